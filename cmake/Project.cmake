@@ -1,0 +1,31 @@
+# Flags shared by every target of the project.
+#
+# All game text is GBK: sources are UTF-8 and every literal is compiled into GBK bytes.
+add_library(kel_flags INTERFACE)
+target_compile_options(kel_flags INTERFACE
+  -fexec-charset=GBK
+  -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+if(KEL_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_compile_options(kel_flags INTERFACE ${_san})
+  target_link_options(kel_flags INTERFACE ${_san})
+endif()
+
+# kel_library(name dir...): one static library from every source below the given folders.
+function(kel_library name)
+  set(_srcs)
+  foreach(_dir IN LISTS ARGN)
+    file(GLOB_RECURSE _found CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.c)
+    list(APPEND _srcs ${_found})
+  endforeach()
+  if(NOT _srcs)
+    # A layer whose folders are still empty: keep the target so dependants link.
+    set(_empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${_empty} "")
+    list(APPEND _srcs ${_empty})
+  endif()
+  add_library(${name} STATIC ${_srcs})
+  target_link_libraries(${name} PUBLIC kel_flags)
+endfunction()
