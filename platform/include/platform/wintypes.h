@@ -82,6 +82,40 @@ using HANDLE = void*;
 #define E_INVALIDARG ((HRESULT)0x80070057L)
 #define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
 #define E_NOTIMPL ((HRESULT)0x80004001L)
+#define E_NOINTERFACE ((HRESULT)0x80004002L)
+#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110L)
+
+// Interface and class identifiers of the COM-style services (DirectSound, DirectDraw, ...).
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+using IID = GUID;
+using REFIID = const IID&;
+using REFGUID = const GUID&;
+using LPGUID = GUID*;
+inline bool IsEqualGUID(REFGUID a, REFGUID b) {
+    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+    for (int i = 0; i < 8; ++i)
+        if (a.Data4[i] != b.Data4[i]) return false;
+    return true;
+}
+inline bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
+#define IsEqualIID IsEqualGUID
+
+// Base of every COM-style interface of the platform (DirectSound, DirectDraw, ...): the
+// object lives while references are held; Release returns the count left.
+struct IUnknown {
+    virtual HRESULT QueryInterface(REFIID riid, void** out) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
+using LPUNKNOWN = IUnknown*;
 
 struct POINT { LONG x; LONG y; };
 struct SIZE { LONG cx; LONG cy; };
