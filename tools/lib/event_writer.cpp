@@ -1,0 +1,67 @@
+#include "lib/event_writer.h"
+
+#include <stdexcept>
+
+namespace kt {
+
+namespace {
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+IniDoc EventFileIni(const EventFileDesc& eve) {
+    IniDoc ini;
+    ini.crlf = eve.crlf;
+    ini.Add("COMMANDLIST");
+    ini.Add("EVENTCOUNT").Add("EVENTCOUNT", static_cast<std::int64_t>(eve.events.size()));
+    for (std::size_t i = 0; i < eve.events.size(); ++i) {
+        const EventDesc& e = eve.events[i];
+        if (e.name.empty()) throw std::invalid_argument("event without a name");
+        for (std::size_t j = 0; j < i; ++j)
+            if (SameNoCase(eve.events[j].name, e.name))
+                throw std::invalid_argument("event " + e.name + " is named twice");
+        IniSection& sec = ini.Add(e.name);
+        sec.Add("ID", e.id).Add("HITTYPE", e.hitType).Add("FUNCTIONCOUNT", static_cast<std::int64_t>(e.functions.size()));
+        for (const std::string& f : e.functions) {
+            if (f.size() > kEventLineMax)
+                throw std::invalid_argument("event " + e.name + " has a command line longer than 255 bytes");
+            if (f.empty()) throw std::invalid_argument("event " + e.name + " has an empty command line");
+            sec.Add("FUNCTION", f);
+        }
+    }
+    return ini;
+}
+
+Bytes MakeEventFile(const EventFileDesc& eve) { return MakeIni(EventFileIni(eve)); }
+
+bool WriteEventFile(const std::string& hostPath, const EventFileDesc& eve) {
+    return WriteFile(hostPath, MakeEventFile(eve));
+}
+
+Bytes MakeAliasTable(const std::vector<AliasDesc>& aliases) {
+    if (aliases.size() > 256) throw std::invalid_argument("the alias table holds at most 256 aliases");
+    Bytes out;
+    ByteSink s(out);
+    s.I32(static_cast<std::int32_t>(aliases.size()));
+    for (const AliasDesc& a : aliases) {
+        if (a.name.empty()) throw std::invalid_argument("alias without a name");
+        s.FixedText(a.name, 256, "alias name");
+        s.FixedText(a.value, 256, "alias value");
+        s.Zeros(256);
+    }
+    return out;
+}
+
+bool WriteAliasTable(const std::string& hostPath, const std::vector<AliasDesc>& aliases) {
+    return WriteFile(hostPath, MakeAliasTable(aliases));
+}
+
+}  // namespace kt
