@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "host_backend.h"
+
 namespace plat {
 
 namespace {
@@ -10,5 +12,7 @@ std::atomic<HostKind> g_host{HostKind::Sdl};
 
 void SelectHost(HostKind kind) { g_host.store(kind); }
 HostKind CurrentHost() { return g_host.load(); }
+
+HostBackend& Host() { return IsHeadless() ? HeadlessHost() : SdlHost(); }
 
 }  // namespace plat

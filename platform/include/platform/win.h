@@ -4,6 +4,8 @@
 // names, numbers and flags keep their Windows values because the engine relies on them.
 #pragma once
 
+#include <ctime>
+
 #include "platform/wintypes.h"
 
 // ---------------------------------------------------------------- clock (one replaceable clock)
@@ -340,6 +342,13 @@ BOOL SetCurrentDirectory(LPCSTR path);
 #define WAIT_OBJECT_0 0x00000000L
 #define WAIT_TIMEOUT 0x00000102L
 #define WAIT_FAILED ((DWORD)0xFFFFFFFF)
+#define ERROR_SUCCESS 0L
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_FILE_EXISTS 80L
+#define ERROR_INVALID_PARAMETER 87L
 #define ERROR_ALREADY_EXISTS 183L
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
@@ -372,6 +381,8 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs);
 namespace plat {
 int rand();
 void srand(unsigned seed);
+// The calendar time (seconds since 1970) from the same clock as GetLocalTime.
+std::time_t time(std::time_t* out);
 }
 #ifndef RAND_MAX
 #define RAND_MAX 0x7fff

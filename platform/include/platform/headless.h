@@ -1,0 +1,103 @@
+// Test control of the headless host: the fake clock, scripted message boxes, the captured
+// debug output, the scripted input source and the shown picture. Test programs select the
+// headless host in their main (tests/support/test_main.cpp); everything here is meant for
+// tests and scripted runs and is harmless on the sdl host (it only touches headless state).
+//
+// Clock. The fake clock stands still until told: AdvanceTime, SetTime, or a Sleep from any
+// thread (Sleep(n) advances it by n at once). Multimedia timers (timeSetEvent) fire from
+// the thread that advances the clock, in order of their due times, with the clock set to
+// each due time while the callback runs. Timed waits (WaitForSingleObject with a timeout)
+// end when the object is signalled or the clock passes the deadline; they never move it.
+// WaitMessage with a window timer set advances the clock to the timer's due time.
+//
+// Input. Injected events go to the host's event source and become window messages when
+// the window thread next looks at its queue (PeekMessage/GetMessage/WaitMessage), exactly
+// as the sdl host turns its events into messages. Like the sdl host, a key-down alone
+// gives no printable character: the character comes from the text event that follows it
+// (InjectText), and TranslateMessage queues it as WM_CHAR right after its key-down.
+// Backspace, Tab, Enter and Esc get their WM_CHAR from TranslateMessage alone.
+// Text that is not a single printable ASCII character arrives as an IME commit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+namespace plat::headless {
+
+// ---------------------------------------------------------------- clock
+// Milliseconds on the fake clock (timeGetTime is its low 32 bits). Starts at 0.
+uint64_t Now();
+void AdvanceTime(uint64_t ms);   // fires due multimedia timers on the way
+void SetTime(uint64_t ms);       // jumps (forward or back) without firing timers
+// The local time at fake clock 0; GetLocalTime adds the clock to it.
+// Default: 2024-05-01 12:00:00.000, a Wednesday.
+void SetLocalTimeBase(const SYSTEMTIME& st);
+
+// ---------------------------------------------------------------- message boxes
+struct BoxRecord {
+    std::string caption;  // GBK, as the program passed it
+    std::string text;     // GBK
+    UINT type;
+    int answer;
+};
+// Answers taken in order by the next boxes. With none queued a box answers by its type:
+// OK for MB_OK and MB_OKCANCEL, Ignore for MB_ABORTRETRYIGNORE, No for MB_YESNO and
+// MB_YESNOCANCEL, Cancel for MB_RETRYCANCEL.
+void PushMessageBoxAnswer(int answer);
+std::vector<BoxRecord> MessageBoxes();
+void ClearMessageBoxes();  // also drops answers not yet used
+
+// ---------------------------------------------------------------- debug output
+// Everything written through OutputDebugString since the last clear, as GBK bytes.
+std::string DebugOutput();
+void ClearDebugOutput();
+// Also copy debug output to stderr (as UTF-8). On by default.
+void SetDebugEcho(bool on);
+
+// ---------------------------------------------------------------- input
+void InjectKeyDown(int vk, bool repeat = false);
+void InjectKeyUp(int vk);
+void InjectText(const char* utf8);
+// Key-down, its text (if any) and key-up; for typing words and pressing keys.
+void PressKey(int vk, const char* utf8Text = nullptr);
+// Each printable ASCII character as a key press with its text (shifted characters with
+// Shift held around them); any other text as one IME commit.
+void TypeText(const char* utf8);
+// Client coordinates (0..639, 0..479).
+void InjectMouseMove(int x, int y);
+// button: 0 left, 1 right, 2 middle.
+void InjectMouseButton(int button, bool down, int x, int y);
+void InjectMouseWheel(int delta);
+// Focus gained or lost: WM_ACTIVATEAPP.
+void InjectActivate(bool active);
+// The window's close button: WM_SYSCOMMAND with SC_CLOSE.
+void InjectClose();
+// Called by WaitMessage/GetMessage when the queue is empty and no window timer is set,
+// so a scripted run can feed the next input instead of blocking. Empty to remove.
+void SetIdleHandler(std::function<void()> handler);
+
+// ---------------------------------------------------------------- picture
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // XRGB8888, row after row
+};
+// The picture last passed to plat::ShowFrame; empty before the first one.
+Frame LastFrame();
+// How many frames were shown since start.
+uint64_t FrameCount();
+
+// ---------------------------------------------------------------- cursor
+// Cursor visibility as ShowCursor and SetCursor left it.
+bool CursorVisible();
+
+// ---------------------------------------------------------------- reset
+// Back to a fresh host: clock 0, no boxes, answers, debug text, input, frames or idle
+// handler; windows, timers and queues are left as they are.
+void Reset();
+
+}  // namespace plat::headless

@@ -1,0 +1,154 @@
+// The path resolver. Directory listings are cached by absolute directory path and checked
+// against the directory's change time on every use; a name the cached listing lacks makes
+// one fresh read, because a file created within the same clock tick leaves the change
+// time as it was.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace plat {
+
+namespace {
+
+struct Listing {
+    struct timespec mtime{};
+    ino_t ino = 0;
+    std::vector<std::string> names;  // sorted, so the first case-insensitive match is stable
+};
+
+std::mutex g_cacheLock;
+std::map<std::string, Listing> g_cache;
+
+bool SameFolded(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x += 32;
+        if (y >= 'A' && y <= 'Z') y += 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool ReadListing(const std::string& dir, const struct stat& st, Listing* out) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    out->names.clear();
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+        out->names.emplace_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(out->names.begin(), out->names.end());
+    out->mtime = st.st_mtim;
+    out->ino = st.st_ino;
+    return true;
+}
+
+const std::string* FindIn(const Listing& l, const std::string& name) {
+    if (std::binary_search(l.names.begin(), l.names.end(), name)) return &name;
+    for (const auto& n : l.names)
+        if (SameFolded(n, name)) return &n;
+    return nullptr;
+}
+
+// The name under which `name` exists in the directory `absDir`, or `name` itself.
+std::string MatchComponent(const std::string& absDir, const std::string& name) {
+    struct stat st;
+    if (stat(absDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return name;
+    std::lock_guard<std::mutex> lk(g_cacheLock);
+    auto it = g_cache.find(absDir);
+    bool fresh = false;
+    if (it == g_cache.end() || it->second.ino != st.st_ino || it->second.mtime.tv_sec != st.st_mtim.tv_sec ||
+        it->second.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+        Listing l;
+        if (!ReadListing(absDir, st, &l)) return name;
+        it = g_cache.insert_or_assign(absDir, std::move(l)).first;
+        fresh = true;
+    }
+    if (const std::string* found = FindIn(it->second, name)) return *found;
+    if (!fresh && ReadListing(absDir, st, &it->second)) {
+        if (const std::string* found = FindIn(it->second, name)) return *found;
+    }
+    return name;
+}
+
+std::string CurrentDir() {
+    char buf[4096];
+    if (!getcwd(buf, sizeof buf)) return ".";
+    return buf;
+}
+
+// A game path cut at '\' and '/' (never inside a GBK character), each part in UTF-8.
+std::vector<std::string> SplitGamePath(const char* path, bool* absolute) {
+    std::vector<std::string> parts;
+    *absolute = path && (path[0] == '/' || path[0] == '\\');
+    if (!path) return parts;
+    std::string cur;
+    for (const char* p = path; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        // A GBK lead byte takes the next byte with it: trail bytes include '\' (0x5C).
+        if (c >= 0x81 && c <= 0xFE && p[1]) {
+            cur.push_back(*p);
+            cur.push_back(*++p);
+            continue;
+        }
+        if (c == '\\' || c == '/') {
+            if (!cur.empty()) parts.push_back(GbkToUtf8(cur.c_str(), cur.size()));
+            cur.clear();
+            continue;
+        }
+        cur.push_back(*p);
+    }
+    if (!cur.empty()) parts.push_back(GbkToUtf8(cur.c_str(), cur.size()));
+    return parts;
+}
+
+}  // namespace
+
+std::string ResolvePath(const char* gamePath) {
+    bool absolute;
+    std::vector<std::string> parts = SplitGamePath(gamePath, &absolute);
+    std::string base = absolute ? "" : CurrentDir();  // where listings are read
+    std::string out = absolute ? "/" : "";            // what the caller gets
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string name = parts[i];
+        if (name != "." && name != "..") name = MatchComponent(base.empty() ? "/" : base, name);
+        base += "/" + name;
+        if (!out.empty() && out.back() != '/') out += '/';
+        out += name;
+    }
+    if (out.empty()) out = ".";
+    return out;
+}
+
+FILE* OpenFile(const char* gamePath, const char* mode) {
+    if (!gamePath || !mode) return nullptr;
+    std::string m;
+    for (const char* p = mode; *p; ++p)
+        if (*p != 't') m.push_back(*p);
+    std::string host = ResolvePath(gamePath);
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    return fopen(host.c_str(), m.c_str());
+}
+
+bool FileExists(const char* gamePath) {
+    if (!gamePath || !*gamePath) return false;
+    struct stat st;
+    return stat(ResolvePath(gamePath).c_str(), &st) == 0;
+}
+
+void FlushPathCache() {
+    std::lock_guard<std::mutex> lk(g_cacheLock);
+    g_cache.clear();
+}
+
+}  // namespace plat

@@ -1,0 +1,65 @@
+// What the platform core asks of the host it runs on. Two implementations:
+// platform/host/sdl (the real program) and platform/host/headless (tests), chosen by
+// plat::SelectHost. The core never calls SDL itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+namespace plat {
+
+// One event of the host's window, in the vocabulary of the core (virtual keys, client
+// coordinates, UTF-8 text).
+struct HostEvent {
+    enum class Kind { KeyDown, KeyUp, Text, MouseMove, MouseButton, MouseWheel, Activate, Close, MouseEnter };
+    Kind kind;
+    int vk = 0;
+    int sideVk = 0;  // VK_LSHIFT/VK_RSHIFT, ... for the modifier keys, else 0
+    bool repeat = false;
+    std::string text;  // UTF-8
+    int x = 0, y = 0;
+    int button = 0;  // 0 left, 1 right, 2 middle
+    bool down = false;
+    int delta = 0;
+    bool active = false;
+};
+
+class HostBackend {
+public:
+    virtual ~HostBackend() = default;
+
+    // Moves the host's pending events into `out`, oldest first.
+    virtual void PollEvents(std::vector<HostEvent>& out) = 0;
+    // Blocks for at most `ms` real milliseconds or until a host event may be waiting.
+    virtual void WaitEvents(int ms) = 0;
+
+    // The main window: opened hidden, 640x480 client. Titles are UTF-8.
+    virtual bool OpenWindow(const std::string& title, int width, int height) = 0;
+    virtual void CloseWindow() = 0;
+    virtual void ShowWindow(bool show) = 0;
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual void SetCursorVisible(bool visible) = 0;
+    virtual void WarpMouse(int x, int y) = 0;
+
+    // GBK caption and text, as the program passed them; `type` is the MB_ flags.
+    // Returns the ID of the pressed button.
+    virtual int MessageBox(const std::string& caption, const std::string& text, UINT type) = 0;
+
+    virtual void ShowFrame(const uint32_t* xrgb, int width, int height) = 0;
+    virtual void SetFullScreen(bool on) = 0;
+};
+
+HostBackend& Host();
+HostBackend& HeadlessHost();
+HostBackend& SdlHost();
+
+// Runs the headless idle handler (plat::headless::SetIdleHandler); false when none is set.
+bool RunHeadlessIdle();
+
+// The answer a box gives when nobody can answer it (headless default, sdl without a display).
+int DefaultBoxAnswer(UINT type);
+
+}  // namespace plat

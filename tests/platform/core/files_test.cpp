@@ -1,0 +1,161 @@
+// The path resolver and the file operations on a temporary tree.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/win.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+// A temporary tree that is also the current directory, as the game's data folder is.
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kel-files-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_root = tmpl;
+        m_oldCwd = fs::current_path();
+        fs::current_path(m_root);
+        fs::create_directories(m_root / "Pictures" / "Sub");
+        fs::create_directories(m_root / U8(u8"存档"));
+        fs::create_directories(m_root / U8(u8"乗Dir"));  // GBK 81 5C: its trail byte is '\'
+        Write(m_root / "Pictures" / "QEL_Menu.INI", "[menu]\r\n");
+        Write(m_root / "Pictures" / "Sub" / "Face.bmp", "BM");
+        Write(m_root / U8(u8"存档") / U8(u8"进度1.sav"), "slot1");
+        Write(m_root / U8(u8"乗Dir") / "x.txt", "x");
+    }
+    void TearDown() override {
+        fs::current_path(m_oldCwd);
+        std::error_code ec;
+        for (auto& e : fs::recursive_directory_iterator(m_root, ec)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(m_root, ec);
+        plat::FlushPathCache();
+    }
+    fs::path m_root, m_oldCwd;
+};
+
+TEST_F(Files, ResolvesAnyCaseBackslashesAndGbkNames) {
+    struct Case {
+        const char* game;
+        std::string host;
+    } cases[] = {
+        {"Pictures\\QEL_Menu.INI", "Pictures/QEL_Menu.INI"},
+        {"pictures\\qel_menu.ini", "Pictures/QEL_Menu.INI"},
+        {"PICTURES/sub\\FACE.BMP", "Pictures/Sub/Face.bmp"},
+        {".\\Pictures\\\\Sub\\face.bmp", "./Pictures/Sub/Face.bmp"},
+        {"存档\\进度1.SAV", U8(u8"存档/进度1.sav")},
+        {"乗dir\\X.TXT", U8(u8"乗Dir/x.txt")},
+        {"Save\\SaveFile0", "Save/SaveFile0"},  // nothing there yet: kept as written
+        {"pictures\\New.ini", "Pictures/New.ini"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::ResolvePath(c.game), c.host) << c.game;
+    }
+    std::string abs = (m_root / "Pictures").string() + "\\qel_menu.ini";
+    EXPECT_EQ(plat::ResolvePath(abs.c_str()), (m_root / "Pictures" / "QEL_Menu.INI").string());
+}
+
+TEST_F(Files, OpenReadsExistingFilesAndCreatesInTheExistingFolder) {
+    FILE* f = plat::OpenFile("PICTURES\\qel_menu.ini", "rt");
+    ASSERT_NE(f, nullptr);
+    char buf[16] = {};
+    // No CR LF translation in text mode.
+    EXPECT_EQ(fread(buf, 1, sizeof buf, f), 8u);
+    EXPECT_STREQ(buf, "[menu]\r\n");
+    fclose(f);
+
+    f = plat::OpenFile("pictures\\SUB\\Created.txt", "wt");
+    ASSERT_NE(f, nullptr);
+    fputs("a\r\nb\n", f);
+    fclose(f);
+    EXPECT_EQ(ReadAll(m_root / "Pictures" / "Sub" / "Created.txt"), "a\r\nb\n");
+    EXPECT_TRUE(plat::FileExists("PICTURES\\SUB\\created.TXT"));
+    EXPECT_FALSE(fs::exists(m_root / "pictures"));
+
+    EXPECT_EQ(plat::OpenFile("Pictures\\Missing.ini", "rb"), nullptr);
+    EXPECT_EQ(plat::OpenFile("Pictures", "rb"), nullptr);  // a folder is not a file
+    EXPECT_FALSE(plat::FileExists("Misc\\QEL.BIN"));
+}
+
+TEST_F(Files, SeesFilesMadeBehindItsBack) {
+    EXPECT_FALSE(plat::FileExists("pictures\\late.ini"));
+    // Made by someone else within the same clock tick as the listing it cached.
+    Write(m_root / "Pictures" / "Late.INI", "x");
+    EXPECT_TRUE(plat::FileExists("pictures\\late.ini"));
+    fs::remove(m_root / "Pictures" / "Late.INI");
+    Write(m_root / "Pictures" / "LATE.ini", "y");
+    FILE* f = plat::OpenFile("Pictures\\Late.ini", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), 'y');
+    fclose(f);
+}
+
+TEST_F(Files, DeleteCopyMoveAndAttributes) {
+    // Copy into a new name, refuse to overwrite when asked, overwrite otherwise.
+    EXPECT_TRUE(CopyFile("存档\\进度1.sav", "存档\\backup.sav", TRUE));
+    EXPECT_EQ(ReadAll(m_root / U8(u8"存档") / "backup.sav"), "slot1");
+    Write(m_root / U8(u8"存档") / U8(u8"进度1.sav"), "slot1-new");
+    EXPECT_FALSE(CopyFile("存档\\进度1.sav", "存档\\BACKUP.sav", TRUE));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_EXISTS);
+    EXPECT_TRUE(CopyFile("存档\\进度1.sav", "存档\\BACKUP.sav", FALSE));
+    EXPECT_EQ(ReadAll(m_root / U8(u8"存档") / "backup.sav"), "slot1-new");
+    EXPECT_FALSE(CopyFile("存档\\none.sav", "存档\\x.sav", FALSE));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+
+    // Read-only files are neither deleted nor overwritten until the attribute is cleared.
+    EXPECT_TRUE(SetFileAttributes("存档\\BACKUP.SAV", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributes("存档\\backup.sav"), (DWORD)FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(DeleteFile("存档\\backup.sav"));
+    EXPECT_FALSE(CopyFile("存档\\进度1.sav", "存档\\backup.sav", FALSE));
+    EXPECT_TRUE(SetFileAttributes("存档\\backup.sav", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetFileAttributes("存档\\backup.sav"), (DWORD)FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(DeleteFile("存档\\BACKUP.sav"));
+    EXPECT_FALSE(fs::exists(m_root / U8(u8"存档") / "backup.sav"));
+    EXPECT_FALSE(DeleteFile("存档\\backup.sav"));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+
+    EXPECT_EQ(GetFileAttributes("PICTURES"), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributes("nothing"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(DeleteFile("Pictures"));
+
+    EXPECT_TRUE(CreateDirectory("Save", nullptr));
+    EXPECT_FALSE(CreateDirectory("SAVE", nullptr));
+    EXPECT_TRUE(MoveFile("存档\\进度1.sav", "save\\SaveFile1"));
+    EXPECT_EQ(ReadAll(m_root / "Save" / "SaveFile1"), "slot1-new");
+    EXPECT_FALSE(MoveFile("Pictures\\QEL_Menu.INI", "Save\\savefile1"));  // target exists
+}
+
+TEST_F(Files, CurrentDirectoryGoesThroughTheResolver) {
+    EXPECT_TRUE(SetCurrentDirectory("存档"));
+    char buf[MAX_PATH];
+    DWORD n = GetCurrentDirectory(sizeof buf, buf);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(std::string(buf, n), plat::Utf8ToGbk((m_root / U8(u8"存档")).string().c_str()));
+    EXPECT_EQ(GetCurrentDirectory(3, buf), n + 1);  // too small: the size it needs
+    EXPECT_TRUE(plat::FileExists("进度1.SAV"));
+    EXPECT_TRUE(SetCurrentDirectory("..\\pictures"));
+    EXPECT_TRUE(plat::FileExists("qel_menu.ini"));
+    EXPECT_FALSE(SetCurrentDirectory("nowhere"));
+}
+
+}  // namespace
