@@ -1,0 +1,42 @@
+// Small music and video files made on the spot with FFmpeg's encoders, for the tests of the
+// media graph, the movie stream and the media player.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct MediaSpec {
+    // Sound: a sine tone of this length (0: no sound track).
+    int toneMs = 0;
+    int toneHz = 440;
+    // Picture: one frame per colour (0xRRGGBB), each filling the whole frame.
+    std::vector<std::uint32_t> frames;
+    int width = 64;
+    int height = 48;
+    int fps = 10;
+};
+
+// Writes an MP3 file (sound only; spec.frames must be empty). False when the encoder fails.
+bool WriteMp3(const std::string& path, const MediaSpec& spec);
+
+// Writes an AVI file with MPEG-4 pictures and, when spec.toneMs > 0, an MP3 sound track.
+bool WriteMovie(const std::string& path, const MediaSpec& spec);
+
+// A per-test scratch folder under the system's temporary folder, removed with the object.
+class MediaTempDir {
+public:
+    MediaTempDir();
+    ~MediaTempDir();
+    MediaTempDir(const MediaTempDir&) = delete;
+    MediaTempDir& operator=(const MediaTempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace testsupport
