@@ -1,0 +1,41 @@
+// Description files that the commands take: UTF-8 text of "[section]" headers and
+// "key=value" lines, in order, keys repeatable. Blank lines and lines starting with "#"
+// are skipped; blanks around names and values are trimmed. Text is handed on as GBK,
+// the game's encoding.
+//
+//   [PressStart]
+//   fps=8
+//   frame=press0.bmp 10 4
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kt {
+
+struct DescSection {
+    std::string name;  // GBK; empty for keys before the first header
+    std::vector<std::pair<std::string, std::string>> keys;  // GBK
+    int line = 0;      // of the header, for messages
+
+    // The last value of a key, or `fallback`.
+    std::string Get(const std::string& key, const std::string& fallback = "") const;
+    bool Has(const std::string& key) const;
+    // An integer (decimal or 0x hexadecimal); throws naming the key when it is not one.
+    std::int64_t GetInt(const std::string& key, std::int64_t fallback) const;
+    // Every value of a repeated key, in order.
+    std::vector<std::string> All(const std::string& key) const;
+};
+
+// Throws std::invalid_argument naming the line of anything that is neither a header nor
+// a key line.
+std::vector<DescSection> ParseDesc(const std::string& utf8Text);
+std::vector<DescSection> LoadDescFile(const std::string& hostPath);
+
+// Helpers for values: an integer, and a list split at commas or blanks.
+std::int64_t ParseInt(const std::string& text, const std::string& what);
+std::vector<std::string> SplitList(const std::string& text);
+
+}  // namespace kt

@@ -1,0 +1,26 @@
+// Items described in a description file (see desc_text.h), one section per item:
+//
+//   [80001]
+//   name=止血草
+//   description=...
+//   short=回复少量体力
+//   price=20
+//   trade=7            # 0 weapon shop, 4 jade shop, 7 food shop; absent: no shop
+//   target=1
+//   hp=50              # attack defence speed hp maxhp mp maxmp rage maxrage
+//   multiply=hp        # stats whose delta is a multiple of the value
+//   rate=100
+//   values=0,0,0,0
+//   text3=...   text4=...
+#pragma once
+
+#include <vector>
+
+#include "lib/desc_text.h"
+#include "lib/itemdb_writer.h"
+
+namespace kt {
+
+ItemDbDesc ItemDbFromDesc(const std::vector<DescSection>& sections);
+
+}  // namespace kt
