@@ -188,3 +188,18 @@ TEST(Video, SilentVideoAndRefusedDescriptions) {
     mismatch.frames[1] = kt::Picture(16, 16);
     for (const auto& bad : {odd, rate, empty, mismatch}) EXPECT_THROW(kt::EncodeVideo(bad), std::runtime_error);
 }
+
+TEST(Tune, NoteNames) {
+    const struct {
+        const char* text;
+        double hz, seconds;
+    } cases[] = {{"A4:0.5", 440, 0.5}, {"A5", 880, 0.25}, {"C4:1", 261.6256, 1}, {"C#4:1", 277.1826, 1},
+                 {"Bb3:2", 233.0819, 2}, {"R:0.1", 0, 0.1}};
+    for (const auto& c : cases) {
+        const kt::Note n = kt::ParseNote(c.text);
+        EXPECT_NEAR(n.hz, c.hz, 0.001) << c.text;
+        EXPECT_DOUBLE_EQ(n.seconds, c.seconds) << c.text;
+    }
+    for (const char* bad : {"H4", "A", "A4:", "A4:x", "A4:-1", "A44", "A9"})
+        EXPECT_THROW(kt::ParseNote(bad), std::invalid_argument) << bad;
+}

@@ -41,6 +41,40 @@ PcmAudio SynthTune(const std::vector<Note>& notes, int sampleRate, int channels)
     return out;
 }
 
+Note ParseNote(const std::string& text) {
+    const auto colon = text.find(':');
+    const std::string pitch = text.substr(0, colon);
+    Note n;
+    if (colon != std::string::npos) {
+        try {
+            std::size_t used = 0;
+            n.seconds = std::stod(text.substr(colon + 1), &used);
+            if (used != text.size() - colon - 1 || n.seconds <= 0) throw std::invalid_argument("length");
+        } catch (const std::exception&) {
+            throw std::invalid_argument("note \"" + text + "\": bad length");
+        }
+    }
+    if (pitch == "R" || pitch == "r") {
+        n.hz = 0;
+        return n;
+    }
+    static const int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G from C
+    if (pitch.size() < 2 || pitch[0] < 'A' || pitch[0] > 'G') throw std::invalid_argument("note \"" + text + "\": bad pitch");
+    int semi = kSemitone[pitch[0] - 'A'];
+    std::size_t i = 1;
+    if (pitch[i] == '#') {
+        ++semi;
+        ++i;
+    } else if (pitch[i] == 'b') {
+        --semi;
+        ++i;
+    }
+    if (i + 1 != pitch.size() || pitch[i] < '0' || pitch[i] > '8') throw std::invalid_argument("note \"" + text + "\": bad octave");
+    const int midi = 12 * (pitch[i] - '0' + 1) + semi;
+    n.hz = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+    return n;
+}
+
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, int err = 0) {

@@ -41,6 +41,10 @@ struct Note {
 
 PcmAudio SynthTune(const std::vector<Note>& notes, int sampleRate = 44100, int channels = 2);
 
+// A note written as pitch and length: "A4:0.5" (440 Hz, half a second), "C#5:0.25",
+// "Eb3:1", "R:0.1" (a rest); the length defaults to 0.25 s. Throws on anything else.
+Note ParseNote(const std::string& text);
+
 Bytes EncodeMp3(const PcmAudio& audio, int kbps = 128);
 bool WriteMp3(const std::string& hostPath, const PcmAudio& audio, int kbps = 128);
 

@@ -37,10 +37,16 @@ void PutPaletteBlock(ByteSink& s, const std::vector<Rgb>& palette) {
     }
 }
 
-// A true-colour picture must not look like one with a palette block.
-void KeepKindReadable(Bytes& data, std::size_t start) {
-    while (data.size() - start >= kPcxPaletteBlockSize && data[data.size() - kPcxPaletteBlockSize] == 0x0C)
-        data.push_back(0);
+// Appends the coded lines and what tells the picture's kind: the palette block, or for a
+// true-colour picture whatever padding keeps it from looking like it has one.
+void PutLinesAndKind(Bytes& out, const Bytes& lines, bool palette, const std::vector<Rgb>& colours) {
+    ByteSink s(out);
+    s.Raw(lines);
+    if (palette) {
+        PutPaletteBlock(s, colours);
+        return;
+    }
+    while (out.size() >= kPcxPaletteBlockSize && out[out.size() - kPcxPaletteBlockSize] == 0x0C) s.U8(0);
 }
 
 }  // namespace
@@ -88,11 +94,7 @@ Bytes MakePcxPackerPicture(const Picture& pic, bool palette) {
     s.U16(static_cast<std::uint16_t>(pic.width));
     s.U16(static_cast<std::uint16_t>(pic.height));
     s.U16(static_cast<std::uint16_t>(BytesPerLine(pic)));
-    s.Raw(lines);
-    if (palette)
-        PutPaletteBlock(s, colours);
-    else
-        KeepKindReadable(out, 0);
+    PutLinesAndKind(out, lines, palette, colours);
     return out;
 }
 
@@ -147,11 +149,7 @@ Bytes MakePcx(const Picture& pic, bool palette) {
     s.U16(static_cast<std::uint16_t>(BytesPerLine(pic)));
     s.U16(1);  // colour palette
     s.Zeros(kPcxHeaderSize - s.Size());
-    s.Raw(lines);
-    if (palette)
-        PutPaletteBlock(s, colours);
-    else
-        KeepKindReadable(out, 0);
+    PutLinesAndKind(out, lines, palette, colours);
     return out;
 }
 
