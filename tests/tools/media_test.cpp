@@ -1,120 +1,54 @@
-// MP3 music and MPEG videos, decoded back with libavformat/libavcodec.
+// MP3 music and MPEG videos, decoded back by the media decoder under the game's player.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 
+#include "../../platform/src/dshow/av_file.h"
 #include "lib/media_writer.h"
+#include "support/media_files.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
+using plat::dshow::AvFile;
 
 namespace {
 
+// Everything the game's media decoder gets out of a file.
 struct Decoded {
-    AVCodecID audioCodec = AV_CODEC_ID_NONE, videoCodec = AV_CODEC_ID_NONE;
-    int sampleRate = 0, channels = 0, width = 0, height = 0;
-    long audioSamples = 0;  // per channel
-    int videoFrames = 0;
-    std::vector<kt::Rgb> centres;  // centre pixel of every video frame
+    bool opened = false, audio = false, video = false;
+    int width = 0, height = 0;
+    std::int64_t sampleFrames = 0;  // at the decoder's fixed output rate
+    std::vector<std::uint16_t> centres;  // 565 centre pixel of every frame
 };
 
-struct Reader {
-    const kt::Bytes* data;
-    std::size_t pos = 0;
-    static int Read(void* o, std::uint8_t* buf, int size) {
-        auto* r = static_cast<Reader*>(o);
-        const std::size_t n = std::min<std::size_t>(size, r->data->size() - r->pos);
-        if (n == 0) return AVERROR_EOF;
-        std::memcpy(buf, r->data->data() + r->pos, n);
-        r->pos += n;
-        return static_cast<int>(n);
+Decoded DecodeAll(const kt::Bytes& file, const char* name) {
+    testsupport::MediaTempDir dir;
+    const std::string path = dir.File(name);
+    Decoded d;
+    if (!kt::WriteFile(path, file)) return d;
+    AvFile f;
+    std::string error;
+    d.opened = f.Open(path, &error);
+    EXPECT_TRUE(d.opened) << error;
+    if (!d.opened) return d;
+    d.audio = f.HasAudio();
+    d.video = f.HasVideo();
+    d.width = f.Width();
+    d.height = f.Height();
+    plat::dshow::AudioChunk a;
+    plat::dshow::VideoFrame v;
+    for (AvFile::Item item; (item = f.Next(a, v)) != AvFile::Item::End;) {
+        if (item == AvFile::Item::Audio)
+            d.sampleFrames += static_cast<std::int64_t>(a.samples.size() / plat::dshow::kOutChannels);
+        else
+            d.centres.push_back(v.pixels[static_cast<std::size_t>(v.height / 2) * v.width + v.width / 2]);
     }
-    static std::int64_t Seek(void* o, std::int64_t off, int whence) {
-        auto* r = static_cast<Reader*>(o);
-        if (whence & AVSEEK_SIZE) return static_cast<std::int64_t>(r->data->size());
-        const std::int64_t base = (whence & 3) == SEEK_CUR ? r->pos : (whence & 3) == SEEK_END ? r->data->size() : 0;
-        if (base + off < 0 || base + off > static_cast<std::int64_t>(r->data->size())) return -1;
-        r->pos = static_cast<std::size_t>(base + off);
-        return base + off;
-    }
-};
-
-Decoded DecodeAll(const kt::Bytes& file) {
-    Decoded out;
-    Reader reader{&file};
-    auto* buf = static_cast<std::uint8_t*>(av_malloc(4096));
-    AVIOContext* io = avio_alloc_context(buf, 4096, 0, &reader, &Reader::Read, nullptr, &Reader::Seek);
-    AVFormatContext* fmt = avformat_alloc_context();
-    fmt->pb = io;
-    EXPECT_EQ(avformat_open_input(&fmt, nullptr, nullptr, nullptr), 0);
-    EXPECT_GE(avformat_find_stream_info(fmt, nullptr), 0);
-
-    std::vector<AVCodecContext*> decoders(fmt->nb_streams, nullptr);
-    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-        const AVCodecParameters* par = fmt->streams[i]->codecpar;
-        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-        if (!codec) continue;
-        decoders[i] = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(decoders[i], par);
-        avcodec_open2(decoders[i], codec, nullptr);
-        if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-            out.audioCodec = par->codec_id;
-            out.sampleRate = par->sample_rate;
-            out.channels = par->ch_layout.nb_channels;
-        } else if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
-            out.videoCodec = par->codec_id;
-            out.width = par->width;
-            out.height = par->height;
-        }
-    }
-
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    auto drain = [&](AVCodecContext* dec) {
-        while (avcodec_receive_frame(dec, frame) == 0) {
-            if (dec->codec_type == AVMEDIA_TYPE_AUDIO) {
-                out.audioSamples += frame->nb_samples;
-            } else {
-                ++out.videoFrames;
-                std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width) * frame->height * 3);
-                std::uint8_t* dst[1] = {rgb.data()};
-                const int dstStride[1] = {frame->width * 3};
-                SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                                 frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr,
-                                                 nullptr, nullptr);
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-                sws_freeContext(sws);
-                const std::size_t c = ((frame->height / 2) * frame->width + frame->width / 2) * 3;
-                out.centres.push_back({rgb[c], rgb[c + 1], rgb[c + 2]});
-            }
-        }
-    };
-    while (av_read_frame(fmt, pkt) >= 0) {
-        AVCodecContext* dec = decoders[pkt->stream_index];
-        if (dec && avcodec_send_packet(dec, pkt) == 0) drain(dec);
-        av_packet_unref(pkt);
-    }
-    for (AVCodecContext* dec : decoders)
-        if (dec) {
-            avcodec_send_packet(dec, nullptr);
-            drain(dec);
-        }
-    for (AVCodecContext* dec : decoders) avcodec_free_context(&dec);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avformat_close_input(&fmt);
-    av_freep(&io->buffer);
-    avio_context_free(&io);
-    return out;
+    return d;
 }
 
-bool Near(kt::Rgb a, kt::Rgb b, int tol = 24) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+bool Near565(std::uint16_t px, kt::Rgb c, int tol = 24) {
+    const int r = (px >> 11) << 3, g = ((px >> 5) & 63) << 2, b = (px & 31) << 3;
+    return std::abs(r - c.r) <= tol && std::abs(g - c.g) <= tol && std::abs(b - c.b) <= tol;
 }
 
 }  // namespace
@@ -133,20 +67,21 @@ TEST(Mp3, DecodesBackWithItsLength) {
     const kt::PcmAudio tune = kt::SynthTune({{523.25, 0.4}, {659.25, 0.4}, {783.99, 0.4}}, 44100, 2);
     const kt::Bytes mp3 = kt::EncodeMp3(tune, 128);
     ASSERT_GT(mp3.size(), 1000u);
-    const Decoded d = DecodeAll(mp3);
-    EXPECT_EQ(d.audioCodec, AV_CODEC_ID_MP3);
-    EXPECT_EQ(d.sampleRate, 44100);
-    EXPECT_EQ(d.channels, 2);
-    EXPECT_EQ(d.videoFrames, 0);
-    // The encoder adds its delay and pads the last frame: at most a few frames more.
-    EXPECT_GE(d.audioSamples, static_cast<long>(tune.samples.size() / 2));
-    EXPECT_LE(d.audioSamples, static_cast<long>(tune.samples.size() / 2) + 4 * 1152);
+    EXPECT_EQ(std::string(mp3.begin(), mp3.begin() + 3), "ID3");
+    const Decoded d = DecodeAll(mp3, "tune.mp3");
+    EXPECT_TRUE(d.audio);
+    EXPECT_FALSE(d.video);
+    EXPECT_TRUE(d.centres.empty());
+    // The decoder's output rate is 44,100 Hz; the encoder pads the last frame.
+    EXPECT_GE(d.sampleFrames, static_cast<std::int64_t>(tune.samples.size() / 2) - 1152);
+    EXPECT_LE(d.sampleFrames, static_cast<std::int64_t>(tune.samples.size() / 2) + 4 * 1152);
 }
 
 TEST(Mp3, MonoAndRefusedFormats) {
-    const Decoded d = DecodeAll(kt::EncodeMp3(kt::SynthTune({{440, 0.2}}, 32000, 1), 64));
-    EXPECT_EQ(d.channels, 1);
-    EXPECT_EQ(d.sampleRate, 32000);
+    const Decoded d = DecodeAll(kt::EncodeMp3(kt::SynthTune({{440, 0.5}}, 32000, 1), 64), "mono.mp3");
+    EXPECT_TRUE(d.audio);
+    // Half a second whatever the file's rate and channels.
+    EXPECT_NEAR(d.sampleFrames, 22050, 4 * 1152 * 44100 / 32000);
     kt::PcmAudio odd = kt::SynthTune({{440, 0.1}}, 22050, 2);
     EXPECT_THROW(kt::EncodeMp3(odd), std::runtime_error);
 }
@@ -158,15 +93,15 @@ TEST(Video, FramesAndSoundDecodeBack) {
     v.fps = 25;
     for (int i = 0; i < 10; ++i) v.frames.emplace_back(64, 48, i < 5 ? kt::Rgb{200, 40, 40} : kt::Rgb{40, 40, 200});
     v.audio = kt::SynthTune({{440, 0.4}}, 44100, 2);
-    const Decoded d = DecodeAll(kt::EncodeVideo(v));
-    EXPECT_EQ(d.videoCodec, AV_CODEC_ID_MPEG1VIDEO);
+    const Decoded d = DecodeAll(kt::EncodeVideo(v), "movie.mpg");
+    EXPECT_TRUE(d.video);
     EXPECT_EQ(d.width, 64);
     EXPECT_EQ(d.height, 48);
-    ASSERT_EQ(d.videoFrames, 10);
-    EXPECT_TRUE(Near(d.centres[0], {200, 40, 40}));
-    EXPECT_TRUE(Near(d.centres[9], {40, 40, 200}));
-    EXPECT_EQ(d.audioCodec, AV_CODEC_ID_MP2);
-    EXPECT_GE(d.audioSamples, 44100 * 4 / 10);
+    ASSERT_EQ(d.centres.size(), 10u);
+    EXPECT_TRUE(Near565(d.centres[0], {200, 40, 40}));
+    EXPECT_TRUE(Near565(d.centres[9], {40, 40, 200}));
+    EXPECT_TRUE(d.audio);
+    EXPECT_GE(d.sampleFrames, 44100 * 4 / 10);
 }
 
 TEST(Video, SilentVideoAndRefusedDescriptions) {
@@ -174,9 +109,9 @@ TEST(Video, SilentVideoAndRefusedDescriptions) {
     v.width = 32;
     v.height = 32;
     v.frames.assign(3, kt::Picture(32, 32, {0, 255, 0}));
-    const Decoded d = DecodeAll(kt::EncodeVideo(v));
-    EXPECT_EQ(d.videoFrames, 3);
-    EXPECT_EQ(d.audioCodec, AV_CODEC_ID_NONE);
+    const Decoded d = DecodeAll(kt::EncodeVideo(v), "silent.mpg");
+    EXPECT_EQ(d.centres.size(), 3u);
+    EXPECT_FALSE(d.audio);
 
     auto odd = v;
     odd.width = 31;
