@@ -1,0 +1,299 @@
+// The text core below the device contexts: GBK decoding, face lookup, and layout drawn
+// into small 16-bit surfaces whose pixels are read back.
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../../platform/src/text/gbk_decode.h"
+#include "../../../platform/src/text/font_face.h"
+#include "../../../platform/src/text/text_render.h"
+
+namespace fs = std::filesystem;
+using namespace plat::text;
+
+namespace {
+
+constexpr std::uint16_t kPaper = 0x1234;
+
+struct Surface {
+    int w, h;
+    int pitchPixels;
+    bool is555;
+    std::vector<std::uint16_t> px;
+    Surface(int w_, int h_, bool is555_ = false, int extraPitch = 3)
+        : w(w_), h(h_), pitchPixels(w_ + extraPitch), is555(is555_), px((size_t)pitchPixels * h_, kPaper) {}
+    PixelTarget Target() { return {px.data(), pitchPixels * 2, w, h, is555}; }
+    std::uint16_t At(int x, int y) const { return px[(size_t)y * pitchPixels + x]; }
+    // Bounding box of every pixel that is no longer paper; empty (right < left) when none.
+    RECT Ink() const {
+        RECT r{w, h, -1, -1};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (At(x, y) != kPaper) {
+                    r.left = std::min<LONG>(r.left, x);
+                    r.top = std::min<LONG>(r.top, y);
+                    r.right = std::max<LONG>(r.right, x + 1);
+                    r.bottom = std::max<LONG>(r.bottom, y + 1);
+                }
+        return r;
+    }
+    bool PaddingUntouched() const {
+        for (int y = 0; y < h; ++y)
+            for (int x = w; x < pitchPixels; ++x)
+                if (At(x, y) != kPaper) return false;
+        return true;
+    }
+};
+
+FontRequest Request(const char* face, int height, int weight = 0) {
+    FontRequest r;
+    r.face = face;
+    r.height = height;
+    r.weight = weight;
+    return r;
+}
+
+std::u32string Decode(const std::string& gbk) {
+    std::u32string out;
+    DecodeGbk(gbk.data(), gbk.size(), out);
+    return out;
+}
+
+}  // namespace
+
+TEST(GbkDecode, CharactersAndCutBuffers) {
+    struct Case {
+        std::string gbk;
+        std::u32string expected;
+    } cases[] = {
+        {"", U""},
+        {"Ab 1", U"Ab 1"},
+        {"中文", U"中文"},  // literals are GBK bytes in this build
+        {"A\xD6", U"A"},                // a lead byte cut off from its trail byte is dropped
+        {"中\xD6", U"中"},
+        {"\xD6", U""},
+        {"\xD6" "1", U"?1"},            // a lead byte before a byte that cannot trail it
+        {"\x80" "A\xFF", U"?A?"},       // bytes that start no character
+        {"\xA1\xA1", U"\u3000"},        // the ideographic space
+    };
+    for (const auto& c : cases) EXPECT_EQ(Decode(c.gbk), c.expected) << c.gbk;
+}
+
+class FaceLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::current_path() / "text_fixture";
+        fs::create_directories(dir / "Misc");
+        fs::remove(dir / "Misc" / "Serif.TTF");
+        fs::remove(dir / "Misc" / "Hei.ttc");
+        fs::create_symlink("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+                           dir / "Misc" / "Serif.TTF");
+        fs::create_symlink("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", dir / "Misc" / "Hei.ttc");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static std::string PathOf(const char* face, int weight = 0, bool* embolden = nullptr) {
+        FaceChoice c = FindFace(face, weight);
+        if (embolden) *embolden = c.embolden;
+        return c.face ? c.face->path : std::string();
+    }
+    fs::path dir;
+};
+
+TEST_F(FaceLookup, RegisteredFilesThenFontconfigThenDefaultCjk) {
+    const std::string serifSystem = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+    const std::string cjk = DefaultCjkFace()->path;
+    EXPECT_EQ(cjk, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+
+    // Known to fontconfig by its own family, or as a metric alias of a Windows family.
+    EXPECT_EQ(PathOf("Liberation Serif"), serifSystem);
+    EXPECT_EQ(PathOf("arial"), "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    // Unknown to everyone: the default CJK font, not fontconfig's last-resort sans-serif.
+    EXPECT_EQ(PathOf("方正粗倩简体"), cjk);
+    EXPECT_EQ(PathOf("GGTR00U.TTF"), cjk);
+    EXPECT_EQ(PathOf(""), cjk);
+
+    // A registered file wins over fontconfig, found by any of its names in any language,
+    // and every face of a collection is registered.
+    ASSERT_EQ(AddFontFile("text_fixture\\Misc\\Serif.TTF"), 1);
+    ASSERT_EQ(AddFontFile("text_fixture\\Misc\\Hei.ttc"), 2);
+    const std::string serifCopy = plat::ResolvePath("text_fixture\\Misc\\Serif.TTF");
+    const std::string heiCopy = plat::ResolvePath("text_fixture\\Misc\\Hei.ttc");
+    EXPECT_EQ(PathOf("LIBERATION SERIF"), serifCopy);
+    EXPECT_EQ(PathOf("文泉驿微米黑"), heiCopy);
+    EXPECT_EQ(FindFace("WenQuanYi Micro Hei Mono", 0).face->index, 1);
+
+    // Added twice, so one removal keeps it; the second forgets it.
+    ASSERT_EQ(AddFontFile("text_fixture\\Misc\\Serif.TTF"), 1);
+    EXPECT_TRUE(RemoveFontFile("TEXT_FIXTURE/misc/serif.ttf"));
+    EXPECT_EQ(PathOf("Liberation Serif"), serifCopy);
+    EXPECT_TRUE(RemoveFontFile("text_fixture\\Misc\\Serif.TTF"));
+    EXPECT_EQ(PathOf("Liberation Serif"), serifSystem);
+    EXPECT_FALSE(RemoveFontFile("text_fixture\\Misc\\Serif.TTF"));
+    EXPECT_TRUE(RemoveFontFile("text_fixture\\Misc\\Hei.ttc"));
+    EXPECT_EQ(AddFontFile("text_fixture\\Misc\\Missing.TTF"), 0);
+}
+
+TEST_F(FaceLookup, BoldTakesTheBoldFaceOrEmboldens) {
+    bool embolden = true;
+    EXPECT_EQ(PathOf("Arial", 800, &embolden), "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf");
+    EXPECT_FALSE(embolden);
+    EXPECT_EQ(PathOf("Arial", 699, &embolden), "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    EXPECT_FALSE(embolden);
+    // The CJK font has no bold face: bold is drawn by emboldening, which widens the strokes.
+    EXPECT_EQ(PathOf("黑体", 700, &embolden), DefaultCjkFace()->path);
+    EXPECT_TRUE(embolden);
+    FontInstance regular(Request("黑体", 24)), bold(Request("黑体", 24, 700));
+    const Glyph& r = regular.Get(U'国');
+    const Glyph& b = bold.Get(U'国');
+    EXPECT_GT(b.width, r.width);
+    EXPECT_GE(b.advance, r.advance);
+}
+
+TEST(TextMetrics, HeightIsTheCellAndMissingGlyphsComeFromTheCjkFont) {
+    for (int h : {10, 16, 24}) {
+        FontInstance f(Request("Arial", h));
+        EXPECT_EQ(f.CellHeight(), h);
+        EXPECT_GT(f.Ascent(), h / 2);
+        EXPECT_LT(f.Ascent(), h);
+        // Liberation Sans has no Chinese: the glyph comes from the CJK font, not a box.
+        FontInstance cjk(Request("", h));
+        const Glyph& borrowed = f.Get(U'国');
+        const Glyph& own = cjk.Get(U'国');
+        EXPECT_EQ(borrowed.width, own.width);
+        EXPECT_EQ(borrowed.coverage, own.coverage);
+    }
+    FontInstance em(Request("Arial", -20));
+    EXPECT_GT(em.CellHeight(), 20);  // a negative height is the em; the cell is taller
+}
+
+TEST(TextColor, TruncatesLikeTheEngine) {
+    EXPECT_EQ(ColorToPixel(0x00FF00, false), 0x07E0);
+    EXPECT_EQ(ColorToPixel(0x00FF00, true), 0x03E0);
+    EXPECT_EQ(ColorToPixel(0x0000FF, false), 0xF800);
+    EXPECT_EQ(ColorToPixel(0xFF0000, true), 0x001F);
+    EXPECT_EQ(ColorToPixel(0x070307, false), 0x0000);
+    EXPECT_EQ(ColorToPixel(0xFFFFFF, true), 0x7FFF);
+}
+
+class TextLayout : public ::testing::Test {
+protected:
+    FontInstance font{Request("Arial", 16)};
+    TextStyle style{0xFFFFFF, false, 0};
+};
+
+TEST_F(TextLayout, AlignsLeftRightAndCentre) {
+    const RECT rc{10, 4, 90, 24};
+    Surface left(100, 30), right(100, 30), centre(100, 30);
+    DrawTextOn(left.Target(), font, "Hi", -1, rc, 0, style);
+    DrawTextOn(right.Target(), font, "Hi", -1, rc, 2, style);
+    DrawTextOn(centre.Target(), font, "Hi", -1, rc, 1, style);
+    RECT l = left.Ink(), r = right.Ink(), c = centre.Ink();
+    const int width = font.Get(U'H').advance + font.Get(U'i').advance;
+    EXPECT_GE(l.left, 10);
+    EXPECT_LE(l.left, 12);
+    EXPECT_LE(r.right, 90);
+    EXPECT_GE(r.right, 88);
+    EXPECT_EQ(r.left - l.left, 80 - width);  // the same drawing, moved
+    EXPECT_EQ(c.left - l.left, (80 - width) / 2);
+    EXPECT_GE(l.top, 4);
+    EXPECT_LT(l.bottom, 4 + 16);
+}
+
+TEST_F(TextLayout, ClipsToTheRectangleAndTheSurface) {
+    Surface s(40, 20);
+    const RECT rc{5, 3, 30, 12};  // narrower than the text and shorter than a line
+    DrawTextOn(s.Target(), font, "WWWWWWWW", -1, rc, 0, style);
+    RECT ink = s.Ink();
+    EXPECT_GE(ink.left, 5);
+    EXPECT_GE(ink.top, 3);
+    EXPECT_EQ(ink.right, 30);   // the text runs on past the right edge and is cut there
+    EXPECT_LE(ink.bottom, 12);
+
+    // Rectangles hanging over every edge of the surface, right-aligned text past the left
+    // edge: nothing is written outside the surface, the row padding included.
+    Surface t(20, 10);
+    for (RECT r : {RECT{-50, -8, 70, 40}, RECT{-100, 0, 5, 10}, RECT{15, 5, 200, 200}}) {
+        for (UINT fmt : {0u, 2u}) DrawTextOn(t.Target(), font, "WWWW\r\nWWWW", -1, r, fmt, style);
+    }
+    EXPECT_TRUE(t.PaddingUntouched());
+    EXPECT_NE(t.Ink().right, -1);
+}
+
+TEST_F(TextLayout, LineBreaksAtCrLfCrAndLf) {
+    Surface s(30, 80);
+    const int h = DrawTextOn(s.Target(), font, "I\r\nI\nI\rI", -1, RECT{0, 0, 30, 80}, 0, style);
+    EXPECT_EQ(h, 4 * 16);
+    // One band of ink in each 16-pixel line, nothing in the fifth.
+    for (int line = 0; line < 5; ++line) {
+        bool ink = false;
+        for (int y = line * 16; y < line * 16 + 16 && y < 80; ++y)
+            for (int x = 0; x < 30; ++x) ink |= s.At(x, y) != kPaper;
+        EXPECT_EQ(ink, line < 4) << line;
+    }
+}
+
+TEST_F(TextLayout, AmpersandPrefix) {
+    const RECT rc{0, 0, 60, 20};
+    auto draw = [&](const char* text, UINT fmt) {
+        Surface s(60, 20);
+        DrawTextOn(s.Target(), font, text, -1, rc, fmt, style);
+        return s.px;
+    };
+    EXPECT_EQ(draw("a&&b", 0), draw("a&b", 0x800));  // "&&" is one "&"
+    EXPECT_EQ(draw("ab&", 0), draw("ab", 0x800));    // a lone "&" at the end draws nothing
+    EXPECT_NE(draw("a&b", 0x800), draw("ab", 0x800));
+
+    // "&b" underlines b below the baseline, across its advance, and nothing else.
+    Surface s(60, 20);
+    DrawTextOn(s.Target(), font, "a&b", -1, rc, 0, style);
+    Surface plain(60, 20);
+    DrawTextOn(plain.Target(), font, "ab", -1, rc, 0x800, style);
+    const int row = font.Ascent() + 1;
+    const int b0 = font.Get(U'a').advance, b1 = b0 + font.Get(U'b').advance;
+    const std::uint16_t white = ColorToPixel(0xFFFFFF, false);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const bool underline = y == row && x >= b0 && x < b1;
+            EXPECT_EQ(s.At(x, y), underline ? white : plain.At(x, y)) << x << "," << y;
+        }
+}
+
+TEST_F(TextLayout, HalfCharacterAtTheEndIsDropped) {
+    auto draw = [&](const char* text, int len) {
+        Surface s(80, 20);
+        DrawTextOn(s.Target(), font, text, len, RECT{0, 0, 80, 20}, 0, style);
+        return s.px;
+    };
+    EXPECT_EQ(draw("A中\xD6", -1), draw("A中", -1));
+    EXPECT_EQ(draw("中文", 3), draw("中", -1));  // a length that cuts the second character
+    EXPECT_EQ(draw("\xD6", 1), Surface(80, 20).px);
+}
+
+TEST_F(TextLayout, OpaqueBackgroundFillsTheTextCells) {
+    Surface s(60, 30, true);
+    TextStyle opaque{0xFFFFFF, true, 0x0000FF};
+    DrawTextOn(s.Target(), font, "ab", -1, RECT{5, 5, 60, 30}, 0, opaque);
+    const int w = font.Get(U'a').advance + font.Get(U'b').advance;
+    const std::uint16_t red = ColorToPixel(0x0000FF, true);
+    EXPECT_EQ(s.At(5, 5), red);
+    EXPECT_EQ(s.At(5 + w - 1, 5 + 15), red);
+    EXPECT_EQ(s.At(5 + w, 5), kPaper);
+    EXPECT_EQ(s.At(5, 5 + 16), kPaper);
+    const RECT ink = s.Ink();
+    EXPECT_EQ(ink.left, 5);
+    EXPECT_EQ(ink.top, 5);
+    EXPECT_EQ(ink.right, 5 + w);
+    EXPECT_EQ(ink.bottom, 21);
+}
+
+TEST_F(TextLayout, TextOutDrawsOneLineAtItsCellTop) {
+    Surface a(60, 40), b(60, 40);
+    TextOutOn(a.Target(), font, 7, 9, "Ab\r\nc", 3, style);  // the length stops before the break
+    DrawTextOn(b.Target(), font, "Ab", -1, RECT{7, 9, 60, 40}, 0x800, style);
+    EXPECT_EQ(a.px, b.px);
+}
