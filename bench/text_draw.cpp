@@ -10,7 +10,11 @@ using namespace plat::text;
 
 static void BM_DrawTextLine(benchmark::State& state) {
     std::vector<std::uint16_t> pixels(640 * 480, 0x1234);
-    const PixelTarget target{pixels.data(), 640 * 2, 640, 480, false};
+    plat::gdi::Target target;
+    target.bits = reinterpret_cast<std::uint8_t*>(pixels.data());
+    target.width = 640;
+    target.height = 480;
+    target.pitch = 640 * 2;
     FontRequest req;
     req.height = (int)state.range(0);
     req.face = "创艺简中圆";

@@ -11,16 +11,12 @@ namespace plat::text {
 
 namespace {
 
-constexpr UINT kCenter = 0x0001;
-constexpr UINT kRight = 0x0002;
-constexpr UINT kNoPrefix = 0x0800;
-
 struct Clip {
     int left, top, right, bottom;  // right and bottom excluded
     bool Empty() const { return left >= right || top >= bottom; }
 };
 
-Clip TargetClip(const PixelTarget& t) { return {0, 0, t.width, t.height}; }
+Clip TargetClip(const gdi::Target& t) { return {0, 0, t.bits ? t.width : 0, t.bits ? t.height : 0}; }
 
 Clip Intersect(Clip a, const RECT& r) {
     a.left = std::max<int>(a.left, r.left);
@@ -30,40 +26,63 @@ Clip Intersect(Clip a, const RECT& r) {
     return a;
 }
 
-std::uint16_t* Row(const PixelTarget& t, int y) {
-    return reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(t.pixels) + (std::ptrdiff_t)y * t.pitch);
+// Writing a colour at a coverage into one pixel layout. 16-bit layouts blend every
+// channel at once: the channels are spread over a 32-bit word with room for the product.
+struct Ink16 {
+    using Pixel = std::uint16_t;
+    Pixel pixel;
+    std::uint32_t mask;
+    Ink16(const dd::PixelFormat& f, COLORREF c)
+        : pixel((Pixel)dd::ColorToPixel(f, c)), mask(f.gMask << 16 | f.rMask | f.bMask) {}
+    Pixel Blend(Pixel dst, unsigned a) const {
+        const std::uint32_t a5 = (a + 4) >> 3;  // 0..32
+        const std::uint32_t d = (dst | (std::uint32_t)dst << 16) & mask;
+        const std::uint32_t s = (pixel | (std::uint32_t)pixel << 16) & mask;
+        const std::uint32_t r = ((s * a5 + d * (32 - a5)) >> 5) & mask;
+        return (Pixel)(r | r >> 16);
+    }
+};
+
+// 32-bit layouts with 8-bit channels: two channels at a time.
+struct Ink32 {
+    using Pixel = std::uint32_t;
+    Pixel pixel;
+    Ink32(const dd::PixelFormat& f, COLORREF c) : pixel(dd::ColorToPixel(f, c)) {}
+    Pixel Blend(Pixel dst, unsigned a) const {
+        const std::uint32_t a8 = a + (a >> 7);  // 0..256
+        const std::uint32_t rb = ((pixel & 0xFF00FF) * a8 + (dst & 0xFF00FF) * (256 - a8)) >> 8;
+        const std::uint32_t g = ((pixel & 0x00FF00) * a8 + (dst & 0x00FF00) * (256 - a8)) >> 8;
+        return (rb & 0xFF00FF) | (g & 0x00FF00) | (dst & 0xFF000000);
+    }
+};
+
+template <class Ink>
+typename Ink::Pixel* Row(const gdi::Target& t, int y) {
+    return reinterpret_cast<typename Ink::Pixel*>(t.Row(y));
 }
 
-// dst + (src - dst) * a / 255 on every channel at once: the channels are spread over a
-// 32-bit word with room for the product, as the 565 and 555 layouts allow.
-inline std::uint16_t Blend(std::uint16_t dst, std::uint16_t src, unsigned a, std::uint32_t mask) {
-    const std::uint32_t a5 = (a + 4) >> 3;  // 0..32
-    const std::uint32_t d = (dst | (std::uint32_t)dst << 16) & mask;
-    const std::uint32_t s = (src | (std::uint32_t)src << 16) & mask;
-    const std::uint32_t r = ((s * a5 + d * (32 - a5)) >> 5) & mask;
-    return (std::uint16_t)(r | r >> 16);
-}
-
-void FillSpan(const PixelTarget& t, const Clip& clip, int x0, int x1, int y0, int y1, std::uint16_t pixel) {
+template <class Ink>
+void FillBox(const gdi::Target& t, const Clip& clip, int x0, int x1, int y0, int y1, const Ink& ink) {
     x0 = std::max(x0, clip.left);
     x1 = std::min(x1, clip.right);
     y0 = std::max(y0, clip.top);
     y1 = std::min(y1, clip.bottom);
-    for (int y = y0; y < y1; ++y) std::fill(Row(t, y) + x0, Row(t, y) + std::max(x0, x1), pixel);
+    if (x0 >= x1) return;
+    for (int y = y0; y < y1; ++y) std::fill(Row<Ink>(t, y) + x0, Row<Ink>(t, y) + x1, ink.pixel);
 }
 
-void DrawGlyph(const PixelTarget& t, const Clip& clip, const Glyph& g, int x, int y, std::uint16_t pixel,
-               std::uint32_t mask) {
+template <class Ink>
+void DrawGlyph(const gdi::Target& t, const Clip& clip, const Glyph& g, int x, int y, const Ink& ink) {
     const int gx = x + g.left, gy = y - g.top;
     const int x0 = std::max(gx, clip.left), x1 = std::min(gx + g.width, clip.right);
     const int y0 = std::max(gy, clip.top), y1 = std::min(gy + g.rows, clip.bottom);
     for (int py = y0; py < y1; ++py) {
         const std::uint8_t* cov = g.coverage.data() + (size_t)(py - gy) * g.width - gx;
-        std::uint16_t* row = Row(t, py);
+        auto* row = Row<Ink>(t, py);
         for (int px = x0; px < x1; ++px) {
             const unsigned a = cov[px];
             if (a == 0) continue;
-            row[px] = a == 255 ? pixel : Blend(row[px], pixel, a, mask);
+            row[px] = a == 255 ? ink.pixel : ink.Blend(row[px], a);
         }
     }
 }
@@ -79,32 +98,34 @@ int LineWidth(FontInstance& font, const std::u32string& text, const Line& line) 
     return w;
 }
 
-void DrawLine(const PixelTarget& t, const Clip& clip, FontInstance& font, const std::u32string& text,
-              const std::vector<bool>* underlined, const Line& line, int x, int top, const TextStyle& style) {
-    const std::uint16_t pixel = ColorToPixel(style.color, t.is555);
-    const std::uint32_t mask = t.is555 ? 0x03E07C1Fu : 0x07E0F81Fu;
-    if (style.opaque) {
-        FillSpan(t, clip, x, x + LineWidth(font, text, line), top, top + font.CellHeight(),
-                 ColorToPixel(style.background, t.is555));
-    }
+template <class Ink>
+void DrawLineAs(const gdi::Target& t, const Clip& clip, FontInstance& font, const std::u32string& text,
+                const std::vector<bool>* underlined, const Line& line, int x, int top, const TextStyle& style) {
+    const Ink ink(t.format, style.color);
+    if (style.opaque)
+        FillBox(t, clip, x, x + LineWidth(font, text, line), top, top + font.CellHeight(), Ink(t.format, style.background));
     const int baseline = top + font.Ascent();
     for (size_t i = line.begin; i < line.end; ++i) {
         const Glyph& g = font.Get(text[i]);
-        DrawGlyph(t, clip, g, x, baseline, pixel, mask);
-        if (underlined && (*underlined)[i]) FillSpan(t, clip, x, x + g.advance, baseline + 1, baseline + 2, pixel);
+        DrawGlyph(t, clip, g, x, baseline, ink);
+        if (underlined && (*underlined)[i]) FillBox(t, clip, x, x + g.advance, baseline + 1, baseline + 2, ink);
         x += g.advance;
     }
 }
 
-}  // namespace
-
-std::uint16_t ColorToPixel(COLORREF c, bool is555) {
-    const unsigned r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF;
-    if (is555) return (std::uint16_t)((r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
-    return (std::uint16_t)((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+// Palette-indexed targets get no text: nothing in the program draws text on them.
+void DrawLine(const gdi::Target& t, const Clip& clip, FontInstance& font, const std::u32string& text,
+              const std::vector<bool>* underlined, const Line& line, int x, int top, const TextStyle& style) {
+    if (clip.Empty()) return;
+    if (t.format.bytes == 2)
+        DrawLineAs<Ink16>(t, clip, font, text, underlined, line, x, top, style);
+    else if (t.format.bytes == 4)
+        DrawLineAs<Ink32>(t, clip, font, text, underlined, line, x, top, style);
 }
 
-int DrawTextOn(const PixelTarget& target, FontInstance& font, const char* gbk, int len, const RECT& rect,
+}  // namespace
+
+int DrawTextOn(const gdi::Target& target, FontInstance& font, const char* gbk, int len, const RECT& rect,
                UINT format, const TextStyle& style) {
     if (!gbk) return 0;
     const size_t n = len < 0 ? std::strlen(gbk) : (size_t)len;
@@ -115,7 +136,7 @@ int DrawTextOn(const PixelTarget& target, FontInstance& font, const char* gbk, i
     // "&x" draws x underlined, "&&" draws one "&", a lone "&" at the end draws nothing.
     std::u32string text;
     std::vector<bool> underlined;
-    const bool prefix = !(format & kNoPrefix) && decoded.find(U'&') != std::u32string::npos;
+    const bool prefix = !(format & DT_NOPREFIX) && decoded.find(U'&') != std::u32string::npos;
     if (prefix) {
         text.reserve(decoded.size());
         for (size_t i = 0; i < decoded.size(); ++i) {
@@ -153,9 +174,9 @@ int DrawTextOn(const PixelTarget& target, FontInstance& font, const char* gbk, i
             if (top >= clip.bottom) break;
             if (top + cell > clip.top) {
                 int x = rect.left;
-                if (format & (kRight | kCenter)) {
+                if (format & (DT_RIGHT | DT_CENTER)) {
                     const int w = LineWidth(font, text, line);
-                    x = (format & kRight) ? rect.right - w : rect.left + (rect.right - rect.left - w) / 2;
+                    x = (format & DT_RIGHT) ? rect.right - w : rect.left + (rect.right - rect.left - w) / 2;
                 }
                 DrawLine(target, clip, font, text, prefix ? &underlined : nullptr, line, x, top, style);
             }
@@ -165,7 +186,7 @@ int DrawTextOn(const PixelTarget& target, FontInstance& font, const char* gbk, i
     return cell * (int)lines.size();
 }
 
-void TextOutOn(const PixelTarget& target, FontInstance& font, int x, int y, const char* gbk, int len,
+void TextOutOn(const gdi::Target& target, FontInstance& font, int x, int y, const char* gbk, int len,
                const TextStyle& style) {
     if (!gbk || len <= 0) return;
     std::u32string text;

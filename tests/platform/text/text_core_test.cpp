@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,21 +15,39 @@
 
 namespace fs = std::filesystem;
 using namespace plat::text;
+namespace dd = plat::dd;
+namespace gdi = plat::gdi;
 
 namespace {
 
-constexpr std::uint16_t kPaper = 0x1234;
+constexpr std::uint32_t kPaper = 0x1234;
 
+// A small surface with row padding, filled with a paper value no text colour produces.
 struct Surface {
-    int w, h;
-    int pitchPixels;
-    bool is555;
-    std::vector<std::uint16_t> px;
-    Surface(int w_, int h_, bool is555_ = false, int extraPitch = 3)
-        : w(w_), h(h_), pitchPixels(w_ + extraPitch), is555(is555_), px((size_t)pitchPixels * h_, kPaper) {}
-    PixelTarget Target() { return {px.data(), pitchPixels * 2, w, h, is555}; }
-    std::uint16_t At(int x, int y) const { return px[(size_t)y * pitchPixels + x]; }
-    // Bounding box of every pixel that is no longer paper; empty (right < left) when none.
+    int w, h, bytes, pitch;
+    dd::PixelFormat format;
+    std::vector<std::uint8_t> mem;
+    Surface(int w_, int h_, dd::PixelFormat f = dd::PixelFormat::Rgb565())
+        : w(w_), h(h_), bytes(f.bytes), pitch((w_ + 3) * f.bytes), format(f), mem((size_t)pitch * h_) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w + 3; ++x) Put(x, y, kPaper);
+    }
+    gdi::Target Target() {
+        gdi::Target t;
+        t.bits = mem.data();
+        t.width = w;
+        t.height = h;
+        t.pitch = pitch;
+        t.format = format;
+        return t;
+    }
+    void Put(int x, int y, std::uint32_t v) { std::memcpy(&mem[(size_t)y * pitch + x * bytes], &v, bytes); }
+    std::uint32_t At(int x, int y) const {
+        std::uint32_t v = 0;
+        std::memcpy(&v, &mem[(size_t)y * pitch + x * bytes], bytes);
+        return v;
+    }
+    // Bounding box of every pixel that is no longer paper; right < left when none.
     RECT Ink() const {
         RECT r{w, h, -1, -1};
         for (int y = 0; y < h; ++y)
@@ -43,11 +62,18 @@ struct Surface {
     }
     bool PaddingUntouched() const {
         for (int y = 0; y < h; ++y)
-            for (int x = w; x < pitchPixels; ++x)
+            for (int x = w; x < w + 3; ++x)
                 if (At(x, y) != kPaper) return false;
         return true;
     }
 };
+
+void ExpectSameBox(const RECT& a, const RECT& b) {
+    EXPECT_EQ(a.left, b.left);
+    EXPECT_EQ(a.top, b.top);
+    EXPECT_EQ(a.right, b.right);
+    EXPECT_EQ(a.bottom, b.bottom);
+}
 
 FontRequest Request(const char* face, int height, int weight = 0) {
     FontRequest r;
@@ -171,13 +197,24 @@ TEST(TextMetrics, HeightIsTheCellAndMissingGlyphsComeFromTheCjkFont) {
     EXPECT_GT(em.CellHeight(), 20);  // a negative height is the em; the cell is taller
 }
 
-TEST(TextColor, TruncatesLikeTheEngine) {
-    EXPECT_EQ(ColorToPixel(0x00FF00, false), 0x07E0);
-    EXPECT_EQ(ColorToPixel(0x00FF00, true), 0x03E0);
-    EXPECT_EQ(ColorToPixel(0x0000FF, false), 0xF800);
-    EXPECT_EQ(ColorToPixel(0xFF0000, true), 0x001F);
-    EXPECT_EQ(ColorToPixel(0x070307, false), 0x0000);
-    EXPECT_EQ(ColorToPixel(0xFFFFFF, true), 0x7FFF);
+TEST(TextPixels, FullCoverageIsTheTruncatedColourInEveryLayout) {
+    FontInstance font(Request("Arial", 24));
+    const TextStyle green{0x00FF00, false, 0};
+    Surface s565(30, 30), s555(30, 30, dd::PixelFormat::Rgb555()), s32(30, 30, dd::PixelFormat::Xrgb8888());
+    for (Surface* s : {&s565, &s555, &s32}) DrawTextOn(s->Target(), font, "I", -1, RECT{2, 2, 30, 30}, 0, green);
+    ExpectSameBox(s555.Ink(), s565.Ink());
+    ExpectSameBox(s32.Ink(), s565.Ink());
+    // The stem of the I is fully covered somewhere in its middle row.
+    const RECT ink = s32.Ink();
+    const int y = (ink.top + ink.bottom) / 2;
+    bool found = false;
+    for (int x = ink.left; x < ink.right; ++x)
+        if (s32.At(x, y) == 0x00FF00) {
+            found = true;
+            EXPECT_EQ(s565.At(x, y), 0x07E0u);
+            EXPECT_EQ(s555.At(x, y), 0x03E0u);
+        }
+    EXPECT_TRUE(found);
 }
 
 class TextLayout : public ::testing::Test {
@@ -242,7 +279,7 @@ TEST_F(TextLayout, AmpersandPrefix) {
     auto draw = [&](const char* text, UINT fmt) {
         Surface s(60, 20);
         DrawTextOn(s.Target(), font, text, -1, rc, fmt, style);
-        return s.px;
+        return s.mem;
     };
     EXPECT_EQ(draw("a&&b", 0), draw("a&b", 0x800));  // "&&" is one "&"
     EXPECT_EQ(draw("ab&", 0), draw("ab", 0x800));    // a lone "&" at the end draws nothing
@@ -255,7 +292,7 @@ TEST_F(TextLayout, AmpersandPrefix) {
     DrawTextOn(plain.Target(), font, "ab", -1, rc, 0x800, style);
     const int row = font.Ascent() + 1;
     const int b0 = font.Get(U'a').advance, b1 = b0 + font.Get(U'b').advance;
-    const std::uint16_t white = ColorToPixel(0xFFFFFF, false);
+    const std::uint32_t white = 0xFFFF;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 60; ++x) {
             const bool underline = y == row && x >= b0 && x < b1;
@@ -267,33 +304,29 @@ TEST_F(TextLayout, HalfCharacterAtTheEndIsDropped) {
     auto draw = [&](const char* text, int len) {
         Surface s(80, 20);
         DrawTextOn(s.Target(), font, text, len, RECT{0, 0, 80, 20}, 0, style);
-        return s.px;
+        return s.mem;
     };
     EXPECT_EQ(draw("A中\xD6", -1), draw("A中", -1));
     EXPECT_EQ(draw("中文", 3), draw("中", -1));  // a length that cuts the second character
-    EXPECT_EQ(draw("\xD6", 1), Surface(80, 20).px);
+    EXPECT_EQ(draw("\xD6", 1), Surface(80, 20).mem);
 }
 
 TEST_F(TextLayout, OpaqueBackgroundFillsTheTextCells) {
-    Surface s(60, 30, true);
+    Surface s(60, 30, dd::PixelFormat::Rgb555());
     TextStyle opaque{0xFFFFFF, true, 0x0000FF};
     DrawTextOn(s.Target(), font, "ab", -1, RECT{5, 5, 60, 30}, 0, opaque);
     const int w = font.Get(U'a').advance + font.Get(U'b').advance;
-    const std::uint16_t red = ColorToPixel(0x0000FF, true);
+    const std::uint32_t red = 0x7C00;
     EXPECT_EQ(s.At(5, 5), red);
     EXPECT_EQ(s.At(5 + w - 1, 5 + 15), red);
     EXPECT_EQ(s.At(5 + w, 5), kPaper);
     EXPECT_EQ(s.At(5, 5 + 16), kPaper);
-    const RECT ink = s.Ink();
-    EXPECT_EQ(ink.left, 5);
-    EXPECT_EQ(ink.top, 5);
-    EXPECT_EQ(ink.right, 5 + w);
-    EXPECT_EQ(ink.bottom, 21);
+    ExpectSameBox(s.Ink(), RECT{5, 5, 5 + w, 21});
 }
 
 TEST_F(TextLayout, TextOutDrawsOneLineAtItsCellTop) {
     Surface a(60, 40), b(60, 40);
     TextOutOn(a.Target(), font, 7, 9, "Ab\r\nc", 3, style);  // the length stops before the break
     DrawTextOn(b.Target(), font, "Ab", -1, RECT{7, 9, 60, 40}, 0x800, style);
-    EXPECT_EQ(a.px, b.px);
+    EXPECT_EQ(a.mem, b.mem);
 }
