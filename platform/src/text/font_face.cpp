@@ -11,6 +11,9 @@
 
 #include <cstring>
 #include <map>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <utility>
 
 #include "gbk_decode.h"
@@ -122,8 +125,19 @@ std::string RegistryKey(const char* gamePath) {
     return key;
 }
 
+// Fontconfig loses a few blocks while it parses its configuration files; the configuration
+// lives as long as the process anyway, so the leak checker is told to look away.
 FcConfig* Fontconfig() {
-    static FcConfig* config = FcInitLoadConfigAndFonts();
+    static FcConfig* config = [] {
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_disable();
+#endif
+        FcConfig* c = FcInitLoadConfigAndFonts();
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_enable();
+#endif
+        return c;
+    }();
     return config;
 }
 

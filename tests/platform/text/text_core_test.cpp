@@ -112,7 +112,8 @@ TEST(GbkDecode, CharactersAndCutBuffers) {
 class FaceLookup : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::current_path() / "text_fixture";
+        // Test cases run as separate processes side by side: one folder each.
+        dir = fs::current_path() / "text_fixture_lookup";
         fs::create_directories(dir / "Misc");
         fs::remove(dir / "Misc" / "Serif.TTF");
         fs::remove(dir / "Misc" / "Hei.ttc");
@@ -145,26 +146,31 @@ TEST_F(FaceLookup, RegisteredFilesThenFontconfigThenDefaultCjk) {
 
     // A registered file wins over fontconfig, found by any of its names in any language,
     // and every face of a collection is registered.
-    ASSERT_EQ(AddFontFile("text_fixture\\Misc\\Serif.TTF"), 1);
-    ASSERT_EQ(AddFontFile("text_fixture\\Misc\\Hei.ttc"), 2);
-    const std::string serifCopy = plat::ResolvePath("text_fixture\\Misc\\Serif.TTF");
-    const std::string heiCopy = plat::ResolvePath("text_fixture\\Misc\\Hei.ttc");
+    ASSERT_EQ(AddFontFile("text_fixture_lookup\\Misc\\Serif.TTF"), 1);
+    ASSERT_EQ(AddFontFile("text_fixture_lookup\\Misc\\Hei.ttc"), 2);
+    const std::string serifCopy = plat::ResolvePath("text_fixture_lookup\\Misc\\Serif.TTF");
+    const std::string heiCopy = plat::ResolvePath("text_fixture_lookup\\Misc\\Hei.ttc");
     EXPECT_EQ(PathOf("LIBERATION SERIF"), serifCopy);
     EXPECT_EQ(PathOf("文泉驿微米黑"), heiCopy);
     EXPECT_EQ(FindFace("WenQuanYi Micro Hei Mono", 0).face->index, 1);
 
     // Added twice, so one removal keeps it; the second forgets it.
-    ASSERT_EQ(AddFontFile("text_fixture\\Misc\\Serif.TTF"), 1);
-    EXPECT_TRUE(RemoveFontFile("TEXT_FIXTURE/misc/serif.ttf"));
+    ASSERT_EQ(AddFontFile("text_fixture_lookup\\Misc\\Serif.TTF"), 1);
+    EXPECT_TRUE(RemoveFontFile("TEXT_FIXTURE_LOOKUP/misc/serif.ttf"));
     EXPECT_EQ(PathOf("Liberation Serif"), serifCopy);
-    EXPECT_TRUE(RemoveFontFile("text_fixture\\Misc\\Serif.TTF"));
+    EXPECT_TRUE(RemoveFontFile("text_fixture_lookup\\Misc\\Serif.TTF"));
     EXPECT_EQ(PathOf("Liberation Serif"), serifSystem);
-    EXPECT_FALSE(RemoveFontFile("text_fixture\\Misc\\Serif.TTF"));
-    EXPECT_TRUE(RemoveFontFile("text_fixture\\Misc\\Hei.ttc"));
-    EXPECT_EQ(AddFontFile("text_fixture\\Misc\\Missing.TTF"), 0);
+    EXPECT_FALSE(RemoveFontFile("text_fixture_lookup\\Misc\\Serif.TTF"));
+    EXPECT_TRUE(RemoveFontFile("text_fixture_lookup\\Misc\\Hei.ttc"));
+    EXPECT_EQ(AddFontFile("text_fixture_lookup\\Misc\\Missing.TTF"), 0);
 }
 
-TEST_F(FaceLookup, BoldTakesTheBoldFaceOrEmboldens) {
+TEST(FaceWeight, BoldTakesTheBoldFaceOrEmboldens) {
+    auto PathOf = [](const char* face, int weight, bool* embolden) {
+        FaceChoice c = FindFace(face, weight);
+        *embolden = c.embolden;
+        return c.face ? c.face->path : std::string();
+    };
     bool embolden = true;
     EXPECT_EQ(PathOf("Arial", 800, &embolden), "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf");
     EXPECT_FALSE(embolden);
