@@ -58,6 +58,8 @@ HostBackend& SdlHost();
 
 // Runs the headless idle handler (plat::headless::SetIdleHandler); false when none is set.
 bool RunHeadlessIdle();
+// Whether injected input waits in the headless event source (takes its own lock only).
+bool HeadlessHasEvents();
 
 // The answer a box gives when nobody can answer it (headless default, sdl without a display).
 int DefaultBoxAnswer(UINT type);

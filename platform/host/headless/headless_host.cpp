@@ -6,9 +6,11 @@
 #include "clock/clock.h"
 #include "debug/debug_sink.h"
 #include "host_backend.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/win.h"
+#include "sync/kernel.h"
 
 namespace plat {
 
@@ -31,8 +33,13 @@ State& S() {
 }
 
 void Push(HostEvent e) {
-    std::lock_guard<std::mutex> lk(S().lock);
-    S().events.push_back(std::move(e));
+    {
+        std::lock_guard<std::mutex> lk(S().lock);
+        S().events.push_back(std::move(e));
+    }
+    // Wakes a window thread blocked in WaitMessage.
+    std::lock_guard<std::mutex> lk(kernel::Lock());
+    kernel::Changed().notify_all();
 }
 
 class Headless final : public HostBackend {
@@ -102,6 +109,11 @@ bool KeyForChar(char c, int* vk, bool* shift) {
 
 HostBackend& HeadlessHost() { return g_headless; }
 
+bool HeadlessHasEvents() {
+    std::lock_guard<std::mutex> lk(S().lock);
+    return !S().events.empty();
+}
+
 bool RunHeadlessIdle() {
     std::function<void()> idle;
     {
@@ -153,26 +165,39 @@ void InjectKeyUp(int vk) {
     Push(std::move(e));
 }
 
-void InjectText(const char* utf8) {
+void InjectText(const char8_t* utf8) {
     if (!utf8 || !*utf8) return;
     HostEvent e{HostEvent::Kind::Text};
-    e.text = utf8;
+    e.text = reinterpret_cast<const char*>(utf8);
     Push(std::move(e));
 }
 
-void PressKey(int vk, const char* utf8Text) {
+void InjectText(const char* gbk) {
+    if (!gbk) return;
+    std::string utf8 = GbkToUtf8(gbk);
+    InjectText(reinterpret_cast<const char8_t*>(utf8.c_str()));
+}
+
+void PressKey(int vk, const char* gbkText) {
     InjectKeyDown(vk);
-    InjectText(utf8Text);
+    InjectText(gbkText);
     InjectKeyUp(vk);
 }
 
-void TypeText(const char* utf8) {
-    if (!utf8) return;
+void TypeText(const char* gbk) {
+    if (!gbk) return;
+    std::string utf8 = GbkToUtf8(gbk);
+    TypeText(reinterpret_cast<const char8_t*>(utf8.c_str()));
+}
+
+void TypeText(const char8_t* text) {
+    if (!text) return;
+    const char* utf8 = reinterpret_cast<const char*>(text);
     bool ascii = true;
     for (const char* p = utf8; *p; ++p)
         if (static_cast<unsigned char>(*p) >= 0x80) ascii = false;
     if (!ascii) {
-        InjectText(utf8);
+        InjectText(text);
         return;
     }
     for (const char* p = utf8; *p; ++p) {

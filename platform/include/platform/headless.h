@@ -17,6 +17,8 @@
 // (InjectText), and TranslateMessage queues it as WM_CHAR right after its key-down.
 // Backspace, Tab, Enter and Esc get their WM_CHAR from TranslateMessage alone.
 // Text that is not a single printable ASCII character arrives as an IME commit.
+// Text arguments are GBK, as the program's own strings (and this file's other texts) are;
+// the char8_t overloads take UTF-8 (u8"..." literals), as the sdl host's text events do.
 #pragma once
 
 #include <cstdint>
@@ -61,12 +63,14 @@ void SetDebugEcho(bool on);
 // ---------------------------------------------------------------- input
 void InjectKeyDown(int vk, bool repeat = false);
 void InjectKeyUp(int vk);
-void InjectText(const char* utf8);
+void InjectText(const char* gbk);
+void InjectText(const char8_t* utf8);
 // Key-down, its text (if any) and key-up; for typing words and pressing keys.
-void PressKey(int vk, const char* utf8Text = nullptr);
+void PressKey(int vk, const char* gbkText = nullptr);
 // Each printable ASCII character as a key press with its text (shifted characters with
 // Shift held around them); any other text as one IME commit.
-void TypeText(const char* utf8);
+void TypeText(const char* gbk);
+void TypeText(const char8_t* utf8);
 // Client coordinates (0..639, 0..479).
 void InjectMouseMove(int x, int y);
 // button: 0 left, 1 right, 2 middle.

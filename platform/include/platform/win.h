@@ -64,6 +64,7 @@ MMRESULT timeEndPeriod(UINT uPeriod);
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MBUTTONUP 0x0208
 #define WM_MOUSEWHEEL 0x020A
+#define WM_NCDESTROY 0x0082
 #define WM_IME_SETCONTEXT 0x0281
 #define WM_IME_NOTIFY 0x0282
 #define WM_IME_CHAR 0x0286
@@ -119,6 +120,9 @@ DWORD GetCurrentThreadId();
 #define DefWindowProcA DefWindowProc
 
 // ---------------------------------------------------------------- timers
+// timerProc, when not null, is a TIMERPROC: DispatchMessage calls it for the timer's WM_TIMER.
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+#define USER_TIMER_MINIMUM 0x0000000A
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapseMs, void* timerProc);
 BOOL KillTimer(HWND hWnd, UINT_PTR id);
 
@@ -144,6 +148,30 @@ struct WNDCLASS {
 };
 using WNDCLASSA = WNDCLASS;
 using ATOM = WORD;
+
+// lParam of WM_CREATE.
+struct CREATESTRUCT {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCSTR lpszName;
+    LPCSTR lpszClass;
+    DWORD dwExStyle;
+};
+using CREATESTRUCTA = CREATESTRUCT;
+using LPCREATESTRUCT = CREATESTRUCT*;
+
+#define HTCLIENT 1
+#define WHEEL_DELTA 120
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
 
 #define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L
