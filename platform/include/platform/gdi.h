@@ -170,7 +170,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC hdc, int x, int y);
 
 // ---------------------------------------------------------------- bitmaps
-// Loads an uncompressed BMP file (1, 4, 8, 24 or 32 bits; bottom-up or top-down) when
+// Loads an uncompressed BMP file (1, 4, 8, 16 (555), 24 or 32 bits; bottom-up or top-down) when
 // flags hold LR_LOADFROMFILE; the program has no bitmap resources. cx, cy: the size wanted
 // (0: the file's own; the picture is stretched, nearest pixel). Null for a missing,
 // truncated or malformed file.

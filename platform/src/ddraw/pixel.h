@@ -12,6 +12,7 @@ namespace plat::dd {
 struct PixelFormat {
     int bytes = 2;  // 1 (palette indices), 2 or 4
     uint32_t rMask = 0xF800, gMask = 0x07E0, bMask = 0x001F;
+    uint32_t aMask = 0;
 
     bool Indexed() const { return bytes == 1; }
     int Bits() const { return bytes * 8; }

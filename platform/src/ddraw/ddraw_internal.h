@@ -1,0 +1,206 @@
+// The objects behind the DirectDraw interfaces and the one display they share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "blit.h"
+#include "pixel.h"
+#include "platform/ddraw.h"
+#include "platform/ddraw_test.h"
+
+namespace plat::dd {
+
+class DirectDraw;
+class Surface;
+class Palette;
+
+// Reference counting shared by every object: a COM object frees itself at zero.
+template <class Interface>
+class RefCounted : public Interface {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+protected:
+    virtual ~RefCounted() = default;
+
+private:
+    ULONG refs_ = 1;
+};
+
+class Palette final : public RefCounted<IDirectDrawPalette> {
+public:
+    Palette(DWORD caps, int size, const PALETTEENTRY* entries);
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+    HRESULT GetCaps(LPDWORD caps) override;
+    HRESULT GetEntries(DWORD flags, DWORD base, DWORD count, LPPALETTEENTRY entries) override;
+    HRESULT SetEntries(DWORD flags, DWORD start, DWORD count, LPPALETTEENTRY entries) override;
+
+    const PALETTEENTRY* Entries() const { return entries_.data(); }
+
+private:
+    DWORD caps_;
+    int size_;
+    std::array<PALETTEENTRY, 256> entries_{};
+};
+
+class Clipper final : public RefCounted<IDirectDrawClipper> {
+public:
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+    HRESULT SetHWnd(DWORD flags, HWND hWnd) override;
+    HRESULT GetHWnd(HWND* hWnd) override;
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+// The primary surface's gamma ramp; one per display.
+class GammaControl final : public RefCounted<IDirectDrawGammaControl> {
+public:
+    explicit GammaControl(Surface* primary);
+    ~GammaControl() override;
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+    HRESULT GetGammaRamp(DWORD flags, LPDDGAMMARAMP ramp) override;
+    HRESULT SetGammaRamp(DWORD flags, LPDDGAMMARAMP ramp) override;
+
+private:
+    Surface* primary_;
+};
+
+class Surface final : public RefCounted<IDirectDrawSurface7> {
+public:
+    Surface(DirectDraw* owner, int width, int height, const PixelFormat& format, DWORD caps, bool video);
+    ~Surface() override;
+
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+    HRESULT Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 src, LPRECT srcRect, DWORD flags, LPDDBLTFX fx) override;
+    HRESULT BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE7 src, LPRECT srcRect, DWORD trans) override;
+    HRESULT Flip(LPDIRECTDRAWSURFACE7 target, DWORD flags) override;
+    HRESULT GetAttachedSurface(LPDDSCAPS2 caps, LPDIRECTDRAWSURFACE7* out) override;
+    HRESULT GetCaps(LPDDSCAPS2 caps) override;
+    HRESULT GetClipper(LPDIRECTDRAWCLIPPER* out) override;
+    HRESULT GetColorKey(DWORD flags, LPDDCOLORKEY key) override;
+    HRESULT GetDC(HDC* hdc) override;
+    HRESULT GetPalette(LPDIRECTDRAWPALETTE* out) override;
+    HRESULT GetPixelFormat(LPDDPIXELFORMAT format) override;
+    HRESULT GetSurfaceDesc(LPDDSURFACEDESC2 desc) override;
+    HRESULT IsLost() override;
+    HRESULT Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE event) override;
+    HRESULT ReleaseDC(HDC hdc) override;
+    HRESULT Restore() override;
+    HRESULT SetClipper(LPDIRECTDRAWCLIPPER clipper) override;
+    HRESULT SetColorKey(DWORD flags, LPDDCOLORKEY key) override;
+    HRESULT SetPalette(LPDIRECTDRAWPALETTE palette) override;
+    HRESULT Unlock(LPRECT rect) override;
+
+    // The flip chain: the primary owns its back buffers (one reference each).
+    void AttachBackBuffer(Surface* back);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    long Pitch() const { return pitch_; }
+    const PixelFormat& Format() const { return format_; }
+    const uint8_t* Bits() const { return memory_.data(); }
+    uint8_t* Bits() { return memory_.data(); }
+    bool IsPrimary() const { return (caps_ & DDSCAPS_PRIMARYSURFACE) != 0; }
+    bool InVideoMemory() const { return video_; }
+    size_t Bytes() const { return memory_.size(); }
+    bool Lost() const { return lost_; }
+    void MarkLost() { lost_ = true; }
+    // Gives a lost surface (and its back buffers) its memory back, contents undefined.
+    void Revive();
+    const Palette* AttachedPalette() const { return palette_; }
+    DirectDraw* Owner() const { return owner_; }
+
+private:
+    bool Busy() const { return locked_ || dc_ != nullptr; }
+    HRESULT Copy(const RECT& dest, Surface* src, const RECT& srcRect, const CopyKeys& keys);
+    void FillDesc(DDSURFACEDESC2* desc) const;
+    void Written();
+
+    DirectDraw* owner_;
+    int width_;
+    int height_;
+    long pitch_;
+    PixelFormat format_;
+    DWORD caps_;
+    bool video_;
+    std::vector<uint8_t> memory_;
+    bool lost_ = false;
+    bool locked_ = false;
+    HDC dc_ = nullptr;
+    bool hasSrcKey_ = false;
+    bool hasDestKey_ = false;
+    DDCOLORKEY srcKey_{};
+    DDCOLORKEY destKey_{};
+    Palette* palette_ = nullptr;
+    IDirectDrawClipper* clipper_ = nullptr;
+    std::vector<Surface*> backBuffers_;  // primary of a flip chain only
+};
+
+class DirectDraw final : public RefCounted<IDirectDraw7> {
+public:
+    DirectDraw();
+    ~DirectDraw() override;
+
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+    HRESULT CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* out, IUnknown* outer) override;
+    HRESULT CreatePalette(DWORD flags, LPPALETTEENTRY entries, LPDIRECTDRAWPALETTE* out, IUnknown* outer) override;
+    HRESULT CreateSurface(LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE7* out, IUnknown* outer) override;
+    HRESULT GetAvailableVidMem(LPDDSCAPS2 caps, LPDWORD total, LPDWORD free) override;
+    HRESULT GetCaps(LPDDCAPS driverCaps, LPDDCAPS helCaps) override;
+    HRESULT GetDisplayMode(LPDDSURFACEDESC2 desc) override;
+    HRESULT RestoreAllSurfaces() override;
+    HRESULT RestoreDisplayMode() override;
+    HRESULT SetCooperativeLevel(HWND hWnd, DWORD flags) override;
+    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refreshRate, DWORD flags) override;
+    HRESULT WaitForVerticalBlank(DWORD flags, HANDLE event) override;
+
+private:
+    bool exclusive_ = false;
+};
+
+// The one display behind every DirectDraw object: its mode, video memory, live surfaces,
+// gamma ramp, and the showing of the primary surface.
+struct Display {
+    int desktopWidth = 640, desktopHeight = 480, desktopBpp = 16;
+    ddtest::Layout layout = ddtest::Layout::Rgb565;
+    int modeWidth = 640, modeHeight = 480, modeBpp = 16;
+    DWORD videoTotal = 32u << 20;
+    DWORD videoUsed = 0;
+    DirectDraw* exclusiveOwner = nullptr;
+    Surface* primary = nullptr;
+    std::vector<Surface*> surfaces;
+    DDGAMMARAMP gamma{};
+    unsigned gammaVersion = 0;
+
+    struct Failure {
+        HRESULT result = DD_OK;
+        int times = 0;
+        int skip = 0;
+    };
+    std::array<Failure, size_t(ddtest::Call::Count_)> failures{};
+    std::array<int, size_t(ddtest::Call::Count_)> calls{};
+    int shows = 0;
+
+    Display();
+    PixelFormat ModeFormat() const;
+    // Counts the call; true (with the result to return) when a failure is injected.
+    bool Inject(ddtest::Call call, HRESULT& result);
+    // Converts the primary to XRGB8888 through the gamma ramp and hands it to the host.
+    void Show();
+};
+
+Display& TheDisplay();
+
+// Bytes per row: the row's bytes rounded up to 16, plus 16, so that code which assumes
+// pitch == width * bytes per pixel shows its fault.
+long PitchFor(int width, int bytes);
+
+}  // namespace plat::dd

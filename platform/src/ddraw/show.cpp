@@ -1,0 +1,90 @@
+// Showing the primary surface: its pixels become XRGB8888 through the gamma ramp, and
+// the host puts them in the window (or, headless, in its memory screen).
+#include <vector>
+
+#include "ddraw_internal.h"
+#include "platform/present.h"
+
+namespace plat::dd {
+
+namespace {
+
+// A channel field widened to 8 bits by repeating its top bits, so that full intensity
+// shows as 255.
+uint32_t Widen(uint32_t pixel, uint32_t mask) {
+    if (!mask) return 0;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    uint32_t v = (pixel & mask) >> shift;
+    if (bits >= 8) return v >> (bits - 8);
+    uint32_t out = 0;
+    for (int filled = 0; filled < 8; filled += bits) out |= (v << (8 - bits)) >> filled;
+    return out & 0xFF;
+}
+
+uint32_t Ramp(const DDGAMMARAMP& g, uint32_t r, uint32_t gr, uint32_t b) {
+    return uint32_t(g.red[r] >> 8) << 16 | uint32_t(g.green[gr] >> 8) << 8 | uint32_t(g.blue[b] >> 8);
+}
+
+// Every 16-bit value mapped once per format and gamma ramp.
+struct Table16 {
+    PixelFormat format;
+    unsigned gammaVersion = ~0u;
+    std::vector<uint32_t> xrgb;
+};
+
+}  // namespace
+
+void Display::Show() {
+    Surface* s = primary;
+    if (!s || s->Lost()) return;
+    const int w = s->Width(), h = s->Height();
+    static std::vector<uint32_t> frame;
+    frame.resize(size_t(w) * size_t(h));
+    const PixelFormat& f = s->Format();
+
+    if (f.bytes == 2) {
+        static Table16 table;
+        if (table.gammaVersion != gammaVersion || !(table.format == f)) {
+            table.format = f;
+            table.gammaVersion = gammaVersion;
+            table.xrgb.resize(65536);
+            for (uint32_t p = 0; p < 65536; ++p)
+                table.xrgb[p] = Ramp(gamma, Widen(p, f.rMask), Widen(p, f.gMask), Widen(p, f.bMask));
+        }
+        const uint32_t* lut = table.xrgb.data();
+        for (int y = 0; y < h; ++y) {
+            const uint16_t* row = reinterpret_cast<const uint16_t*>(s->Bits() + y * s->Pitch());
+            uint32_t* out = frame.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x) out[x] = lut[row[x]];
+        }
+    } else if (f.bytes == 4) {
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(s->Bits() + y * s->Pitch());
+            uint32_t* out = frame.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x)
+                out[x] = Ramp(gamma, Widen(row[x], f.rMask), Widen(row[x], f.gMask), Widen(row[x], f.bMask));
+        }
+    } else {
+        // Palette indices: without a palette the picture shows in grey levels.
+        uint32_t lut[256];
+        const Palette* pal = s->AttachedPalette();
+        for (uint32_t i = 0; i < 256; ++i) {
+            if (pal) {
+                const PALETTEENTRY& e = pal->Entries()[i];
+                lut[i] = Ramp(gamma, e.peRed, e.peGreen, e.peBlue);
+            } else {
+                lut[i] = Ramp(gamma, i, i, i);
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = s->Bits() + y * s->Pitch();
+            uint32_t* out = frame.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x) out[x] = lut[row[x]];
+        }
+    }
+    ++shows;
+    plat::ShowFrame(frame.data(), w, h);
+}
+
+}  // namespace plat::dd
