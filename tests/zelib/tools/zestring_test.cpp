@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "support/scratch_dir.h"
+#include "tools/zestring.h"
+
+namespace {
+
+namespace hl = plat::headless;
+using testsupport::ScratchDir;
+using testsupport::WriteBytes;
+
+TEST(Segments, CountAndCopyWords) {
+    struct Case {
+        const char* text;
+        char sep;
+        int count;
+        int index;
+        int size;
+        int result;
+        const char* word;  // expected output; "#" when it must stay untouched
+    };
+    const Case cases[] = {
+        {"  alpha  beta  gamma ", ' ', 3, 1, 64, 1, "beta"},
+        {"  alpha  beta  gamma ", ' ', 3, 3, 64, 0, "#"},
+        {"  alpha  beta  gamma ", ' ', 3, 0, 64, 1, "alpha"},
+        {"  alpha  beta  gamma ", ' ', 3, 2, 64, 1, "gamma"},
+        {"abcdef", ' ', 1, 0, 4, 1, "abc"},
+        {"", ' ', 0, 0, 64, 0, "#"},
+        {"   ", ' ', 0, 0, 64, 0, "#"},
+        {"a,,b,", ',', 2, 1, 64, 1, "b"},
+        {"one", ' ', 1, 0, 64, 1, "one"},
+        {"trail  ", ' ', 1, 1, 64, 0, "#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\" index " + std::to_string(c.index));
+        EXPECT_EQ(GetSegmentCount(c.text, c.sep), c.count);
+        char out[64] = "#";
+        EXPECT_EQ(GetSegment(c.text, out, c.size, c.index, c.sep), c.result);
+        EXPECT_STREQ(out, c.word);
+    }
+}
+
+TEST(Segments, WordCanBeCopiedOverItsOwnLine) {
+    char line[64] = "  setalias  door  open";
+    EXPECT_EQ(GetSegment(line, line, sizeof line, 2), 1);
+    EXPECT_STREQ(line, "open");
+    char first[64] = "  runsection x 0";
+    EXPECT_EQ(GetSegment(first, first, sizeof first, 0), 1);
+    EXPECT_STREQ(first, "runsection");
+}
+
+TEST(FileNames, PartsOfAGamePath) {
+    struct Case {
+        const char* path;
+        const char* mainName;
+        const char* ext;
+        const char* folder;
+        const char* segment0;
+        const char* segment1;
+    };
+    const Case cases[] = {
+        {"Misc\\QEL.EVE", "Misc\\QEL", "EVE", "Misc\\", "QEL.EVE", "Misc\\QEL.EVE"},
+        {"a\\b\\c.tar.gz", "a\\b\\c", "gz", "a\\b\\", "c.tar.gz", "b\\c.tar.gz"},
+        {"plain", "plain", "#", "#", "plain", "plain"},
+        {"dir\\", "dir\\", "#", "dir\\", "#", "dir\\"},
+        {"name.", "name", "#", "#", "name.", "name."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        char out[64];
+        std::strcpy(out, "#");
+        GetFileMainName(c.path, out, sizeof out);
+        EXPECT_STREQ(out, c.mainName);
+        std::strcpy(out, "#");
+        GetFileExt(c.path, out, sizeof out);
+        EXPECT_STREQ(out, c.ext);
+        std::strcpy(out, "#");
+        GetFilePath(c.path, out, sizeof out);
+        EXPECT_STREQ(out, c.folder);
+        std::strcpy(out, "#");
+        GetPathSegment(c.path, out, sizeof out, 0);
+        EXPECT_STREQ(out, c.segment0);
+        std::strcpy(out, "#");
+        GetPathSegment(c.path, out, sizeof out, 1);
+        EXPECT_STREQ(out, c.segment1);
+    }
+    char small[4];
+    GetFileMainName("Misc\\QEL.EVE", small, sizeof small);
+    EXPECT_STREQ(small, "Mis");
+}
+
+TEST(FileNames, NegativeSegmentIndexIsReported) {
+    hl::Reset();
+    char out[16] = "#";
+    GetPathSegment("a\\b", out, sizeof out, -1);
+    EXPECT_STREQ(out, "#");
+    ASSERT_EQ(hl::MessageBoxes().size(), 1u);
+    EXPECT_NE(hl::MessageBoxes()[0].text.find("Assert(index >= 0);"), std::string::npos);
+}
+
+TEST(Text, FindIgnoresCaseAndLowersBothArguments) {
+    char text[] = "HELLO WORLD";
+    char pattern[] = "world";
+    EXPECT_EQ(StrFind(text, pattern), 6);
+    EXPECT_STREQ(text, "hello world");
+    struct Case {
+        const char* text;
+        const char* pattern;
+        int index;
+    };
+    const Case cases[] = {{"abc", "", -1}, {"", "a", -1}, {"abc", "abcd", -1}, {"abcabc", "CA", 2}, {"ab", "b", 1}};
+    for (const Case& c : cases) {
+        std::string t = c.text, p = c.pattern;
+        EXPECT_EQ(StrFind(t.data(), p.data()), c.index) << c.text << " / " << c.pattern;
+    }
+}
+
+TEST(Text, UpperAndSameNoCaseTouchAsciiLettersOnly) {
+    char text[] = "ab1\xC4\xE3z";
+    StrUpper(text);
+    EXPECT_STREQ(text, "AB1\xC4\xE3Z");
+    EXPECT_TRUE(StrSameNoCase("EventCount", "EVENTCOUNT"));
+    EXPECT_FALSE(StrSameNoCase("Event", "EventCount"));
+    EXPECT_FALSE(StrSameNoCase("\xC4\xE3", "\xC4\xC3"));
+}
+
+TEST(TextFiles, ReadLineAcceptsEveryLineEnd) {
+    ScratchDir dir;
+    WriteBytes("lines.txt", "one\r\ntwo\nthree\rfour\r\n\r\nlongerline");
+    FILE* fp = plat::OpenFile("LINES.TXT", "rb");
+    ASSERT_NE(fp, nullptr);
+    const char* expected[] = {"one", "two", "three", "four", "", "long"};
+    for (const char* line : expected) {
+        char buf[5];
+        FileReadLine(fp, buf, sizeof buf);
+        EXPECT_STREQ(buf, line);
+    }
+    EXPECT_EQ(std::fgetc(fp), EOF);
+    std::fclose(fp);
+}
+
+TEST(TextFiles, SeekStringRestartsAfterABrokenMatch) {
+    ScratchDir dir;
+    WriteBytes("seek.txt", std::string("xxabxabcTAIL\0abc", 17));
+    FILE* fp = plat::OpenFile("seek.txt", "rb");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(FileSeekString(fp, "abc"), 1);
+    char rest[5] = {};
+    ASSERT_EQ(std::fread(rest, 1, 4, fp), 4u);
+    EXPECT_STREQ(rest, "TAIL");
+    // The zero byte ends the search even though the text follows it.
+    EXPECT_EQ(FileSeekString(fp, "abc"), 0);
+    std::fclose(fp);
+}
+
+TEST(TextFiles, LineCountAndLength) {
+    ScratchDir dir;
+    hl::Reset();
+    WriteBytes("empty.txt", "");
+    WriteBytes("two.txt", "a\nb\n");
+    EXPECT_EQ(FileGetLineCount("empty.txt"), 1);
+    EXPECT_EQ(FileGetLineCount("TWO.txt"), 3);
+    EXPECT_EQ(FileGetLength("two.TXT"), 4);
+    EXPECT_EQ(FileGetLength("empty.txt"), 0);
+
+    EXPECT_EQ(FileGetLineCount("missing.txt"), -1);
+    EXPECT_EQ(FileGetLength("missing.txt"), 0);
+    std::filesystem::create_directory("folder");
+    EXPECT_EQ(FileGetLength("folder"), 0);
+    const std::string out = hl::DebugOutput();
+    EXPECT_NE(out.find("FileGetLineCount() Error (0) : Cannot Open File named <missing.txt>\n"), std::string::npos);
+    EXPECT_NE(out.find("FileGetLength() Error (0) : Cannot Open File named <missing.txt>\n"), std::string::npos);
+    EXPECT_NE(out.find("FileGetLength() Error (1) : Get file length error in file <folder>\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Splitting command lines into words, cutting file names apart and reading text files a
+// line or a character at a time. Texts are zero-terminated GBK bytes; every test is on
+// single bytes and letter case folds ASCII letters only. Output buffers come with their
+// size: a copy keeps at most size - 1 characters and a terminating zero, except where a
+// function leaves its output untouched (callers clear output buffers beforehand).
+#pragma once
+
+#include <cstdio>
+
+// Words are maximal runs of characters other than the separator.
+int GetSegmentCount(const char* text, char separator = ' ');
+// Copies word `index` (from 0); 0 with the output untouched when there is no such word. The
+// output may be the text's own buffer.
+int GetSegment(const char* text, char* out, int size, int index, char separator = ' ');
+
+void StrUpper(char* text);
+// Lower-cases both strings in place, then returns the index of the first match or -1.
+int StrFind(char* text, char* pattern);
+// ASCII letters compared without regard to case, every other byte exactly.
+bool StrSameNoCase(const char* a, const char* b);
+
+// The tail of the path after the (index + 1)-th backslash from the right.
+void GetPathSegment(const char* path, char* out, int size, int index);
+// The folder part, last backslash included.
+void GetFilePath(const char* path, char* out, int size);
+// The part before the first ".".
+void GetFileMainName(const char* name, char* out, int size);
+// The part after the last ".".
+void GetFileExt(const char* name, char* out, int size);
+
+// One line without its end (LF, CR or CR LF); the rest of a long line is read and dropped.
+void FileReadLine(FILE* file, char* buffer, int size);
+// Reads on until the text has been read; 1 with the file just after it, 0 at the end.
+int FileSeekString(FILE* file, const char* text);
+// Count of LF characters plus one; -1 when the file cannot be opened.
+int FileGetLineCount(const char* name);
+// Length in bytes; 0 when the file cannot be opened or measured.
+int FileGetLength(const char* name);
