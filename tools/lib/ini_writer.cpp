@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "tools/zeinifile.h"
+
 namespace kt {
 
 namespace {
@@ -51,10 +53,10 @@ Bytes MakeIni(const IniDoc& doc) {
 
 bool WriteIni(const std::string& hostPath, const IniDoc& doc) { return WriteFile(hostPath, MakeIni(doc)); }
 
+// The engine's reader unscrambles with the same function, so writer and reader cannot drift.
 Bytes ScrambleIniTwin(const Bytes& text) {
     Bytes out(text);
-    for (std::uint8_t& b : out)
-        if (b != 0x0A && b != 0x0D && b != 0xB3 && b != 0xB4) b ^= 0xB9;
+    IniTwinScramble(out.data(), out.size());
     return out;
 }
 

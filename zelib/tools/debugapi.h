@@ -69,6 +69,3 @@ void DEBUG_AppendText(const char* path, const char* text);
 void DEBUG_AppendInt(const char* path, int value, const char* text);
 void DEBUG_AppendFloat(const char* path, float value, const char* text);
 void LogDouble(const char* path, double value, const char* text);
-
-// Brings the window of an earlier instance to the front; 1 when one was found.
-int ActivatePrevInstance(const char* title);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "event/element.h"
+#include "lib/event_writer.h"
 #include "platform/headless.h"
 #include "support/scratch_dir.h"
 
@@ -41,22 +42,12 @@ protected:
         g_CurrentAction.Clear();
     }
 
-    // An event file in the layout the machine reads; each event: name, hit type, lines.
-    struct Event {
-        const char* name;
-        int hitType;
-        std::vector<const char*> lines;
-    };
-    static void WriteEventFile(const std::vector<Event>& events) {
-        std::string text = "[COMMANDLIST]\n[EVENTCOUNT]\nEVENTCOUNT=" + std::to_string(events.size()) + "\n";
-        int id = 0;
-        for (const Event& e : events) {
-            text += std::string("[") + e.name + "]\nID=" + std::to_string(id++) + "\nHITTYPE=" +
-                    std::to_string(e.hitType) + "\nFUNCTIONCOUNT=" + std::to_string(e.lines.size()) + "\n";
-            for (const char* line : e.lines) text += std::string("FUNCTION=") + line + "\n";
-        }
-        std::filesystem::create_directories("Misc");
-        WriteBytes("Misc/QEL.EVE", text);
+    // Misc\QEL.EVE with the given events (name, hit type, command lines).
+    static void WriteEventFile(const std::vector<kt::EventDesc>& events) {
+        kt::EventFileDesc eve;
+        eve.events = events;
+        ASSERT_TRUE(kt::WriteEventFile("Misc/QEL.EVE", eve));
+        plat::FlushPathCache();
     }
 
     ScratchDir dir;
@@ -91,7 +82,7 @@ TEST_F(EventTest, AliasCommandsWorkOnConstantLines) {
 }
 
 TEST_F(EventTest, RunSectionFollowsTheAliasChain) {
-    WriteEventFile({{"A", 1, {"log a"}}, {"B", 2, {"log b1", "log b2"}}, {"C", 3, {"log c"}}});
+    WriteEventFile({{"A", 0, 1, {"log a"}}, {"B", 0, 2, {"log b1", "log b2"}}, {"C", 0, 3, {"log c"}}});
     EXPECT_EQ(EVE_RunSection("Misc\\QEL.EVE", "b"), 1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"log b1", "log b2"}));
 
@@ -118,14 +109,14 @@ TEST_F(EventTest, RunSectionFollowsTheAliasChain) {
 }
 
 TEST_F(EventTest, RunSectionLinesNestAndCanSetAliases) {
-    WriteEventFile({{"Outer", 0, {"setalias target Inner", "runsection target 0", "log after"}},
-                    {"Inner", 0, {"log inner"}}});
+    WriteEventFile({{"Outer", 0, 0, {"setalias target Inner", "runsection target 0", "log after"}},
+                    {"Inner", 0, 0, {"log inner"}}});
     EXPECT_EQ(EVE_RunSection("misc\\qel.eve", "OUTER"), 1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"log inner", "log after"}));
 }
 
 TEST_F(EventTest, SectionThatRunsItselfEndsWithAnError) {
-    WriteEventFile({{"Loop", 0, {"runsection Loop 0"}}});
+    WriteEventFile({{"Loop", 0, 0, {"runsection Loop 0"}}});
     const int files = OpenFileCount();
     EXPECT_EQ(EVE_RunSection("Misc\\QEL.EVE", "Loop"), 1);
     EXPECT_NE(hl::DebugOutput().find("RunSection_f() Error"), std::string::npos);
@@ -133,7 +124,7 @@ TEST_F(EventTest, SectionThatRunsItselfEndsWithAnError) {
 }
 
 TEST_F(EventTest, SectionTypeIsTheHitType) {
-    WriteEventFile({{"A", 7, {}}, {"B", 9, {"log b"}}});
+    WriteEventFile({{"A", 0, 7, {}}, {"B", 0, 9, {"log b"}}});
     EVE_SetAlias("alias", "B");
     EXPECT_EQ(EVE_GetSectionType("Misc\\QEL.EVE", "A"), 7);
     EXPECT_EQ(EVE_GetSectionType("Misc\\QEL.EVE", "alias"), 9);
@@ -183,7 +174,7 @@ TEST_F(EventTest, BadEventFilesFailWithTheirTextAndLeaveNothingOpen) {
 }
 
 TEST_F(EventTest, RunSectionActionReportsWithTheEventFile) {
-    WriteEventFile({{"A", 0, {}}});
+    WriteEventFile({{"A", 0, 0, {}}});
     EXPECT_EQ(EVE_Action("runsection nowhere 0"), 1);
     EXPECT_STREQ(EVE_GetLastError(),
                  "Run Section () Error : Function not found <nowhere> ----- RunSection_f() Error : Event File name "
@@ -229,17 +220,17 @@ TEST_F(EventTest, SavedTableLayoutAndRoundTrip) {
 }
 
 TEST_F(EventTest, DamagedTablesAreRefused) {
-    auto record = [](const std::string& name, const std::string& value) {
-        std::string r(768, '\0');
-        r.replace(0, name.size(), name);
-        r.replace(256, value.size(), value);
-        return r;
+    auto table = [](std::vector<kt::AliasDesc> aliases) {
+        kt::Bytes bytes = kt::MakeAliasTable(aliases);
+        return std::string(bytes.begin(), bytes.end());
     };
-    auto count = [](std::int32_t n) {
-        std::string c(4, '\0');
-        for (int i = 0; i < 4; ++i) c[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint32_t>(n) >> (8 * i)) & 0xFF);
-        return c;
+    auto withCount = [](std::string bytes, std::int32_t n) {
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint32_t>(n) >> (8 * i)) & 0xFF);
+        return bytes;
     };
+    std::vector<kt::AliasDesc> many;
+    for (int i = 0; i < 256; ++i) many.push_back({"n" + std::to_string(i), "v"});
     struct Case {
         const char* what;
         std::string bytes;
@@ -247,16 +238,12 @@ TEST_F(EventTest, DamagedTablesAreRefused) {
         DWORD added;
     };
     const Case cases[] = {
-        {"count above the table", count(257) + record("a", "1"), 0, 0},
-        {"negative count", count(-1), 0, 0},
+        {"count above the table", withCount(table({{"a", "1"}}), 257), 0, 0},
+        {"negative count", withCount(table({}), -1), 0, 0},
         {"short count", std::string("\x01\x00", 2), 0, 0},
-        {"short second record", count(2) + record("a", "1") + record("b", "2").substr(0, 100), 0, 1},
-        {"whole table", count(256) + [&] {
-             std::string all;
-             for (int i = 0; i < 256; ++i) all += record("n" + std::to_string(i), "v");
-             return all;
-         }(),
-         1, 256},
+        // Whole records before the break stay added.
+        {"short second record", table({{"a", "1"}, {"b", "2"}}).substr(0, 4 + 768 + 100), 0, 1},
+        {"whole table", table(many), 1, 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,8 +255,7 @@ TEST_F(EventTest, DamagedTablesAreRefused) {
 
     // Names and values that fill their 256 bytes are cut to 255 and terminated.
     EVE_CMDDestory();
-    std::string full = count(1) + std::string(768, 'x');
-    WriteBytes("full.dat", full);
+    WriteBytes("full.dat", withCount(std::string(4 + 768, 'x'), 1));
     ASSERT_EQ(EVE_LoadEvent("full.dat"), 1);
     EXPECT_EQ(std::strlen(g_CurrentCmd.GetPtr(0)->szName), 255u);
     EXPECT_EQ(std::strlen(g_CurrentCmd.GetPtr(0)->szValue), 255u);

@@ -134,9 +134,9 @@ TEST(TextFiles, ReadLineAcceptsEveryLineEnd) {
     WriteBytes("lines.txt", "one\r\ntwo\nthree\rfour\r\n\r\nlongerline");
     FILE* fp = plat::OpenFile("LINES.TXT", "rb");
     ASSERT_NE(fp, nullptr);
-    const char* expected[] = {"one", "two", "three", "four", "", "long"};
+    const char* expected[] = {"one", "two", "three", "four", "", "longe"};
     for (const char* line : expected) {
-        char buf[5];
+        char buf[6];
         FileReadLine(fp, buf, sizeof buf);
         EXPECT_STREQ(buf, line);
     }
