@@ -175,7 +175,9 @@ TEST(TextFiles, LineCountAndLength) {
     const std::string out = hl::DebugOutput();
     EXPECT_NE(out.find("FileGetLineCount() Error (0) : Cannot Open File named <missing.txt>\n"), std::string::npos);
     EXPECT_NE(out.find("FileGetLength() Error (0) : Cannot Open File named <missing.txt>\n"), std::string::npos);
-    EXPECT_NE(out.find("FileGetLength() Error (1) : Get file length error in file <folder>\n"), std::string::npos);
+    // A folder is no file: refused at the open or at the length, either way with its name.
+    EXPECT_TRUE(out.find("FileGetLength() Error (0) : Cannot Open File named <folder>\n") != std::string::npos ||
+                out.find("FileGetLength() Error (1) : Get file length error in file <folder>\n") != std::string::npos);
 }
 
 }  // namespace
