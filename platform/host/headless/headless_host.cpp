@@ -6,6 +6,7 @@
 #include "clock/clock.h"
 #include "debug/debug_sink.h"
 #include "host_backend.h"
+#include "msg/msg_internal.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/present.h"
@@ -264,6 +265,7 @@ bool CursorVisible() {
 void Reset() {
     clk::FakeReset();
     debug::ClearRecord();
+    msg::ResetInputState();
     std::lock_guard<std::mutex> lk(S().lock);
     S().events.clear();
     S().answers.clear();

@@ -15,7 +15,9 @@
 // as the sdl host turns its events into messages. Like the sdl host, a key-down alone
 // gives no printable character: the character comes from the text event that follows it
 // (InjectText), and TranslateMessage queues it as WM_CHAR right after its key-down.
-// Backspace, Tab, Enter and Esc get their WM_CHAR from TranslateMessage alone.
+// Backspace, Tab, Enter and Esc get their WM_CHAR from TranslateMessage alone. Held keys
+// do not repeat by themselves here: inject the repeats (InjectKeyDown(vk, true)).
+// Input injected while no window exists is dropped, as input to no window is.
 // Text that is not a single printable ASCII character arrives as an IME commit.
 // Text arguments are GBK, as the program's own strings (and this file's other texts) are;
 // the char8_t overloads take UTF-8 (u8"..." literals), as the sdl host's text events do.
@@ -99,9 +101,15 @@ uint64_t FrameCount();
 // Cursor visibility as ShowCursor and SetCursor left it.
 bool CursorVisible();
 
+// ---------------------------------------------------------------- single instance
+// The single-instance check is off on the headless host, so test programs that start the
+// game run side by side; plat::SetSingleInstanceCheck (platform/single_instance.h)
+// switches it on for a test of the lock.
+
 // ---------------------------------------------------------------- reset
-// Back to a fresh host: clock 0, no boxes, answers, debug text, input, frames or idle
-// handler; windows, timers and queues are left as they are.
+// Back to a fresh host: clock 0, no boxes, answers, debug text, pending input, held keys,
+// frames or idle handler; cursor in the middle. Windows, timers and queues are left as
+// they are.
 void Reset();
 
 }  // namespace plat::headless
