@@ -99,8 +99,10 @@ public:
     HRESULT SetPalette(LPDIRECTDRAWPALETTE palette) override;
     HRESULT Unlock(LPRECT rect) override;
 
-    // The flip chain: the primary owns its back buffers (one reference each).
+    // The flip chain: the primary owns its back buffers (one reference each). A mip-mapped
+    // texture owns its next smaller level the same way.
     void AttachBackBuffer(Surface* back);
+    void AttachMipLevel(Surface* next);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -142,6 +144,7 @@ private:
     Palette* palette_ = nullptr;
     IDirectDrawClipper* clipper_ = nullptr;
     std::vector<Surface*> backBuffers_;  // primary of a flip chain only
+    Surface* mipNext_ = nullptr;
 };
 
 class DirectDraw final : public RefCounted<IDirectDraw7> {

@@ -285,6 +285,18 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE7* o
         s->AttachBackBuffer(new Surface(this, width, height, format, backCaps, video));
         backCaps &= ~DWORD(DDSCAPS_BACKBUFFER);
     }
+    // Mip-map levels, each half the size of the one before, down to 1 x 1 at the least.
+    if (!primary && (caps & DDSCAPS_MIPMAP) && (desc->dwFlags & DDSD_MIPMAPCOUNT)) {
+        Surface* level = s;
+        int w = width, h = height;
+        for (DWORD i = 1; i < desc->dwMipMapCount && (w > 1 || h > 1); ++i) {
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+            Surface* next = new Surface(this, w, h, format, caps, video);
+            level->AttachMipLevel(next);
+            level = next;
+        }
+    }
     if (desc->dwFlags & DDSD_CKSRCBLT) s->SetColorKey(DDCKEY_SRCBLT, &desc->ddckCKSrcBlt);
     if (desc->dwFlags & DDSD_CKDESTBLT) s->SetColorKey(DDCKEY_DESTBLT, &desc->ddckCKDestBlt);
     *out = s;

@@ -48,12 +48,14 @@ Surface::~Surface() {
     if (video_) d.videoUsed -= std::min<DWORD>(d.videoUsed, DWORD(memory_.size()));
     if (dc_) gdi::DestroySurfaceDC(dc_);
     for (Surface* b : backBuffers_) b->Release();
+    if (mipNext_) mipNext_->Release();
     if (palette_) palette_->Release();
     if (clipper_) clipper_->Release();
     owner_->Release();
 }
 
 void Surface::AttachBackBuffer(Surface* back) { backBuffers_.push_back(back); }
+void Surface::AttachMipLevel(Surface* next) { mipNext_ = next; }
 
 void Surface::Written() {
     if (IsPrimary()) TheDisplay().Show();
@@ -234,6 +236,11 @@ HRESULT Surface::GetAttachedSurface(LPDDSCAPS2 caps, LPDIRECTDRAWSURFACE7* out) 
         *out = backBuffers_.front();
         return DD_OK;
     }
+    if ((caps->dwCaps & DDSCAPS_MIPMAP) && mipNext_) {
+        mipNext_->AddRef();
+        *out = mipNext_;
+        return DD_OK;
+    }
     return DDERR_NOTFOUND;
 }
 
@@ -356,6 +363,11 @@ void Surface::FillDesc(DDSURFACEDESC2* desc) const {
     desc->dwHeight = DWORD(height_);
     desc->lPitch = LONG(pitch_);
     desc->ddsCaps.dwCaps = caps_;
+    if (caps_ & DDSCAPS_MIPMAP) {
+        desc->dwFlags |= DDSD_MIPMAPCOUNT;
+        desc->dwMipMapCount = 1;
+        for (const Surface* m = mipNext_; m; m = m->mipNext_) ++desc->dwMipMapCount;
+    }
     if (!backBuffers_.empty()) {
         desc->dwFlags |= DDSD_BACKBUFFERCOUNT;
         desc->dwBackBufferCount = DWORD(backBuffers_.size());
@@ -433,6 +445,7 @@ void Surface::Revive() {
         lost_ = false;
     }
     for (Surface* b : backBuffers_) b->Revive();
+    if (mipNext_) mipNext_->Revive();
 }
 
 }  // namespace plat::dd

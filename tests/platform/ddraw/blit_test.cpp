@@ -136,6 +136,14 @@ TEST_P(KeyTest, SourceAndDestinationKeysMatchExactPixels) {
         EXPECT_EQ(Pixels(dst), c.expect);
     }
 
+    // A colour fill writes the raw value; GDI reads it back in the layout's terms.
+    IDirectDrawSurface7* filled = Make(2, 1);
+    Fill(filled, green);
+    HDC fdc = nullptr;
+    ASSERT_EQ(filled->GetDC(&fdc), DD_OK);
+    EXPECT_EQ(GetPixel(fdc, 1, 0), RGB(0, is555 ? 248 : 252, 0));
+    ASSERT_EQ(filled->ReleaseDC(fdc), DD_OK);
+
     // The override key of the effects record replaces the surface's own.
     IDirectDrawSurface7* dst = Make(4, 1);
     SetPixels(dst, {d, d, d, d});

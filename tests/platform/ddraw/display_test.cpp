@@ -240,6 +240,36 @@ TEST_F(DDrawTest, PalettesAttachToEightBitSurfacesOnly) {
     ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_NORMAL), DD_OK);
 }
 
+TEST_F(DDrawTest, MipMappedTexturesChainSmallerLevels) {
+    Open();
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = 124;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_MIPMAPCOUNT;
+    desc.dwWidth = 8;
+    desc.dwHeight = 8;
+    desc.dwMipMapCount = 3;
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+    desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
+    IDirectDrawSurface7* level = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&desc, &level, nullptr), DD_OK);
+    Keep(level);
+    DDSCAPS2 caps{};
+    caps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
+    for (DWORD side : {4u, 2u}) {
+        IDirectDrawSurface7* next = nullptr;
+        ASSERT_EQ(level->GetAttachedSurface(&caps, &next), DD_OK);
+        Keep(next);
+        DDSURFACEDESC2 d{};
+        d.dwSize = 124;
+        ASSERT_EQ(next->GetSurfaceDesc(&d), DD_OK);
+        EXPECT_EQ(d.dwWidth, side);
+        EXPECT_EQ(d.dwHeight, side);
+        level = next;
+    }
+    IDirectDrawSurface7* none = nullptr;
+    EXPECT_EQ(level->GetAttachedSurface(&caps, &none), DDERR_NOTFOUND);
+}
+
 TEST_F(DDrawTest, CreationRefusesWhatItCannotMake) {
     Open();
     DDSURFACEDESC2 desc{};
