@@ -1,5 +1,5 @@
-// Small music and video files made on the spot with FFmpeg's encoders, for the tests of the
-// media graph, the movie stream and the media player.
+// Small music and video files for the tests of the media graph, the movie stream and the
+// media player, made with the data builders' encoders (tools/lib/media_writer.h).
 #pragma once
 
 #include <cstdint>
@@ -16,13 +16,13 @@ struct MediaSpec {
     std::vector<std::uint32_t> frames;
     int width = 64;
     int height = 48;
-    int fps = 10;
+    int fps = 25;
 };
 
-// Writes an MP3 file (sound only; spec.frames must be empty). False when the encoder fails.
+// An MP3 file (sound only; spec.frames must be empty). False when the encoder fails.
 bool WriteMp3(const std::string& path, const MediaSpec& spec);
 
-// Writes an AVI file with MPEG-4 pictures and, when spec.toneMs > 0, an MP3 sound track.
+// An MPEG video with, when spec.toneMs > 0, a sound track.
 bool WriteMovie(const std::string& path, const MediaSpec& spec);
 
 // A per-test scratch folder under the system's temporary folder, removed with the object.

@@ -78,8 +78,7 @@ TEST_F(AvFileTest, MovieGivesItsFramesInOrderWithTimesAndColours) {
     MediaSpec spec;
     spec.toneMs = 400;
     spec.frames = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-    spec.fps = 10;
-    std::string path = dir.File("movie.avi");
+    std::string path = dir.File("movie.mpg");
     ASSERT_TRUE(testsupport::WriteMovie(path, spec));
 
     AvFile f;
@@ -88,13 +87,13 @@ TEST_F(AvFileTest, MovieGivesItsFramesInOrderWithTimesAndColours) {
     ASSERT_TRUE(f.HasVideo());
     EXPECT_EQ(f.Width(), 64);
     EXPECT_EQ(f.Height(), 48);
-    EXPECT_EQ(f.FrameDurationMs(), 100);
+    EXPECT_EQ(f.FrameDurationMs(), 40);
 
     Decoded d = DecodeAll(f);
     ASSERT_EQ(d.frames.size(), spec.frames.size());
     for (std::size_t i = 0; i < d.frames.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(d.frames[i].ptsMs, std::int64_t(i) * 100);
+        EXPECT_EQ(d.frames[i].ptsMs, std::int64_t(i) * 40);
         EXPECT_EQ(d.frames[i].pixels.size(), 64u * 48u);
         Expect565Near(Centre(d.frames[i]), spec.frames[i]);
     }
@@ -104,7 +103,7 @@ TEST_F(AvFileTest, MovieGivesItsFramesInOrderWithTimesAndColours) {
 TEST_F(AvFileTest, FrameLayoutFollowsTheChosenPixelFormat) {
     MediaSpec spec;
     spec.frames = {0xFFFFFF};
-    std::string path = dir.File("white.avi");
+    std::string path = dir.File("white.mpg");
     ASSERT_TRUE(testsupport::WriteMovie(path, spec));
 
     for (auto [layout, white] : {std::pair{PixelLayout::Rgb565, 0xFFFF}, std::pair{PixelLayout::Rgb555, 0x7FFF}}) {
@@ -124,7 +123,7 @@ TEST_F(AvFileTest, SeekToStartDecodesTheSameAgain) {
     MediaSpec spec;
     spec.toneMs = 300;
     spec.frames = {0xFF0000, 0x0000FF};
-    std::string path = dir.File("again.avi");
+    std::string path = dir.File("again.mpg");
     ASSERT_TRUE(testsupport::WriteMovie(path, spec));
 
     AvFile f;
