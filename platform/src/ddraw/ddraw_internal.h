@@ -192,6 +192,13 @@ struct Display {
     std::array<int, size_t(ddtest::Call::Count_)> calls{};
     int shows = 0;
 
+    // Show's work buffers: the converted picture and every 16-bit value's XRGB for the
+    // format and gamma ramp it was built for.
+    std::vector<uint32_t> frame;
+    std::vector<uint32_t> table16;
+    PixelFormat table16Format;
+    unsigned table16Gamma = ~0u;
+
     Display();
     PixelFormat ModeFormat() const;
     // Counts the call; true (with the result to return) when a failure is injected.

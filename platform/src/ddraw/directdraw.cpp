@@ -72,9 +72,11 @@ Display::Display() {
     for (int j = 0; j < 256; ++j) gamma.red[j] = gamma.green[j] = gamma.blue[j] = WORD(j * 256);
 }
 
+// Never destroyed: surfaces held by static objects may be released during exit, after
+// function-local statics are gone.
 Display& TheDisplay() {
-    static Display display;
-    return display;
+    static Display* display = new Display;
+    return *display;
 }
 
 PixelFormat Display::ModeFormat() const {

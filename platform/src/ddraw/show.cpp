@@ -27,33 +27,24 @@ uint32_t Ramp(const DDGAMMARAMP& g, uint32_t r, uint32_t gr, uint32_t b) {
     return uint32_t(g.red[r] >> 8) << 16 | uint32_t(g.green[gr] >> 8) << 8 | uint32_t(g.blue[b] >> 8);
 }
 
-// Every 16-bit value mapped once per format and gamma ramp.
-struct Table16 {
-    PixelFormat format;
-    unsigned gammaVersion = ~0u;
-    std::vector<uint32_t> xrgb;
-};
-
 }  // namespace
 
 void Display::Show() {
     Surface* s = primary;
     if (!s || s->Lost()) return;
     const int w = s->Width(), h = s->Height();
-    static std::vector<uint32_t> frame;
     frame.resize(size_t(w) * size_t(h));
     const PixelFormat& f = s->Format();
 
     if (f.bytes == 2) {
-        static Table16 table;
-        if (table.gammaVersion != gammaVersion || !(table.format == f)) {
-            table.format = f;
-            table.gammaVersion = gammaVersion;
-            table.xrgb.resize(65536);
+        if (table16Gamma != gammaVersion || !(table16Format == f)) {
+            table16Format = f;
+            table16Gamma = gammaVersion;
+            table16.resize(65536);
             for (uint32_t p = 0; p < 65536; ++p)
-                table.xrgb[p] = Ramp(gamma, Widen(p, f.rMask), Widen(p, f.gMask), Widen(p, f.bMask));
+                table16[p] = Ramp(gamma, Widen(p, f.rMask), Widen(p, f.gMask), Widen(p, f.bMask));
         }
-        const uint32_t* lut = table.xrgb.data();
+        const uint32_t* lut = table16.data();
         for (int y = 0; y < h; ++y) {
             const uint16_t* row = reinterpret_cast<const uint16_t*>(s->Bits() + y * s->Pitch());
             uint32_t* out = frame.data() + size_t(y) * w;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -186,6 +187,47 @@ TEST_F(MemTest, AssertionShowsItsBoxAndGoesOnAfterIgnore) {
     const std::string out = hl::DebugOutput();
     EXPECT_TRUE(Contains(out, "debugapi.cpp>. Line<"));
     EXPECT_TRUE(Contains(out, "Assert(ptr != NULL);\nFile file.cpp, line 12.  extra words"));
+}
+
+std::vector<UINT> g_messages;
+LRESULT RecordingProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    g_messages.push_back(msg);
+    if (msg == WM_CLOSE) return 0;
+    return DefWindowProc(hWnd, msg, wParam, lParam);
+}
+
+// The answers of the box: Ignore shows the main window again and goes on; Retry leaves it
+// hidden; Abort also asks the active window to close.
+TEST_F(MemTest, AssertionHidesTheMainWindowWhileItsBoxIsUp) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "AssertTestWindow";
+    RegisterClass(&wc);
+    g_window = CreateWindowEx(0, "AssertTestWindow", "assert test", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(g_window, nullptr);
+    DEBUG_SetMainWindowFunc(MainWindowForTest);
+    struct Case {
+        int answer;
+        BOOL visibleAfter;
+        bool closeSent;
+    };
+    const Case cases[] = {{IDIGNORE, TRUE, false}, {IDRETRY, FALSE, false}, {IDABORT, FALSE, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ShowWindow(g_window, SW_SHOW);
+        g_messages.clear();
+        hl::ClearMessageBoxes();
+        hl::PushMessageBoxAnswer(c.answer);
+        int value = 0;
+        DEBUG_Assert(value == 1);
+        ASSERT_EQ(hl::MessageBoxes().size(), 1u);
+        EXPECT_EQ(ShowWindow(g_window, SW_SHOW), c.visibleAfter);
+        EXPECT_EQ(std::count(g_messages.begin(), g_messages.end(), static_cast<UINT>(WM_CLOSE)) == 1, c.closeSent);
+    }
+    DEBUG_SetMainWindowFunc(nullptr);
+    DestroyWindow(g_window);
+    g_window = nullptr;
 }
 
 TEST_F(MemTest, ErrorBoxText) {
