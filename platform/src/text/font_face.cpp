@@ -10,6 +10,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -281,7 +282,9 @@ int AddFontFile(const char* gamePath) {
             ++r.count;
             return (int)r.faces.size();
         }
-    std::string host = plat::ResolvePath(gamePath);
+    // Absolute, so that the shared face cache never confuses files of two current directories.
+    std::error_code ec;
+    std::string host = std::filesystem::absolute(plat::ResolvePath(gamePath), ec).string();
     RegisteredFile r;
     r.key = key;
     r.count = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "support/scratch_dir.h"
 
 #include <cstring>
 #include <filesystem>
@@ -109,29 +110,18 @@ TEST(GbkDecode, CharactersAndCutBuffers) {
     for (const auto& c : cases) EXPECT_EQ(Decode(c.gbk), c.expected) << c.gbk;
 }
 
-class FaceLookup : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // Test cases run as separate processes side by side: one folder each.
-        dir = fs::current_path() / "text_fixture_lookup";
-        fs::create_directories(dir / "Misc");
-        fs::remove(dir / "Misc" / "Serif.TTF");
-        fs::remove(dir / "Misc" / "Hei.ttc");
-        fs::create_symlink("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
-                           dir / "Misc" / "Serif.TTF");
-        fs::create_symlink("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", dir / "Misc" / "Hei.ttc");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+namespace {
+std::string PathOf(const char* face) {
+    FaceChoice c = FindFace(face, 0);
+    return c.face ? c.face->path : std::string();
+}
+}  // namespace
 
-    static std::string PathOf(const char* face, int weight = 0, bool* embolden = nullptr) {
-        FaceChoice c = FindFace(face, weight);
-        if (embolden) *embolden = c.embolden;
-        return c.face ? c.face->path : std::string();
-    }
-    fs::path dir;
-};
-
-TEST_F(FaceLookup, RegisteredFilesThenFontconfigThenDefaultCjk) {
+TEST(FaceLookup, RegisteredFilesThenFontconfigThenDefaultCjk) {
+    testsupport::ScratchDir scratch;
+    fs::create_directories("Misc");
+    fs::create_symlink("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", "Misc/Serif.TTF");
+    fs::create_symlink("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "Misc/Hei.ttc");
     const std::string serifSystem = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
     const std::string cjk = DefaultCjkFace()->path;
     EXPECT_EQ(cjk, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
@@ -146,23 +136,23 @@ TEST_F(FaceLookup, RegisteredFilesThenFontconfigThenDefaultCjk) {
 
     // A registered file wins over fontconfig, found by any of its names in any language,
     // and every face of a collection is registered.
-    ASSERT_EQ(AddFontFile("text_fixture_lookup\\Misc\\Serif.TTF"), 1);
-    ASSERT_EQ(AddFontFile("text_fixture_lookup\\Misc\\Hei.ttc"), 2);
-    const std::string serifCopy = plat::ResolvePath("text_fixture_lookup\\Misc\\Serif.TTF");
-    const std::string heiCopy = plat::ResolvePath("text_fixture_lookup\\Misc\\Hei.ttc");
+    ASSERT_EQ(AddFontFile("Misc\\Serif.TTF"), 1);
+    ASSERT_EQ(AddFontFile("Misc\\Hei.ttc"), 2);
+    const std::string serifCopy = (scratch.Path() / "Misc/Serif.TTF").string();
+    const std::string heiCopy = (scratch.Path() / "Misc/Hei.ttc").string();
     EXPECT_EQ(PathOf("LIBERATION SERIF"), serifCopy);
     EXPECT_EQ(PathOf("文泉驿微米黑"), heiCopy);
     EXPECT_EQ(FindFace("WenQuanYi Micro Hei Mono", 0).face->index, 1);
 
     // Added twice, so one removal keeps it; the second forgets it.
-    ASSERT_EQ(AddFontFile("text_fixture_lookup\\Misc\\Serif.TTF"), 1);
-    EXPECT_TRUE(RemoveFontFile("TEXT_FIXTURE_LOOKUP/misc/serif.ttf"));
+    ASSERT_EQ(AddFontFile("Misc\\Serif.TTF"), 1);
+    EXPECT_TRUE(RemoveFontFile("misc/SERIF.ttf"));
     EXPECT_EQ(PathOf("Liberation Serif"), serifCopy);
-    EXPECT_TRUE(RemoveFontFile("text_fixture_lookup\\Misc\\Serif.TTF"));
+    EXPECT_TRUE(RemoveFontFile("Misc\\Serif.TTF"));
     EXPECT_EQ(PathOf("Liberation Serif"), serifSystem);
-    EXPECT_FALSE(RemoveFontFile("text_fixture_lookup\\Misc\\Serif.TTF"));
-    EXPECT_TRUE(RemoveFontFile("text_fixture_lookup\\Misc\\Hei.ttc"));
-    EXPECT_EQ(AddFontFile("text_fixture_lookup\\Misc\\Missing.TTF"), 0);
+    EXPECT_FALSE(RemoveFontFile("Misc\\Serif.TTF"));
+    EXPECT_TRUE(RemoveFontFile("Misc\\Hei.ttc"));
+    EXPECT_EQ(AddFontFile("Misc\\Missing.TTF"), 0);
 }
 
 TEST(FaceWeight, BoldTakesTheBoldFaceOrEmboldens) {

@@ -1,0 +1,242 @@
+// TrueType fonts of the engine: the shared font-file table, the line cutting of
+// DrawTextRect, and text drawn onto a surface and read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "draw/ttffont.h"
+#include "platform/headless.h"
+#include "support/ddraw_fixture.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+// Clears the table between cases: the tests share one process-wide table.
+class FontFileTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_FontFileList.Clear();
+        plat::headless::ClearMessageBoxes();
+    }
+    void TearDown() override { g_FontFileList.Clear(); }
+};
+
+}  // namespace
+
+TEST_F(FontFileTable, CountsUsesAndTheLastReleaseRemovesTheEntry) {
+    EXPECT_EQ(TTF_GetFontFileCount("Misc\\font2.TTF"), -1);
+    EXPECT_EQ(TTF_AddFontFile("Misc\\font2.TTF"), 1);
+    EXPECT_EQ(TTF_AddFontFile("MISC\\FONT2.ttf"), 1);  // the same file whatever the case
+    EXPECT_EQ(TTF_GetFontFileCount("misc\\font2.ttf"), 2);
+    EXPECT_EQ(g_FontFileList.GetCount(), 1u);
+
+    EXPECT_EQ(TTF_ReleaseFontFile("Misc\\font2.TTF"), 1);
+    EXPECT_EQ(TTF_GetFontFileCount("Misc\\font2.TTF"), 1);
+    EXPECT_EQ(TTF_ReleaseFontFile("Misc\\font2.TTF"), 1);
+    EXPECT_EQ(TTF_GetFontFileCount("Misc\\font2.TTF"), -1);  // gone with its last use
+    EXPECT_EQ(g_FontFileList.GetCount(), 0u);
+    EXPECT_EQ(TTF_ReleaseFontFile("Misc\\font2.TTF"), 0);
+}
+
+TEST_F(FontFileTable, FullTableAndNullNames) {
+    char name[32];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(name, sizeof name, "Misc\\F%02d.TTF", i);
+        EXPECT_EQ(TTF_AddFontFile(name), 1) << i;
+    }
+    EXPECT_EQ(TTF_AddFontFile("Misc\\Extra.TTF"), 0);  // no slot left: not counted
+    EXPECT_EQ(TTF_GetFontFileCount("Misc\\Extra.TTF"), -1);
+    EXPECT_EQ(TTF_AddFontFile("Misc\\F07.TTF"), 1);     // a known file still counts up
+    EXPECT_EQ(TTF_GetFontFileCount("Misc\\F07.TTF"), 2);
+
+    EXPECT_TRUE(plat::headless::MessageBoxes().empty());
+    EXPECT_EQ(TTF_AddFontFile(nullptr), 0);
+    EXPECT_EQ(TTF_ReleaseFontFile(nullptr), 0);
+    EXPECT_EQ(TTF_GetFontFileCount(nullptr), 0);
+    EXPECT_EQ(plat::headless::MessageBoxes().size(), 2u);  // both null names reported
+}
+
+TEST(TTFCutLine, LinesOfWholeCharacters) {
+    auto split = [](const std::string& text, int maxBytes) {
+        std::vector<int> lines;
+        for (size_t pos = 0; pos < text.size();) {
+            int n = TTF_CutLine(text.c_str() + pos, maxBytes);
+            if (n <= 0) break;
+            lines.push_back(n);
+            pos += n;
+        }
+        return lines;
+    };
+    std::string han10;
+    for (int i = 0; i < 10; ++i) han10 += "字";
+    struct Case {
+        std::string text;
+        int maxBytes;
+        std::vector<int> lines;
+    } cases[] = {
+        {han10 + han10 + han10.substr(0, 10), 20, {20, 20, 10}},  // 25 characters
+        {han10 + han10, 20, {20, 20}},
+        {han10, 20, {20}},
+        {"A" + han10, 20, {19, 2}},                 // the tenth character does not fit
+        {std::string(21, 'a'), 20, {20, 1}},        // an odd length keeps its last byte
+        {"中\xD6", 2, {2, 1}},                       // a lone lead byte at the end
+        {"a中b", 2, {1, 2, 1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split(c.text, c.maxBytes), c.lines) << c.text;
+}
+
+// ---------------------------------------------------------------- drawing on a surface
+
+namespace {
+
+constexpr uint16_t kPaper = 0x0000;  // black: ink of one colour shows only that colour's bits
+
+struct InkBox {
+    int left = 640, top = 480, right = -1, bottom = -1;
+    bool Empty() const { return right < 0; }
+};
+
+class TTFFontDraw : public DDrawTest {
+protected:
+    void SetUp() override {
+        DDrawTest::SetUp();
+        g_FontFileList.Clear();
+        Open();
+        surface = Make(640, 480);
+        Fill(surface, kPaper);
+        plat::headless::ClearDebugOutput();
+    }
+    void TearDown() override {
+        font.Release();
+        g_FontFileList.Clear();
+        DDrawTest::TearDown();
+    }
+
+    // Ink of the surface within rows [y0, y1).
+    InkBox Ink(int y0 = 0, int y1 = 480) {
+        InkBox b;
+        const std::vector<uint16_t> px = Pixels(surface);
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (px[size_t(y) * 640 + x] != kPaper) {
+                    b.left = std::min(b.left, x);
+                    b.top = std::min(b.top, y);
+                    b.right = std::max(b.right, x + 1);
+                    b.bottom = std::max(b.bottom, y + 1);
+                }
+        return b;
+    }
+    // Every pixel drawn holds only bits of the given mask.
+    bool InkOnlyIn(uint16_t mask) {
+        for (uint16_t p : Pixels(surface))
+            if (p & ~mask) return false;
+        return true;
+    }
+
+    IDirectDrawSurface7* surface = nullptr;
+    CTTFFont font;
+};
+
+}  // namespace
+
+TEST_F(TTFFontDraw, DrawTextColourPositionAndAlignment) {
+    font.Create("Arial", 16, 0x00FF00, 1, "", 1, 134, 0, 0, 0, 0);
+
+    font.DrawText("No surface", nullptr, -1, 1);
+    EXPECT_NE(plat::headless::DebugOutput().find(" Error : 没有调用 CTTFFont::SetSurface(...) !!! "), std::string::npos);
+    EXPECT_TRUE(Ink().Empty());
+
+    font.SetSurface(surface);
+    font.SetPosition(100, 50);
+    EXPECT_EQ(font.GetPosition().x, 100);
+    font.DrawText("Stored", nullptr, -1, 1);  // the stored position and the font's own colour
+    InkBox b = Ink();
+    ASSERT_FALSE(b.Empty());
+    EXPECT_GE(b.left, 100);
+    EXPECT_LE(b.left, 102);
+    EXPECT_GE(b.top, 50);
+    EXPECT_LE(b.bottom, 66);
+    EXPECT_TRUE(InkOnlyIn(0x07E0));
+
+    Fill(surface, kPaper);
+    POINT at{300, 200};
+    font.DrawText("Right", &at, 0x0000FF, 0);  // alignment 0: against x = 640 whatever x
+    b = Ink();
+    EXPECT_GT(b.left, 560);
+    EXPECT_LE(b.right, 640);
+    EXPECT_GE(b.right, 636);
+    EXPECT_GE(b.top, 200);
+    EXPECT_TRUE(InkOnlyIn(0xF800));
+}
+
+TEST_F(TTFFontDraw, DrawTextRectCutsWholeCharactersAndDrawsEveryLine) {
+    font.Create("黑体", 24, 0xFFFFFF, 1, "", 1, 134, 0, 0, 0, 0);
+    font.SetSurface(surface);
+    std::string han5 = "一二三四五";  // five double-byte characters
+    struct Case {
+        std::string text;
+        int lines;
+    } cases[] = {
+        {han5 + han5 + han5 + han5 + han5, 3},  // 25 characters at 10 a line
+        {han5 + han5 + han5 + han5, 2},
+        {han5 + han5, 1},
+        {std::string(21, 'W'), 2},              // the odd byte gets a line of its own
+        {"W" + han5 + han5, 2},                  // 19 bytes, then the character that did not fit
+        {"W", 1},                                // one byte: drawn whole into the rectangle
+    };
+    for (const auto& c : cases) {
+        Fill(surface, kPaper);
+        font.DrawTextRect(c.text.c_str(), RECT{0, 0, 240, 480}, 6, -1, 1);
+        for (int line = 0; line < 5; ++line) {
+            const InkBox band = Ink(line * 30, line * 30 + 30);
+            EXPECT_EQ(!band.Empty(), line < c.lines) << c.text << " line " << line;
+            if (!band.Empty()) {
+                EXPECT_LT(band.bottom, line * 30 + 24) << c.text;
+            }
+        }
+    }
+}
+
+TEST_F(TTFFontDraw, DrawTextRectRefusesRectanglesBelowOneCharacter) {
+    CTTFFont unsized;  // never created: its height is 0
+    unsized.SetSurface(surface);
+    unsized.DrawTextRect("一二三", RECT{0, 0, 240, 100}, 0, 0xFFFFFF, 1);
+    font.Create("黑体", 24, 0xFFFFFF, 1, "", 1, 134, 0, 0, 0, 0);
+    font.SetSurface(surface);
+    font.DrawTextRect("一二三", RECT{0, 0, 23, 100}, 0, -1, 1);
+    EXPECT_TRUE(Ink().Empty());
+    const std::string out = plat::headless::DebugOutput();
+    const std::string message = " 传入的参数不合适 ，Please Check it! \n";
+    const size_t first = out.find(message);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(out.find(message, first + 1), std::string::npos);
+}
+
+TEST_F(TTFFontDraw, FontsOfOneFileShareItsEntryUntilTheLastRelease) {
+    testsupport::ScratchDir scratch;
+    std::filesystem::create_directories("Misc");
+    std::filesystem::create_symlink("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "Misc/Hei.TTF");
+    static const char kFile[] = "Misc\\Hei.TTF";
+
+    CTTFFont a, b;
+    EXPECT_EQ(a.Create(kFile, 20, 0xFFFFFF, 0, "WenQuanYi Micro Hei", 1, 134, 0, 0, 0, 0), 1);
+    EXPECT_EQ(b.Create(kFile, 16, 0xFFFFFF, 0, "WenQuanYi Micro Hei", 1, 134, 0, 0, 0, 0), 1);
+    EXPECT_EQ(TTF_GetFontFileCount(kFile), 2);
+    a.SetSurface(surface);
+    a.DrawText("字", nullptr, -1, 1);
+    EXPECT_FALSE(Ink().Empty());
+
+    a.Release();
+    a.Release();  // a second release gives nothing back twice
+    EXPECT_EQ(TTF_GetFontFileCount(kFile), 1);
+    a.DrawText("x", nullptr, -1, 1);  // released: no surface any more
+    EXPECT_NE(plat::headless::DebugOutput().find("SetSurface"), std::string::npos);
+
+    b.Release();
+    EXPECT_EQ(TTF_GetFontFileCount(kFile), -1);
+}

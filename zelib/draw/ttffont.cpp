@@ -1,0 +1,216 @@
+#include "draw/ttffont.h"
+
+#include <cstring>
+
+#include "platform/win.h"
+#include "tools/debugapi.h"
+
+constinit CContainer<TTF_FontFile, 16> g_FontFileList;
+
+namespace {
+
+const char kNoSurface[] = " Error : 没有调用 CTTFFont::SetSurface(...) !!! ";
+const char kBadRect[] = " 传入的参数不合适 ，Please Check it! \n";
+
+bool SameName(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        if (x >= 'A' && x <= 'Z') x = (unsigned char)(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = (unsigned char)(y - 'A' + 'a');
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+TTF_FontFile* FindFontFile(const char* lpszName) {
+    for (DWORD i = 0; i < g_FontFileList.GetMax(); ++i) {
+        TTF_FontFile* entry = g_FontFileList.GetPtr(i);
+        if (entry && SameName(entry->szName, lpszName)) return entry;
+    }
+    return nullptr;
+}
+
+bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+}  // namespace
+
+// ================================================================ font-file table
+
+int TTF_AddFontFile(const char* lpszName) {
+    DEBUG_Assert(lpszName != NULL);
+    if (lpszName == nullptr) return 0;
+    if (TTF_FontFile* entry = FindFontFile(lpszName)) {
+        ++entry->nCount;
+        return 1;
+    }
+    TTF_FontFile entry{};
+    std::strncpy(entry.szName, lpszName, sizeof entry.szName - 1);
+    entry.nCount = 1;
+    return g_FontFileList.Add(entry) >= 0 ? 1 : 0;
+}
+
+int TTF_ReleaseFontFile(const char* lpszName) {
+    DEBUG_Assert(lpszName != NULL);
+    if (lpszName == nullptr) return 0;
+    TTF_FontFile* entry = FindFontFile(lpszName);
+    if (entry == nullptr) return 0;
+    if (entry->nCount > 1)
+        --entry->nCount;
+    else
+        g_FontFileList.Remove(*entry);
+    return 1;
+}
+
+int TTF_GetFontFileCount(const char* lpszName) {
+    if (lpszName == nullptr) return 0;
+    const TTF_FontFile* entry = FindFontFile(lpszName);
+    return entry ? entry->nCount : -1;
+}
+
+// ================================================================ CTTFFont
+
+CTTFFont::CTTFFont()
+    : m_bFace(0),
+      m_hFont(nullptr),
+      m_lpDDS(nullptr),
+      m_bTransparent(0),
+      m_lpszFontFile(nullptr),
+      m_crColor(0),
+      m_nX(0),
+      m_nY(0),
+      m_nHeight(0) {}
+
+CTTFFont::~CTTFFont() { Release(); }
+
+int CTTFFont::Create(const char* lpszFile, int nHeight, COLORREF crColor, BYTE bFace, const char* lpszFaceName,
+                     BYTE bTransparent, DWORD dwCharSet, int nWeight, DWORD bItalic, DWORD bUnderline,
+                     DWORD bStrikeOut) {
+    if (bFace) {
+        m_hFont = CreateFontA(nHeight, 0, 0, 0, nWeight, bItalic, bUnderline, bStrikeOut, dwCharSet, 0, 0, 0, 0,
+                              lpszFile);
+        TTF_AddFontFile(lpszFile);
+    } else {
+        AddFontResourceA(lpszFile);
+        m_hFont = CreateFontA(nHeight, 0, 0, 0, nWeight, bItalic, bUnderline, bStrikeOut, dwCharSet, 0, 0, 0, 0,
+                              lpszFaceName);
+        m_lpszFontFile = lpszFile;
+        TTF_AddFontFile(lpszFile);
+    }
+    m_nHeight = nHeight;
+    m_bFace = bFace;
+    m_bTransparent = bTransparent;
+    m_crColor = crColor;
+    return 1;
+}
+
+int CTTFFont::SetSurface(LPDIRECTDRAWSURFACE7 lpDDS) {
+    m_lpDDS = lpDDS;
+    return 1;
+}
+
+int CTTFFont::SetPosition(int x, int y) {
+    m_nX = x;
+    m_nY = y;
+    return 1;
+}
+
+POINT CTTFFont::GetPosition() const { return POINT{m_nX, m_nY}; }
+
+HDC CTTFFont::GetSurfaceDC() {
+    HDC hdc = nullptr;
+    HRESULT hr;
+    do {
+        hr = m_lpDDS->GetDC(&hdc);
+    } while (hr == DDERR_WASSTILLDRAWING);
+    return SUCCEEDED(hr) ? hdc : nullptr;
+}
+
+void CTTFFont::PrepareDC(HDC hdc, COLORREF crColor) {
+    if (m_hFont) SelectObject(hdc, m_hFont);
+    SetTextColor(hdc, crColor == (COLORREF)-1 ? m_crColor : crColor);
+    if (m_bTransparent) SetBkMode(hdc, TRANSPARENT);
+}
+
+void CTTFFont::DrawText(const char* lpszText, const POINT* pos, COLORREF crColor, int bAlign) {
+    if (m_lpDDS == nullptr) {
+        OutputDebugStringA(kNoSurface);
+        return;
+    }
+    HDC hdc = GetSurfaceDC();
+    if (hdc == nullptr) return;
+    PrepareDC(hdc, crColor);
+    RECT rc = pos ? RECT{pos->x, pos->y, 640, 480} : RECT{m_nX, m_nY, 640, 480};
+    DrawTextA(hdc, lpszText, -1, &rc, (bAlign & 0xFF) ? DT_LEFT : DT_RIGHT);
+    m_lpDDS->ReleaseDC(hdc);
+}
+
+int TTF_CutLine(const char* lpszText, int nMaxBytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(lpszText);
+    int n = 0;
+    while (s[n] != 0) {
+        const int size = IsLeadByte(s[n]) && s[n + 1] != 0 ? 2 : 1;
+        if (n + size > nMaxBytes) break;
+        n += size;
+    }
+    return n;
+}
+
+// Every character is taken as one font height wide, so a line holds (right - left) / height
+// double-byte characters. Lines are cut between characters, never inside one, and drawn
+// until the text is used up.
+void CTTFFont::DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORREF crColor, int bAlign) {
+    if (m_lpDDS == nullptr) {
+        OutputDebugStringA(kNoSurface);
+        return;
+    }
+    HDC hdc = GetSurfaceDC();
+    if (hdc == nullptr) return;
+    PrepareDC(hdc, crColor);
+
+    const char* text = lpszText ? lpszText : "";
+    const int nLength = (int)std::strlen(text);
+    const int nPerLine = m_nHeight > 0 ? (rc.right - rc.left) / m_nHeight : 0;
+    if (nPerLine < 1) {
+        OutputDebugStringA(kBadRect);
+        m_lpDDS->ReleaseDC(hdc);
+        return;
+    }
+    if (nLength < 2) {
+        DrawTextA(hdc, text, -1, &rc, DT_LEFT);
+        m_lpDDS->ReleaseDC(hdc);
+        return;
+    }
+
+    const int nMaxBytes = 2 * nPerLine;
+    char* buffer = static_cast<char*>(MEM_ALLOC(nMaxBytes + 2));
+    const UINT format = (bAlign & 0xFF) ? DT_LEFT : DT_RIGHT;
+    for (int i = 0, pos = 0; pos < nLength; ++i) {
+        const int n = TTF_CutLine(text + pos, nMaxBytes);
+        std::memset(buffer, 0, nMaxBytes + 2);
+        std::memcpy(buffer, text + pos, n);
+        pos += n;
+        const int top = rc.top + i * m_nHeight + i * nLineGap;
+        RECT line{rc.left, top, rc.right + 50, top + m_nHeight};
+        DrawTextA(hdc, buffer, -1, &line, format);
+    }
+    MEM_FREE(buffer);
+    m_lpDDS->ReleaseDC(hdc);
+}
+
+void CTTFFont::Release() {
+    if (m_hFont) {
+        DeleteObject(m_hFont);
+        m_hFont = nullptr;
+    }
+    if (m_bFace == 0 && m_lpszFontFile) {
+        if (TTF_GetFontFileCount(m_lpszFontFile) <= 1) {
+            TTF_ReleaseFontFile(m_lpszFontFile);
+            RemoveFontResourceA(m_lpszFontFile);
+        } else {
+            TTF_ReleaseFontFile(m_lpszFontFile);
+        }
+        m_lpszFontFile = nullptr;
+    }
+    m_lpDDS = nullptr;
+    m_bFace = 0;
+}
