@@ -116,29 +116,28 @@ int CTTFFont::SetPosition(int x, int y) {
 
 POINT CTTFFont::GetPosition() const { return POINT{m_nX, m_nY}; }
 
-HDC CTTFFont::GetSurfaceDC() {
+// The surface's device context with the font, the colour and the background set; null when
+// there is no surface (reported) or no device context.
+HDC CTTFFont::BeginDraw(COLORREF crColor) {
+    if (m_lpDDS == nullptr) {
+        OutputDebugStringA(kNoSurface);
+        return nullptr;
+    }
     HDC hdc = nullptr;
     HRESULT hr;
     do {
         hr = m_lpDDS->GetDC(&hdc);
     } while (hr == DDERR_WASSTILLDRAWING);
-    return SUCCEEDED(hr) ? hdc : nullptr;
-}
-
-void CTTFFont::PrepareDC(HDC hdc, COLORREF crColor) {
+    if (FAILED(hr) || hdc == nullptr) return nullptr;
     if (m_hFont) SelectObject(hdc, m_hFont);
     SetTextColor(hdc, crColor == (COLORREF)-1 ? m_crColor : crColor);
     if (m_bTransparent) SetBkMode(hdc, TRANSPARENT);
+    return hdc;
 }
 
 void CTTFFont::DrawText(const char* lpszText, const POINT* pos, COLORREF crColor, int bAlign) {
-    if (m_lpDDS == nullptr) {
-        OutputDebugStringA(kNoSurface);
-        return;
-    }
-    HDC hdc = GetSurfaceDC();
+    HDC hdc = BeginDraw(crColor);
     if (hdc == nullptr) return;
-    PrepareDC(hdc, crColor);
     RECT rc = pos ? RECT{pos->x, pos->y, 640, 480} : RECT{m_nX, m_nY, 640, 480};
     DrawTextA(hdc, lpszText, -1, &rc, (bAlign & 0xFF) ? DT_LEFT : DT_RIGHT);
     m_lpDDS->ReleaseDC(hdc);
@@ -159,13 +158,8 @@ int TTF_CutLine(const char* lpszText, int nMaxBytes) {
 // double-byte characters. Lines are cut between characters, never inside one, and drawn
 // until the text is used up.
 void CTTFFont::DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORREF crColor, int bAlign) {
-    if (m_lpDDS == nullptr) {
-        OutputDebugStringA(kNoSurface);
-        return;
-    }
-    HDC hdc = GetSurfaceDC();
+    HDC hdc = BeginDraw(crColor);
     if (hdc == nullptr) return;
-    PrepareDC(hdc, crColor);
 
     const char* text = lpszText ? lpszText : "";
     const int nLength = (int)std::strlen(text);

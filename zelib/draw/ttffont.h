@@ -40,8 +40,7 @@ public:
     void Release();
 
 private:
-    HDC GetSurfaceDC();
-    void PrepareDC(HDC hdc, COLORREF crColor);
+    HDC BeginDraw(COLORREF crColor);
 
     BYTE m_bFace;
     HFONT m_hFont;
