@@ -1,33 +1,40 @@
-// One 30-character GBK line drawn on a 640x480 16-bit surface with a warm glyph cache.
+// One 30-character GBK line drawn the way the game draws text: a CTTFFont onto a 640x480
+// DirectDraw surface (device context taken and given back every line), glyph cache warm.
 // Target: under 50 microseconds a line.
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
-#include "../platform/src/text/text_render.h"
-
-using namespace plat::text;
+#include "draw/ttffont.h"
+#include "platform/ddraw.h"
+#include "platform/host.h"
 
 static void BM_DrawTextLine(benchmark::State& state) {
-    std::vector<std::uint16_t> pixels(640 * 480, 0x1234);
-    plat::gdi::Target target;
-    target.bits = reinterpret_cast<std::uint8_t*>(pixels.data());
-    target.width = 640;
-    target.height = 480;
-    target.pitch = 640 * 2;
-    FontRequest req;
-    req.height = (int)state.range(0);
-    req.face = "创艺简中圆";
-    FontInstance font(req);
-    // 30 characters: Chinese with some ASCII, as the game's dialogue lines are.
-    const char* line = "欢迎来到凯尔瓦林的世界，勇者Hero请选择你的道路与伙伴吧！";
-    const RECT rc{20, 200, 620, 260};
-    const TextStyle style{0xFFFFFF, false, 0};
-    DrawTextOn(target, font, line, -1, rc, 0, style);  // warm the cache
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(DrawTextOn(target, font, line, -1, rc, 0, style));
-        benchmark::ClobberMemory();
+    plat::SelectHost(plat::HostKind::Headless);
+    IDirectDraw7* dd = nullptr;
+    DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr);
+    dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = 640;
+    desc.dwHeight = 480;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    IDirectDrawSurface7* surface = nullptr;
+    if (!dd || dd->CreateSurface(&desc, &surface, nullptr) != DD_OK) {
+        state.SkipWithError("no surface");
+        return;
     }
+    {
+        CTTFFont font;
+        font.Create("创艺简中圆", (int)state.range(0), 0xFFFFFF, 1, "", 1, 134, 0, 0, 0, 0);
+        font.SetSurface(surface);
+        // 30 characters: Chinese with some ASCII, as the game's dialogue lines are.
+        const char* line = "欢迎来到凯尔瓦林的世界，勇者Hero请选择你的道路与伙伴吧！";
+        POINT at{20, 200};
+        font.DrawText(line, &at, -1, 1);  // warm the glyph cache
+        for (auto _ : state) font.DrawText(line, &at, -1, 1);
+    }
+    surface->Release();
+    dd->Release();
 }
 BENCHMARK(BM_DrawTextLine)->Arg(16)->Arg(24)->Unit(benchmark::kMicrosecond);
 
