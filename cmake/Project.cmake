@@ -4,7 +4,9 @@
 add_library(kel_flags INTERFACE)
 target_compile_options(kel_flags INTERFACE
   -fexec-charset=GBK
-  -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+  -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
+  # Cutting a text to its fixed buffer with snprintf is deliberate throughout.
+  -Wno-format-truncation)
 
 if(KEL_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -125,7 +125,7 @@ std::string ResolvePath(const char* gamePath) {
         if (!out.empty() && out.back() != '/') out += '/';
         out += name;
     }
-    if (out.empty()) out = ".";
+    if (out.empty()) return std::string(1, '.');
     return out;
 }
 
