@@ -19,6 +19,9 @@ inline LRESULT TestWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hWnd, msg, wParam, lParam);
 }
 
+// The module instance the game passes (Windows loads programs at this address).
+inline HINSTANCE GameInstance() { return reinterpret_cast<HINSTANCE>(0x400000); }
+
 // The game's own window record: a popup with its procedure and class name.
 inline DDAPI_WindowClass GameWindowClass() {
     DDAPI_WindowClass wc;
@@ -68,7 +71,7 @@ protected:
         plat::headless::SetDebugEcho(false);
         ConfigureDisplay();
         DDAPI_WindowClass wc = GameWindowClass();
-        ASSERT_NE(DD_InitMainWindow(nullptr, SW_SHOW, &wc, 640, 480), nullptr);
+        ASSERT_NE(DD_InitMainWindow(GameInstance(), SW_SHOW, &wc, 640, 480), nullptr);
         if (StartGraph()) {
             ASSERT_TRUE(DD_InitGraph(640, 480, 16, 1));
         }

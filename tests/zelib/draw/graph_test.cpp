@@ -124,7 +124,7 @@ TEST_F(DisplayTest, SecondMainWindowIsRefusedAndTheLogStartsAfresh) {
     testsupport::WriteBytes("DDApi.log", "old run\n");
     std::filesystem::permissions("DDApi.log", std::filesystem::perms::owner_read);
     DDAPI_WindowClass wc = drawtest::GameWindowClass();
-    EXPECT_EQ(DD_InitMainWindow(nullptr, SW_SHOW, &wc, 640, 480), nullptr);
+    EXPECT_EQ(DD_InitMainWindow(drawtest::GameInstance(), SW_SHOW, &wc, 640, 480), nullptr);
     EXPECT_EQ(DD_GetMainWindow(), first);
     EXPECT_FALSE(std::filesystem::exists("DDApi.log"));
     std::vector<std::string> boxes = TakeBoxes();
@@ -145,7 +145,7 @@ TEST_F(DisplayTest, SecondMainWindowIsRefusedAndTheLogStartsAfresh) {
     DD_QuitGraph();
     EXPECT_EQ(DD_DestroyWindow(first), 1);
     EXPECT_EQ(DD_GetMainWindow(), nullptr);
-    EXPECT_NE(DD_InitMainWindow(nullptr, SW_SHOW, &wc, 640, 480), nullptr);
+    EXPECT_NE(DD_InitMainWindow(drawtest::GameInstance(), SW_SHOW, &wc, 640, 480), nullptr);
 }
 
 // ---------------------------------------------------------------- error texts
