@@ -100,20 +100,25 @@ struct GraphStart {
     DWORD enumFlags;
     bool viaOldInterface;  // DirectDrawCreate, then ask for the version 7 interface
     int stepNoWindow, stepTwice, stepCreate, stepDisplayMode, stepNormalLevel;
+    int stepExclusiveLevel;  // 0: a refused exclusive level falls back to a window
+    int stepModeChange;
     const char* noWindowText;
     const char* twiceText;
+    const char* normalLevelPrefix;
 };
 
-const GraphStart kInitGraph = {DDENUM_ATTACHEDSECONDARYDEVICES, false, 104, 105, 106, 108, 109,
+const GraphStart kInitGraph = {DDENUM_ATTACHEDSECONDARYDEVICES, false, 104, 105, 106, 108, 109, 0, 111,
                                "InitGraph - <INITGRAPH> Cannot initialize graph before window created.",
-                               "InitGraph - <INITGRAPH> Cannot initialize graph mode twice."};
-const GraphStart kInitGraphEx = {DDENUM_NONDISPLAYDEVICES, false, 104, 105, 106, 108, 109,
+                               "InitGraph - <INITGRAPH> Cannot initialize graph mode twice.",
+                               "Set Cooperative Level Normal - "};
+const GraphStart kInitGraphEx = {DDENUM_NONDISPLAYDEVICES, false, 104, 105, 106, 108, 109, 0, 111,
                                  "InitGraph - <INITGRAPH> Cannot initialize graph before window created.",
-                                 "InitGraph - <INITGRAPH> Cannot initialize graph mode twice."};
+                                 "InitGraph - <INITGRAPH> Cannot initialize graph mode twice.",
+                                 "Set Cooperative Level Normal - "};
 const GraphStart kInitGraphDouble = {
-    DDENUM_NONDISPLAYDEVICES, true, 117, 118, 119, 121, 122,
+    DDENUM_NONDISPLAYDEVICES, true, 117, 118, 119, 121, 122, 123, 124,
     "InitGraph Double Buffered - <INITGRAPH> Cannot initialize graph before window created.",
-    "InitGraph Double Buffered - <INITGRAPH> Cannot initialize graph mode twice."};
+    "InitGraph Double Buffered - <INITGRAPH> Cannot initialize graph mode twice.", "Set Cooperative Level - "};
 
 // Steps 1 to 6 of every graph start: checks, the DirectDraw object, the desktop mode.
 // 1 to go on; 0 after a reported failure.
@@ -196,6 +201,30 @@ BOOL ChangeDisplayMode(int nWidth, int nHeight, int nBpp, int step) {
     return 1;
 }
 
+// The DirectDraw object, the cooperative level and the graph mode of a start; 1 to go on.
+BOOL EnterMode(const GraphStart& start, int nWidth, int nHeight, int nBpp, BOOL bWindowMode) {
+    if (!CreateDirectDraw(start)) return 0;
+    DD_bWindowMode = bWindowMode;
+    HRESULT hr;
+    if (bWindowMode == 1) {
+        hr = DD_lpDD->SetCooperativeLevel(DD_hwndGame, DDSCL_NORMAL);
+        if (hr != DD_OK) return DD_REPORT_FATAL(start.normalLevelPrefix, hr, start.stepNormalLevel);
+        DD_nGraphWidth = nWidth;
+        DD_nGraphHeight = nHeight;
+        DD_nGraphBpp = DD_nDesktopBpp;
+        DD_bModeChanged = 0;
+        return 1;
+    }
+    hr = DD_lpDD->SetCooperativeLevel(DD_hwndGame, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE);
+    if (hr != DD_OK) {
+        if (start.stepExclusiveLevel) return DD_REPORT_FATAL("Set Cooperative Level - ", hr, start.stepExclusiveLevel);
+        char message[DD_MESSAGE_SIZE];
+        DD_REPORT("Set Cooperative Level - ", hr, message);
+        DD_bWindowMode = 1;
+    }
+    return ChangeDisplayMode(nWidth, nHeight, nBpp, start.stepModeChange);
+}
+
 BOOL CreatePlainSurface(DWORD caps, int nWidth, int nHeight, LPDIRECTDRAWSURFACE7* out) {
     DDSURFACEDESC2 ddsd{};
     ddsd.dwSize = sizeof ddsd;
@@ -218,26 +247,8 @@ HRESULT CreatePrimary(DWORD caps) {
 // capabilities of their two surfaces.
 BOOL InitGraphSingle(const GraphStart& start, DWORD primaryCaps, DWORD backCaps, bool showWindow, int nWidth,
                      int nHeight, int nBpp, BOOL bWindowMode) {
-    if (!CreateDirectDraw(start)) return 0;
-    DD_bWindowMode = bWindowMode;
+    if (!EnterMode(start, nWidth, nHeight, nBpp, bWindowMode)) return 0;
     HRESULT hr;
-    if (bWindowMode == 1) {
-        hr = DD_lpDD->SetCooperativeLevel(DD_hwndGame, DDSCL_NORMAL);
-        if (hr != DD_OK) return DD_REPORT_FATAL("Set Cooperative Level Normal - ", hr, start.stepNormalLevel);
-        DD_nGraphWidth = nWidth;
-        DD_nGraphHeight = nHeight;
-        DD_nGraphBpp = DD_nDesktopBpp;
-        DD_bModeChanged = 0;
-    } else {
-        hr = DD_lpDD->SetCooperativeLevel(DD_hwndGame, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE);
-        if (hr != DD_OK) {
-            char message[DD_MESSAGE_SIZE];
-            DD_REPORT("Set Cooperative Level - ", hr, message);
-            DD_bWindowMode = 1;
-        }
-        if (!ChangeDisplayMode(nWidth, nHeight, nBpp, 111)) return 0;
-    }
-
     DD_TestVideoMemory();
     hr = CreatePrimary(primaryCaps);
     if (hr != DD_OK) return DD_REPORT_FATAL("Create Primary Surface - ", hr, 112);
@@ -267,22 +278,8 @@ BOOL DD_InitGraphEx(int nWidth, int nHeight, int nBpp, BOOL bWindowMode) {
 }
 
 BOOL DD_InitGraphDoubleBuffered(int nWidth, int nHeight, int nBpp, BOOL bWindowMode) {
-    if (!CreateDirectDraw(kInitGraphDouble)) return 0;
-    DD_bWindowMode = bWindowMode;
+    if (!EnterMode(kInitGraphDouble, nWidth, nHeight, nBpp, bWindowMode)) return 0;
     HRESULT hr;
-    if (bWindowMode == 1) {
-        hr = DD_lpDD->SetCooperativeLevel(DD_hwndGame, DDSCL_NORMAL);
-        if (hr != DD_OK) return DD_REPORT_FATAL("Set Cooperative Level - ", hr, 122);
-        DD_nGraphWidth = nWidth;
-        DD_nGraphHeight = nHeight;
-        DD_nGraphBpp = DD_nDesktopBpp;
-        DD_bModeChanged = 0;
-    } else {
-        hr = DD_lpDD->SetCooperativeLevel(DD_hwndGame, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE);
-        if (hr != DD_OK) return DD_REPORT_FATAL("Set Cooperative Level - ", hr, 123);
-        if (!ChangeDisplayMode(nWidth, nHeight, nBpp, 124)) return 0;
-    }
-
     DD_TestVideoMemory();
     if (DD_bWindowMode == 1) {
         hr = CreatePrimary(DDSCAPS_PRIMARYSURFACE);

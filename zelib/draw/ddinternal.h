@@ -61,6 +61,8 @@ HRESULT DD_CallUntilDone(Call&& call) {
     return hr;
 }
 
+// Width and height of a surface; false (with the result) when it cannot tell them.
+bool DD_SurfaceSize(LPDIRECTDRAWSURFACE7 lpSurface, int* pWidth, int* pHeight, HRESULT* pResult);
 // The client area of the game window in screen coordinates.
 RECT DD_ClientRectOnScreen();
 // Registers a surface object in the first free slot of DD_SurfaceTable; -1 when full.

@@ -83,8 +83,9 @@ void ReleaseScreenDC(LPDIRECTDRAWSURFACE7 lpSurface, HDC hdc, int state, const c
     DD_TraceAt(file, line, misuseText);
 }
 
-// Width and height of a surface; false when the surface cannot tell them.
-bool SurfaceSize(LPDIRECTDRAWSURFACE7 lpSurface, int* pWidth, int* pHeight, HRESULT* pResult) {
+}  // namespace
+
+bool DD_SurfaceSize(LPDIRECTDRAWSURFACE7 lpSurface, int* pWidth, int* pHeight, HRESULT* pResult) {
     DDSURFACEDESC2 ddsd{};
     ddsd.dwSize = sizeof ddsd;
     ddsd.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
@@ -94,8 +95,6 @@ bool SurfaceSize(LPDIRECTDRAWSURFACE7 lpSurface, int* pWidth, int* pHeight, HRES
     *pHeight = static_cast<int>(ddsd.dwHeight);
     return true;
 }
-
-}  // namespace
 
 RECT DD_ClientRectOnScreen() {
     POINT origin = {0, 0};
@@ -193,34 +192,35 @@ BOOL DD_EraseSurface(LPDIRECTDRAWSURFACE7 lpSurface, DWORD dwColor) {
 
 // ---------------------------------------------------------------- locks
 
-BOOL DD_LockBackScreen(DDSURFACEDESC2* pDesc) {
+namespace {
+
+// The screen locks: one of the two screens at a time, tracked in the lock state.
+BOOL LockScreen(LPDIRECTDRAWSURFACE7 lpScreen, int state, DDSURFACEDESC2* pDesc, const char* noGraphText,
+                const char* busyText, const char* prefix) {
     if (!DD_lpDD) {
-        OutputDebugString("Lock Back Screen - did not init graph before update screen!");
+        OutputDebugString(noGraphText);
         return 0;
     }
     if (g_nScreenLock != -1) {
-        OutputDebugString("Lock Back Screen - You should unlock back screen first!");
+        OutputDebugString(busyText);
         return 0;
     }
-    if (!DD_lpDDSBack || !pDesc) return 0;
-    if (!LockWhole(DD_lpDDSBack, pDesc, __FILE__, __LINE__, "Lock Back Screen - ")) return 0;
-    g_nScreenLock = 0;
+    if (!lpScreen || !pDesc) return 0;
+    if (!LockWhole(lpScreen, pDesc, __FILE__, __LINE__, prefix)) return 0;
+    g_nScreenLock = state;
     return 1;
 }
 
+}  // namespace
+
+BOOL DD_LockBackScreen(DDSURFACEDESC2* pDesc) {
+    return LockScreen(DD_lpDDSBack, 0, pDesc, "Lock Back Screen - did not init graph before update screen!",
+                      "Lock Back Screen - You should unlock back screen first!", "Lock Back Screen - ");
+}
+
 BOOL DD_LockFrontScreen(DDSURFACEDESC2* pDesc) {
-    if (!DD_lpDD) {
-        OutputDebugString("Lock Front Screen - did not init graph before update screen!");
-        return 0;
-    }
-    if (g_nScreenLock != -1) {
-        OutputDebugString("Lock Back Screen - You should unlock front screen first!");
-        return 0;
-    }
-    if (!DD_lpDDSFront || !pDesc) return 0;
-    if (!LockWhole(DD_lpDDSFront, pDesc, __FILE__, __LINE__, "Lock Front Screen - ")) return 0;
-    g_nScreenLock = 1;
-    return 1;
+    return LockScreen(DD_lpDDSFront, 1, pDesc, "Lock Front Screen - did not init graph before update screen!",
+                      "Lock Back Screen - You should unlock front screen first!", "Lock Front Screen - ");
 }
 
 void DD_UnlockBackScreen() {
@@ -306,7 +306,7 @@ BOOL DD_BltSurface(LPDIRECTDRAWSURFACE7 lpDest, int x, int y, LPDIRECTDRAWSURFAC
             dest.bottom = dest.top + (pSrcRect->bottom - pSrcRect->top);
         } else {
             int w, h;
-            if (!SurfaceSize(lpSrc, &w, &h, &hr)) return DD_REPORT_FATAL("DD_BltSurface - ", hr, 138);
+            if (!DD_SurfaceSize(lpSrc, &w, &h, &hr)) return DD_REPORT_FATAL("DD_BltSurface - ", hr, 138);
             dest.right = dest.left + w;
             dest.bottom = dest.top + h;
         }
@@ -367,7 +367,7 @@ BOOL DD_BltSurfaceBlend(LPDIRECTDRAWSURFACE7 lpDest, int x, int y, LPDIRECTDRAWS
 
     HRESULT hr;
     int srcWidth, srcHeight;
-    if (!SurfaceSize(lpSrc, &srcWidth, &srcHeight, &hr)) return DD_REPORT_FATAL("DD_BltSurface - ", hr, 138);
+    if (!DD_SurfaceSize(lpSrc, &srcWidth, &srcHeight, &hr)) return DD_REPORT_FATAL("DD_BltSurface - ", hr, 138);
 
     // The area of the source that is blended: the rectangle (or all of it), inside the
     // source and no larger than the work buffer.

@@ -101,6 +101,17 @@ BOOL CDDSurface::Register(bool bPeak, int step, const char* text, int line) {
     return 1;
 }
 
+// The size of a loaded picture, then its colour key.
+BOOL CDDSurface::TakeLoadedSize(BOOL bColorKey, const char* prefix, int step) {
+    DDSURFACEDESC2 ddsd{};
+    ddsd.dwSize = sizeof ddsd;
+    HRESULT hr = m_lpSurface->GetSurfaceDesc(&ddsd);
+    if (hr != DD_OK) return DD_ReportFatalAt(__FILE__, __LINE__, prefix, hr, step);
+    m_nWidth = ddsd.dwWidth;
+    m_nHeight = ddsd.dwHeight;
+    return KeyFromFlag(bColorKey);
+}
+
 BOOL CDDSurface::Create(int nWidth, int nHeight, BOOL bColorKey, int nMemory) {
     DD_TestVideoMemory();
     if (!DD_lpDD) {
@@ -177,14 +188,7 @@ BOOL CDDSurface::LoadBitmap(const char* szName, BOOL bColorKey, int nMemory) {
     }
     m_nMemory = memory;
     if (!Register(true, 145, "CDDSurface LoadBitmap - <LOADBITMAP> Surface list is full.", __LINE__)) return 0;
-
-    DDSURFACEDESC2 ddsd{};
-    ddsd.dwSize = sizeof ddsd;
-    HRESULT hr = m_lpSurface->GetSurfaceDesc(&ddsd);
-    if (hr != DD_OK) return DD_REPORT_FATAL("CDDSurface LoadBitmap - ", hr, 146);
-    m_nWidth = ddsd.dwWidth;
-    m_nHeight = ddsd.dwHeight;
-    return KeyFromFlag(bColorKey);
+    return TakeLoadedSize(bColorKey, "CDDSurface LoadBitmap - ", 146);
 }
 
 BOOL CDDSurface::LoadBitmapEx(const BITMAPINFO* pInfo, const void* pBits, BOOL bColorKey, int nMemory) {
@@ -204,14 +208,7 @@ BOOL CDDSurface::LoadBitmapEx(const BITMAPINFO* pInfo, const void* pBits, BOOL b
     }
     m_nMemory = memory;
     if (!Register(false, 175, "CDDSurface LoadBitmapEx - <LOADBITMAP> Surface list is full.", __LINE__)) return 0;
-
-    DDSURFACEDESC2 ddsd{};
-    ddsd.dwSize = sizeof ddsd;
-    HRESULT hr = m_lpSurface->GetSurfaceDesc(&ddsd);
-    if (hr != DD_OK) return DD_REPORT_FATAL("CDDSurface LoadBitmapEx - ", hr, 176);
-    m_nWidth = ddsd.dwWidth;
-    m_nHeight = ddsd.dwHeight;
-    return KeyFromFlag(bColorKey);
+    return TakeLoadedSize(bColorKey, "CDDSurface LoadBitmapEx - ", 176);
 }
 
 // Creation and lock shared by both LoadBuffer forms.

@@ -89,6 +89,7 @@ private:
     BOOL KeyFromFlag(BOOL bColorKey);
     BOOL LoadBufferCreate(int nWidth, int nHeight, BOOL bColorKey, int nMemory, DDSURFACEDESC2* pDesc);
     BOOL Register(bool bPeak, int step, const char* text, int line);
+    BOOL TakeLoadedSize(BOOL bColorKey, const char* prefix, int step);
 };
 
 // A square texture surface of the 3D engine.

@@ -16,15 +16,11 @@ BOOL Finish(DDOutcome outcome, HRESULT hr, int line, const char* prefix) {
 
 bool IsEmpty(const RECT& rc) { return rc.right <= rc.left || rc.bottom <= rc.top; }
 
-// Width and height of a raw surface; false (with the result) when it cannot tell.
-bool QuerySize(LPDIRECTDRAWSURFACE7 lpSurface, int* pWidth, int* pHeight, HRESULT* pResult) {
-    DDSURFACEDESC2 ddsd{};
-    ddsd.dwSize = sizeof ddsd;
-    ddsd.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
-    *pResult = lpSurface->GetSurfaceDesc(&ddsd);
-    if (*pResult != DD_OK) return false;
-    *pWidth = static_cast<int>(ddsd.dwWidth);
-    *pHeight = static_cast<int>(ddsd.dwHeight);
+// Width and height of a copy: the source rectangle's, or the whole surface's.
+bool CopySize(LPDIRECTDRAWSURFACE7 lpSurface, const RECT* pSrcRect, int* pWidth, int* pHeight, HRESULT* pResult) {
+    if (!pSrcRect) return DD_SurfaceSize(lpSurface, pWidth, pHeight, pResult);
+    *pWidth = pSrcRect->right - pSrcRect->left;
+    *pHeight = pSrcRect->bottom - pSrcRect->top;
     return true;
 }
 
@@ -41,6 +37,17 @@ void ClipCopy(int x, int y, int w, int h, const RECT* pSrcRect, int targetWidth,
     RECT moved = *pDest;
     OffsetRect(&moved, dx, dy);
     if (!IntersectRect(pSrc, pSrc, &moved)) *pSrc = {};
+}
+
+// An unstretched, already clipped copy under the retry rule: Blt in a window (library
+// flags converted), BltFast at the destination's corner in full screen.
+DDOutcome CopyInMode(LPDIRECTDRAWSURFACE7 lpDest, RECT dest, LPDIRECTDRAWSURFACE7 lpSrc, RECT src, DWORD dwFlags,
+                     HRESULT* pResult) {
+    if (DD_bWindowMode) {
+        const DWORD flags = DD_BltFlags(dwFlags);
+        return DD_CallWithRetry([&] { return lpDest->Blt(&dest, lpSrc, &src, flags, nullptr); }, pResult);
+    }
+    return DD_CallWithRetry([&] { return lpDest->BltFast(dest.left, dest.top, lpSrc, &src, dwFlags); }, pResult);
 }
 
 }  // namespace
@@ -67,12 +74,7 @@ BOOL CDDSurface::BltToFront(int x, int y, RECT* pSrcRect) {
         const DWORD flags = DD_BltFlags(m_dwDrawFlag);
         RECT client = DD_ClientRectOnScreen();
         int w, h;
-        if (pSrcRect) {
-            w = pSrcRect->right - pSrcRect->left;
-            h = pSrcRect->bottom - pSrcRect->top;
-        } else if (!QuerySize(m_lpSurface, &w, &h, &hr)) {
-            return DD_REPORT_FATAL("CDDSurface BltToFront - ", hr, 155);
-        }
+        if (!CopySize(m_lpSurface, pSrcRect, &w, &h, &hr)) return DD_REPORT_FATAL("CDDSurface BltToFront - ", hr, 155);
         RECT dest = {client.left + x, client.top + y, client.left + x + w, client.top + y + h};
         outcome = DD_CallWithRetry([&] { return DD_lpDDSFront->Blt(&dest, m_lpSurface, pSrcRect, flags, nullptr); },
                                    &hr);
@@ -89,10 +91,7 @@ BOOL CDDSurface::BltToBack(int x, int y, RECT* pSrcRect) {
     if (!m_lpSurface || !DD_lpDDSBack || !DD_lpDD) return 0;
     HRESULT hr;
     int w, h;
-    if (pSrcRect) {
-        w = pSrcRect->right - pSrcRect->left;
-        h = pSrcRect->bottom - pSrcRect->top;
-    } else if (!QuerySize(m_lpSurface, &w, &h, &hr)) {
+    if (!CopySize(m_lpSurface, pSrcRect, &w, &h, &hr)) {
         return DD_bWindowMode ? DD_REPORT_FATAL("CDDSurface BltToBack - ", hr, 156)
                               : DD_REPORT_FATAL("CDDSurface BltSurface - ", hr, 157);
     }
@@ -101,14 +100,7 @@ BOOL CDDSurface::BltToBack(int x, int y, RECT* pSrcRect) {
     // Wholly off the screen: nothing to draw.
     if (IsEmpty(dest) || IsEmpty(src)) return 1;
 
-    DDOutcome outcome;
-    if (DD_bWindowMode) {
-        const DWORD flags = DD_BltFlags(m_dwDrawFlag);
-        outcome = DD_CallWithRetry([&] { return DD_lpDDSBack->Blt(&dest, m_lpSurface, &src, flags, nullptr); }, &hr);
-    } else {
-        outcome = DD_CallWithRetry(
-            [&] { return DD_lpDDSBack->BltFast(dest.left, dest.top, m_lpSurface, &src, m_dwDrawFlag); }, &hr);
-    }
+    DDOutcome outcome = CopyInMode(DD_lpDDSBack, dest, m_lpSurface, src, m_dwDrawFlag, &hr);
     return Finish(outcome, hr, __LINE__, "CDDSurface::BltToBack - ");
 }
 
@@ -121,7 +113,7 @@ BOOL CDDSurface::BltToBack(RECT* pDestRect, RECT* pSrcRect) {
     HRESULT hr;
     if (!pSrcRect) {
         int w, h;
-        if (!QuerySize(m_lpSurface, &w, &h, &hr)) return DD_REPORT_FATAL("CDDSurface BltToBack - ", hr, 156);
+        if (!DD_SurfaceSize(m_lpSurface, &w, &h, &hr)) return DD_REPORT_FATAL("CDDSurface BltToBack - ", hr, 156);
         dest.right = dest.left + w;
         dest.bottom = dest.top + h;
     }
@@ -136,24 +128,12 @@ BOOL CDDSurface::BltSurface(int x, int y, LPDIRECTDRAWSURFACE7 lpsrcSurface, REC
     if (!m_lpSurface || !lpsrcSurface || !DD_lpDD) return 0;
     HRESULT hr;
     int w, h;
-    if (pSrcRect) {
-        w = pSrcRect->right - pSrcRect->left;
-        h = pSrcRect->bottom - pSrcRect->top;
-    } else if (!QuerySize(lpsrcSurface, &w, &h, &hr)) {
-        return DD_REPORT_FATAL("CDDSurface BltSurface - ", hr, 157);
-    }
+    if (!CopySize(lpsrcSurface, pSrcRect, &w, &h, &hr)) return DD_REPORT_FATAL("CDDSurface BltSurface - ", hr, 157);
     RECT dest, src;
     ClipCopy(x, y, w, h, pSrcRect, m_nWidth, m_nHeight, &dest, &src);
     if (IsEmpty(dest) || IsEmpty(src)) return 1;
 
-    DDOutcome outcome;
-    if (DD_bWindowMode) {
-        const DWORD flags = DD_BltFlags(dwFlags);
-        outcome = DD_CallWithRetry([&] { return m_lpSurface->Blt(&dest, lpsrcSurface, &src, flags, nullptr); }, &hr);
-    } else {
-        outcome = DD_CallWithRetry(
-            [&] { return m_lpSurface->BltFast(dest.left, dest.top, lpsrcSurface, &src, dwFlags); }, &hr);
-    }
+    DDOutcome outcome = CopyInMode(m_lpSurface, dest, lpsrcSurface, src, dwFlags, &hr);
     if (outcome == DDOutcome::Failed) DEBUG_Assert(0);
     return Finish(outcome, hr, __LINE__, "CDDSurface::BltSurface - ");
 }

@@ -14,14 +14,7 @@ using plat::ddtest::Layout;
 
 namespace {
 
-class BlitTest : public DisplayTest {
-protected:
-    void Restart(Layout layout, BOOL windowed) {
-        DD_QuitGraph();
-        plat::ddtest::SetLayout(layout);
-        ASSERT_TRUE(DD_InitGraph(640, 480, 16, windowed));
-    }
-};
+using BlitTest = DisplayTest;
 
 // ---------------------------------------------------------------- clipping
 
@@ -55,7 +48,7 @@ const ClipCase kClipCases[] = {
 
 TEST_F(BlitTest, ClippedCopiesNeverLeaveTheirTargetInBothModes) {
     for (BOOL windowed : {1, 0}) {
-        Restart(Layout::Rgb565, windowed);
+        RestartGraph(Layout::Rgb565, windowed);
         CDDSurface source, target;
         ASSERT_TRUE(source.Create(100, 50, 0, DDSURF_ANYMEMORY));
         ASSERT_TRUE(target.Create(200, 100, 0, DDSURF_ANYMEMORY));
@@ -102,7 +95,7 @@ TEST_F(BlitTest, ColourKeysAndFillsInBothLayouts) {
         WORD green;
     } cases[] = {{Layout::Rgb565, 0x07E0}, {Layout::Rgb555, 0x03E0}};
     for (const Case& c : cases) {
-        Restart(c.layout, 1);
+        RestartGraph(c.layout, 1);
         EXPECT_EQ(DD_If555(DD_GetBackScreen()), c.layout == Layout::Rgb555 ? 1 : 0);
         CDDSurface picture, canvas;
         ASSERT_TRUE(picture.Create(4, 2, 0, DDSURF_ANYMEMORY));

@@ -86,6 +86,13 @@ protected:
         plat::headless::Reset();
     }
 
+    // Graph mode again in another pixel layout or presentation.
+    void RestartGraph(plat::ddtest::Layout layout, BOOL windowed = 1) {
+        DD_QuitGraph();
+        plat::ddtest::SetLayout(layout);
+        ASSERT_TRUE(DD_InitGraph(640, 480, 16, windowed));
+    }
+
     // Hooks for fixtures that need another display or start graph mode themselves.
     virtual void ConfigureDisplay() {}
     virtual bool StartGraph() { return true; }

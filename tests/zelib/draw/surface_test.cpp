@@ -13,12 +13,6 @@ namespace {
 
 class SurfaceTest : public DisplayTest {
 protected:
-    void RestartGraph(Layout layout) {
-        DD_QuitGraph();
-        plat::ddtest::SetLayout(layout);
-        ASSERT_TRUE(DD_InitGraph(640, 480, 16, 1));
-    }
-
     int AssertionBoxes() {
         int n = 0;
         for (const auto& box : plat::headless::MessageBoxes()) n += box.text.rfind("Assert(", 0) == 0;
