@@ -350,8 +350,16 @@ void DD_QuitGraph() {
 
 BOOL DD_CreatePrimaryPalette() {
     if (!DD_lpDD) return 1;
+    // The tables start empty, and their counts with them: a count that went on counting
+    // the forgotten entries could never come back to zero.
     std::memset(DD_SurfaceTable, 0, sizeof DD_SurfaceTable);
     std::memset(DD_PaletteTable, 0, sizeof DD_PaletteTable);
+    DD_nSurfaceCounter = 0;
+    DD_nPaletteCounter = 0;
+    if (DD_lpDDPal) {
+        DD_lpDDPal->Release();
+        DD_lpDDPal = nullptr;
+    }
 
     PALETTEENTRY entries[256];
     for (int i = 0; i < 256; ++i) {

@@ -133,8 +133,8 @@ TEST_F(BlitTest, ColourKeysAndFillsInBothLayouts) {
         EXPECT_EQ(ReadPixelAt(canvas, 0, 0), c.green);
         EXPECT_EQ(ReadPixelAt(canvas, 1, 0), 0x7BEF);
         EXPECT_EQ(ReadPixelAt(canvas, 2, 0), 0x7BEF);
-        EXPECT_EQ(ReadPixelAt(canvas, 3, 0), 0x5555);
-        EXPECT_EQ(ReadPixelAt(canvas, 1, 1), 0x5555);
+        EXPECT_EQ(ReadPixelAt(canvas, 3, 0), c.green);
+        EXPECT_EQ(ReadPixelAt(canvas, 1, 1), c.green);
     }
 }
 

@@ -79,7 +79,15 @@ protected:
     }
 
     void TearDown() override {
+        // No assertion may fire unless the test looked for it (and took its box).
+        for (const auto& box : plat::headless::MessageBoxes()) {
+            EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+        }
+        plat::headless::ClearMessageBoxes();
         DD_QuitGraph();
+        for (const auto& box : plat::headless::MessageBoxes()) {
+            EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+        }
         DD_DestroyWindow(DD_GetMainWindow());
         TakeMessages(WM_DD_SURFACELOST);
         plat::ddtest::Reset();

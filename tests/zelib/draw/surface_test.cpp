@@ -103,17 +103,19 @@ TEST_F(SurfaceTest, ReleaseLowersTheCounterOnlyForASlotItCleared) {
     ASSERT_TRUE(a.Create(2, 2, 0, DDSURF_ANYMEMORY));
     ASSERT_TRUE(b.Create(2, 2, 0, DDSURF_ANYMEMORY));
     EXPECT_EQ(DD_nSurfaceCounter, 2);
-    // A graph start forgets what was registered before it; such an object must not
-    // count another one out.
-    for (auto& slot : DD_SurfaceTable) {
-        if (slot == &a) slot = nullptr;
-    }
+    // A new start of the tables (the 3D engine's graph start does this) forgets what was
+    // registered before; releasing those objects must not count anything out.
+    ASSERT_TRUE(DD_CreatePrimaryPalette());
+    EXPECT_EQ(DD_nSurfaceCounter, 0);
+    CDDSurface c;
+    ASSERT_TRUE(c.Create(2, 2, 0, DDSURF_ANYMEMORY));
     a.Release();
+    b.Release();
     EXPECT_FALSE(a.IsCreated());
-    EXPECT_EQ(DD_nSurfaceCounter, 2);
-    b.Release();
-    b.Release();
     EXPECT_EQ(DD_nSurfaceCounter, 1);
+    c.Release();
+    c.Release();
+    EXPECT_EQ(DD_nSurfaceCounter, 0);
 }
 
 TEST_F(SurfaceTest, MissingSurfacesAreReportedAndAnsweredWithZero) {
