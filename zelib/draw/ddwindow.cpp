@@ -3,13 +3,6 @@
 
 #include "draw/ddinternal.h"
 
-#ifndef WS_CLIPCHILDREN
-#define WS_CLIPCHILDREN 0x02000000L
-#endif
-#ifndef WS_CLIPSIBLINGS
-#define WS_CLIPSIBLINGS 0x04000000L
-#endif
-
 HWND DD_hwndGame = nullptr;
 HINSTANCE DD_hInstance = nullptr;
 HWND DD_hwndChild[DD_MAX_CHILDWINDOWS] = {};
