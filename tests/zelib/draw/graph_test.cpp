@@ -148,6 +148,30 @@ TEST_F(DisplayTest, SecondMainWindowIsRefusedAndTheLogStartsAfresh) {
     EXPECT_NE(DD_InitMainWindow(drawtest::GameInstance(), SW_SHOW, &wc, 640, 480), nullptr);
 }
 
+TEST_F(GraphStartTest, FramedWindowsHaveTheAskedClientAreaAndPopupsTheAskedSize) {
+    ASSERT_EQ(DD_DestroyWindow(DD_GetMainWindow()), 1);
+    for (BOOL framed : {0, 1}) {
+        DDAPI_WindowClass wc = drawtest::GameWindowClass();
+        wc.bFramed = framed;
+        HWND hWnd = DD_InitMainWindow(drawtest::GameInstance(), SW_SHOW, &wc, 640, 480);
+        ASSERT_NE(hWnd, nullptr);
+        RECT client{}, window{};
+        GetClientRect(hWnd, &client);
+        GetWindowRect(hWnd, &window);
+        EXPECT_EQ(client.right - client.left, 640);
+        EXPECT_EQ(client.bottom - client.top, 480);
+        if (!framed) {
+            EXPECT_EQ(window.left, 0);
+            EXPECT_EQ(window.top, 0);
+            EXPECT_EQ(window.right, 640);
+            EXPECT_EQ(window.bottom, 480);
+        }
+        ASSERT_EQ(DD_DestroyWindow(hWnd), 1);
+    }
+    DDAPI_WindowClass wc = drawtest::GameWindowClass();
+    ASSERT_NE(DD_InitMainWindow(drawtest::GameInstance(), SW_SHOW, &wc, 640, 480), nullptr);
+}
+
 // ---------------------------------------------------------------- error texts
 
 TEST_F(DisplayTest, ErrorTextsNameTheResultAndGoToTheLog) {
