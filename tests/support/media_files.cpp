@@ -1,10 +1,9 @@
 #include "support/media_files.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include "lib/media_writer.h"
+#include "platform/files.h"
 
 namespace testsupport {
 
@@ -20,7 +19,9 @@ kt::PcmAudio Tone(const MediaSpec& spec) {
 bool WriteMp3(const std::string& path, const MediaSpec& spec) {
     if (!spec.frames.empty() || spec.toneMs <= 0) return false;
     try {
-        return kt::WriteMp3(path, Tone(spec));
+        bool ok = kt::WriteMp3(path, Tone(spec));
+        plat::FlushPathCache();
+        return ok;
     } catch (const std::runtime_error&) {
         return false;
     }
@@ -37,20 +38,12 @@ bool WriteMovie(const std::string& path, const MediaSpec& spec) {
                                   kt::Rgb{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
     movie.audio = Tone(spec);
     try {
-        return kt::WriteVideo(path, movie);
+        bool ok = kt::WriteVideo(path, movie);
+        plat::FlushPathCache();
+        return ok;
     } catch (const std::runtime_error&) {
         return false;
     }
-}
-
-MediaTempDir::MediaTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelmedia-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) m_path = made;
-}
-
-MediaTempDir::~MediaTempDir() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
 }
 
 }  // namespace testsupport

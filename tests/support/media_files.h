@@ -20,23 +20,10 @@ struct MediaSpec {
 };
 
 // An MP3 file (sound only; spec.frames must be empty). False when the encoder fails.
+// Both writers make the new file visible to the path resolver at once.
 bool WriteMp3(const std::string& path, const MediaSpec& spec);
 
 // An MPEG video with, when spec.toneMs > 0, a sound track.
 bool WriteMovie(const std::string& path, const MediaSpec& spec);
-
-// A per-test scratch folder under the system's temporary folder, removed with the object.
-class MediaTempDir {
-public:
-    MediaTempDir();
-    ~MediaTempDir();
-    MediaTempDir(const MediaTempDir&) = delete;
-    MediaTempDir& operator=(const MediaTempDir&) = delete;
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 #include "../../platform/src/dshow/av_file.h"
 #include "lib/media_writer.h"
 #include "support/media_files.h"
+#include "support/scratch_dir.h"
 
 using plat::dshow::AvFile;
 
@@ -22,8 +23,8 @@ struct Decoded {
 };
 
 Decoded DecodeAll(const kt::Bytes& file, const char* name) {
-    testsupport::MediaTempDir dir;
-    const std::string path = dir.File(name);
+    testsupport::ScratchDir dir;
+    const std::string path = name;
     Decoded d;
     if (!kt::WriteFile(path, file)) return d;
     AvFile f;

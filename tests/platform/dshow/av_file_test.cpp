@@ -6,6 +6,7 @@
 
 #include "../../../platform/src/dshow/av_file.h"
 #include "support/media_files.h"
+#include "support/scratch_dir.h"
 
 using namespace plat::dshow;
 using testsupport::MediaSpec;
@@ -47,13 +48,13 @@ void Expect565Near(std::uint16_t px, std::uint32_t rgb) {
 
 class AvFileTest : public ::testing::Test {
 protected:
-    testsupport::MediaTempDir dir;
+    testsupport::ScratchDir dir;
 };
 
 TEST_F(AvFileTest, Mp3DecodesToTheFixedOutputFormatAndHasNoPicture) {
     MediaSpec spec;
     spec.toneMs = 500;
-    std::string path = dir.File("tone.mp3");
+    std::string path = "tone.mp3";
     ASSERT_TRUE(testsupport::WriteMp3(path, spec));
 
     AvFile f;
@@ -78,7 +79,7 @@ TEST_F(AvFileTest, MovieGivesItsFramesInOrderWithTimesAndColours) {
     MediaSpec spec;
     spec.toneMs = 400;
     spec.frames = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-    std::string path = dir.File("movie.mpg");
+    std::string path = "movie.mpg";
     ASSERT_TRUE(testsupport::WriteMovie(path, spec));
 
     AvFile f;
@@ -103,7 +104,7 @@ TEST_F(AvFileTest, MovieGivesItsFramesInOrderWithTimesAndColours) {
 TEST_F(AvFileTest, FrameLayoutFollowsTheChosenPixelFormat) {
     MediaSpec spec;
     spec.frames = {0xFFFFFF};
-    std::string path = dir.File("white.mpg");
+    std::string path = "white.mpg";
     ASSERT_TRUE(testsupport::WriteMovie(path, spec));
 
     for (auto [layout, white] : {std::pair{PixelLayout::Rgb565, 0xFFFF}, std::pair{PixelLayout::Rgb555, 0x7FFF}}) {
@@ -123,7 +124,7 @@ TEST_F(AvFileTest, SeekToStartDecodesTheSameAgain) {
     MediaSpec spec;
     spec.toneMs = 300;
     spec.frames = {0xFF0000, 0x0000FF};
-    std::string path = dir.File("again.mpg");
+    std::string path = "again.mpg";
     ASSERT_TRUE(testsupport::WriteMovie(path, spec));
 
     AvFile f;
@@ -147,14 +148,14 @@ TEST_F(AvFileTest, SeekToStartDecodesTheSameAgain) {
 }
 
 TEST_F(AvFileTest, MissingEmptyAndCorruptFilesFailCleanly) {
-    std::string empty = dir.File("empty.mp3");
+    std::string empty = "empty.mp3";
     std::ofstream(empty).close();
-    std::string garbage = dir.File("garbage.mp3");
+    std::string garbage = "garbage.mp3";
     {
         std::ofstream out(garbage, std::ios::binary);
         for (int i = 0; i < 4096; ++i) out.put(char((i * 7919) >> 3));
     }
-    for (const std::string& path : {dir.File("missing.mp3"), empty, garbage}) {
+    for (const std::string& path : {std::string("missing.mp3"), empty, garbage}) {
         SCOPED_TRACE(path);
         AvFile f;
         std::string error;
@@ -171,7 +172,7 @@ TEST_F(AvFileTest, MissingEmptyAndCorruptFilesFailCleanly) {
 TEST_F(AvFileTest, TruncatedFileDecodesWhatItHoldsAndEnds) {
     MediaSpec spec;
     spec.toneMs = 1000;
-    std::string path = dir.File("cut.mp3");
+    std::string path = "cut.mp3";
     ASSERT_TRUE(testsupport::WriteMp3(path, spec));
     std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
 

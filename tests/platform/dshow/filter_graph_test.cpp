@@ -10,6 +10,7 @@
 #include "platform/dshow.h"
 #include "platform/headless.h"
 #include "support/media_files.h"
+#include "support/scratch_dir.h"
 
 using testsupport::MediaSpec;
 
@@ -74,7 +75,7 @@ protected:
     std::string Mp3(int ms) {
         MediaSpec spec;
         spec.toneMs = ms;
-        std::string path = dir.File("tone" + std::to_string(ms) + ".mp3");
+        std::string path = "tone" + std::to_string(ms) + ".mp3";
         EXPECT_TRUE(testsupport::WriteMp3(path, spec));
         return path;
     }
@@ -82,11 +83,11 @@ protected:
         MediaSpec spec;
         spec.frames = std::move(colours);
         spec.toneMs = toneMs;
-        std::string path = dir.File("movie.mpg");
+        std::string path = "movie.mpg";
         EXPECT_TRUE(testsupport::WriteMovie(path, spec));
         return path;
     }
-    testsupport::MediaTempDir dir;
+    testsupport::ScratchDir dir;
 };
 
 TEST_F(FilterGraphTest, CreationNeedsComOnTheThread) {
@@ -298,20 +299,20 @@ TEST_F(FilterGraphTest, VideoWindowDrawsTheDuePictureOverTheGamePicture) {
 }
 
 TEST_F(FilterGraphTest, MissingOrUnreadableFilesFailToRender) {
-    std::string garbage = dir.File("garbage.mp3");
+    std::string garbage = "garbage.mp3";
     {
         std::ofstream out(garbage, std::ios::binary);
         for (int i = 0; i < 4096; ++i) out.put(char((i * 7919) >> 3));
     }
-    std::string empty = dir.File("empty.mp3");
+    std::string empty = "empty.mp3";
     std::ofstream(empty).close();
     struct Case {
         std::string path;
         HRESULT result;
-    } cases[] = {{dir.File("missing.mp3"), VFW_E_NOT_FOUND},
+    } cases[] = {{std::string("missing.mp3"), VFW_E_NOT_FOUND},
                  {garbage, VFW_E_UNSUPPORTED_STREAM},
                  {empty, VFW_E_UNSUPPORTED_STREAM},
-                 {dir.Path(), VFW_E_UNSUPPORTED_STREAM}};
+                 {dir.Path().string(), VFW_E_UNSUPPORTED_STREAM}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Graph g;
@@ -327,15 +328,15 @@ TEST_F(FilterGraphTest, MissingOrUnreadableFilesFailToRender) {
 }
 
 TEST_F(FilterGraphTest, GameStyleNamesAreResolved) {
-    std::filesystem::create_directories(dir.File("Music"));
+    std::filesystem::create_directories("Music");
     MediaSpec spec;
     spec.toneMs = 200;
-    ASSERT_TRUE(testsupport::WriteMp3(dir.File("Music/WorldMap.mp3"), spec));
+    ASSERT_TRUE(testsupport::WriteMp3("Music/WorldMap.mp3", spec));
     Graph g;
-    EXPECT_EQ(g.Render(dir.Path() + "\\music\\worldmap.MP3"), S_OK);
+    EXPECT_EQ(g.Render(dir.Path().string() + "\\music\\worldmap.MP3"), S_OK);
     Graph twice;
-    EXPECT_EQ(twice.Render(dir.File("Music/WorldMap.mp3")), S_OK);
-    EXPECT_EQ(twice.Render(dir.File("Music/WorldMap.mp3")), VFW_E_WRONG_STATE);
+    EXPECT_EQ(twice.Render("Music/WorldMap.mp3"), S_OK);
+    EXPECT_EQ(twice.Render("Music/WorldMap.mp3"), VFW_E_WRONG_STATE);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/dshow.h"
 #include "support/ddraw_fixture.h"
 #include "support/media_files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
         testsupport::MediaSpec spec;
         spec.frames = std::move(colours);
         spec.toneMs = toneMs;
-        std::string path = dir.File("movie.mpg");
+        std::string path = "movie.mpg";
         EXPECT_TRUE(testsupport::WriteMovie(path, spec));
         return path;
     }
@@ -68,7 +69,7 @@ protected:
 
     std::uint16_t Centre() { return Pixels(surface)[size_t(24) * 64 + 32]; }
 
-    testsupport::MediaTempDir dir;
+    testsupport::ScratchDir dir;
     IAMMultiMediaStream* stream = nullptr;
     IDirectDrawStreamSample* sample = nullptr;
     IDirectDrawSurface7* surface = nullptr;
@@ -161,10 +162,10 @@ TEST_F(MmStreamTest, TheSoundPlaysThroughTheMixerUntilTheStreamGoes) {
 
 TEST_F(MmStreamTest, OpeningFailsCleanly) {
     DDrawTest::Open();
-    EXPECT_EQ(Open(dir.File("missing.mpg")), VFW_E_NOT_FOUND);
+    EXPECT_EQ(Open("missing.mpg"), VFW_E_NOT_FOUND);
     stream->Release();
     stream = nullptr;
-    std::string empty = dir.File("empty.mpg");
+    std::string empty = "empty.mpg";
     std::ofstream(empty).close();
     EXPECT_EQ(Open(empty), VFW_E_UNSUPPORTED_STREAM);
     IMediaStream* video = nullptr;
