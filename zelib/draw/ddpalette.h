@@ -13,6 +13,19 @@ public:
     CDDPalette& operator=(const CDDPalette&) = delete;
 
     LPDIRECTDRAWPALETTE GetPalette() const { return m_lpPalette; }
+
+    // Loads the 256 colours of a bitmap (resource or file), of a raw palette file of
+    // PALETTEENTRY records, or of a buffer of 256 of them, and registers the palette; with
+    // bSetNow they also become the primary palette. A failure leaves graph mode through
+    // the start-up error box.
+    BOOL LoadPalette(const char* szName, BOOL bSetNow);
+    BOOL LoadPalettePAL(const char* szName, BOOL bSetNow);
+    BOOL LoadPaletteBUF(const PALETTEENTRY* pBuffer, BOOL bSetNow);
+    // Copies the colours into the primary palette and attaches it to the screens; a deeper
+    // graph mode than 8 bits refuses the attach, which is no failure.
+    BOOL SetPalette();
+    // Releases and loads again from the same file; a buffer palette stays released.
+    BOOL Restore();
     // Gives the palette up and leaves the table.
     void Release();
 
