@@ -293,6 +293,7 @@ public:
             SignalAll(m_notes, true);
         }
     }
+    bool Active() const override { return m_playing && !m_lost && m_frames > 0; }
     void Lose() override {
         m_lost = true;
         m_playing = false;

@@ -99,6 +99,8 @@ void Mixer::CatchUpLocked() {
     uint64_t frames = scaled / 1000;
     m_msRemainder = scaled % 1000;
     frames = std::min<uint64_t>(frames, uint64_t(m_rate) * kMaxCatchUpSeconds);
+    // Silence nobody keeps costs nothing (a test may move the clock by hours).
+    if (!m_capture && std::none_of(m_voices.begin(), m_voices.end(), [](Voice* v) { return v->Active(); })) return;
     int16_t block[kBlockFrames * 2];
     while (frames > 0) {
         DWORD n = DWORD(std::min<uint64_t>(frames, kBlockFrames));

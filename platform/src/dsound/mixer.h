@@ -69,6 +69,8 @@ public:
     // Adds `frames` frames into acc (interleaved stereo); a voice that is not playing adds
     // nothing.
     virtual void MixInto(float* acc, DWORD frames) = 0;
+    // Whether MixInto would add anything or move anything on.
+    virtual bool Active() const = 0;
     virtual void Lose() {}
 };
 

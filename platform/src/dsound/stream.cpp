@@ -67,6 +67,7 @@ public:
         return m_played;
     }
 
+    bool Active() const override { return !m_paused && m_queued > 0; }
     void MixInto(float* acc, DWORD frames) override {
         if (m_paused || m_queued == 0) return;
         m_step.Set(m_fmt.rate, Mixer::Get().Rate());
