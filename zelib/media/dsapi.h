@@ -252,7 +252,7 @@ void DS_FreeStatic(int nSlot);
 CDSStaticSound* DS_GetStatic(int nSlot);
 void DS_CheckStaticSounds();
 
-extern int DS_nFadeState;
+extern std::atomic<int> DS_nFadeState;  // read by the stream timer
 extern BOOL DS_bInTimer;
 
 int DS_SetFadeState(int nState);  // 0 none, 1 fade in, 2 fade out; returns the previous

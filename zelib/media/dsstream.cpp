@@ -10,7 +10,7 @@
 #include "media/dsapi.h"
 #include "media/dswave.h"
 
-int DS_nFadeState = 0;
+std::atomic<int> DS_nFadeState{0};
 BOOL DS_bInTimer = FALSE;
 
 namespace {
