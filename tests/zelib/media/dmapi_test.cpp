@@ -304,7 +304,12 @@ TEST_F(MediaTest, TheMovieRendersItsFramesOntoTheBackBufferThenReportsTheEnd) {
         EXPECT_TRUE(Near(BackPixel(0, 0), c)) << std::hex << BackPixel(0, 0);
         EXPECT_TRUE(Near(BackPixel(639, 479), c));
     }
+    // After the last frame: the end, and nothing is copied.
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    DD_GetBackScreen()->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
     EXPECT_EQ(DM_RenderMMStream(nullptr), 1);
+    EXPECT_EQ(BackPixel(320, 240), 0u);
     DM_ReleaseMMStream();
     EXPECT_EQ(ppMMStream, nullptr);
     EXPECT_EQ(plat::audio::LiveVoiceCount(), 0);
