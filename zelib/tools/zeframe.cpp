@@ -1,7 +1,10 @@
 #include "tools/zeframe.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "draw/ddapi.h"
 #include "tools/debugapi.h"
 
 // ================================================================ CFrameCounter
@@ -15,9 +18,9 @@ void CFrameCounter::Reset() {
     m_szCaption[0] = 0;
     m_szText[0] = 0;
     m_szInfo[0] = 0;
-    // The counter's face ("GGTR00U.TTF", 18 pixels, weight 900) is made here once the
-    // platform offers GDI fonts; until then there is nothing to select.
-    m_hFont = nullptr;
+    // A second Reset makes a new font: the one made before is given back first.
+    if (m_hFont != nullptr) DeleteObject(m_hFont);
+    m_hFont = CreateFontA(18, 0, 2, 100, 900, 0, 0, 0, 0, 8, 0, 0, 0, "GGTR00U.TTF");
     m_crColor = 255;
     m_nFPS = 0;
     m_dwFrameCount = 0;
@@ -60,12 +63,33 @@ void CFrameCounter::Tick() {
     }
 }
 
-// The rate and the info line are printed on the back buffer with GDI text ("FPS %02d Frame
-// %05d " or "FPS %02d Frame %05d (%s)" with the caption, black at (1, 1) under the text
-// colour at (0, 0); the info line at (0, height - 24)). The platform has no GDI text yet, so
-// until the text layer lands this draws nothing.
+// The rate in black at (1, 1) under the text colour at (0, 0), and the info line at the
+// bottom of the screen. The text is cut to its buffer: a caption near its full 255
+// characters would not fit behind the rate.
 void CFrameCounter::Draw() {
     if (!m_bShow) return;
+    LPDIRECTDRAWSURFACE7 back = DD_GetBackScreen();
+    if (back == nullptr) return;
+    HDC hdc = nullptr;
+    if (FAILED(back->GetDC(&hdc)) || hdc == nullptr) return;
+    int width = 0, height = 0, bpp = 0;
+    DD_GetGraphMode(&width, &height, &bpp);
+
+    const int frame = static_cast<int>(m_dwFrameCount);
+    const int length = m_bCaption
+                           ? std::snprintf(m_szText, sizeof m_szText, "FPS %02d Frame %05d (%s)", m_nFPS, frame, m_szCaption)
+                           : std::snprintf(m_szText, sizeof m_szText, "FPS %02d Frame %05d ", m_nFPS, frame);
+    m_nTextLength = std::min(std::max(length, 0), static_cast<int>(sizeof m_szText) - 1);
+
+    SetBkMode(hdc, TRANSPARENT);
+    HGDIOBJ previous = SelectObject(hdc, m_hFont);
+    SetTextColor(hdc, 0);
+    TextOutA(hdc, 1, 1, m_szText, m_nTextLength);
+    SetTextColor(hdc, m_crColor);
+    TextOutA(hdc, 0, 0, m_szText, m_nTextLength);
+    TextOutA(hdc, 0, height - 24, m_szInfo, static_cast<int>(std::strlen(m_szInfo)));
+    if (previous != nullptr) SelectObject(hdc, previous);
+    back->ReleaseDC(hdc);
 }
 
 void CFrameCounter::SetCaption(const char* cp) {
