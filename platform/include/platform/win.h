@@ -226,6 +226,8 @@ HCURSOR SetCursor(HCURSOR cursor);
 int ShowCursor(BOOL show);
 BOOL GetCursorPos(LPPOINT pt);
 BOOL SetCursorPos(int x, int y);
+// Confines the cursor to a rectangle of the client space (null: the whole of it).
+BOOL ClipCursor(const RECT* rect);
 SHORT GetAsyncKeyState(int vKey);
 BOOL PtInRect(const RECT* rect, POINT pt);
 BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);

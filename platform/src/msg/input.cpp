@@ -17,6 +17,8 @@ namespace {
 // Bit 0x80: down now; bit 0x01: went down since GetAsyncKeyState last asked.
 std::atomic<uint8_t> g_keys[256];
 std::atomic<int> g_cursorX{320}, g_cursorY{240};
+// The rectangle ClipCursor confines the cursor to (right and bottom excluded).
+std::atomic<int> g_clipLeft{0}, g_clipTop{0}, g_clipRight{640}, g_clipBottom{480};
 std::mutex g_cursorLock;
 int g_showCount = 0;
 HCURSOR g_cursor = reinterpret_cast<HCURSOR>(0x7F01);
@@ -112,8 +114,8 @@ LPARAM Pos() { return MAKELPARAM(g_cursorX.load(), g_cursorY.load()); }
 }  // namespace
 
 void SetCursorPosition(int x, int y) {
-    g_cursorX.store(std::clamp(x, 0, 639));
-    g_cursorY.store(std::clamp(y, 0, 479));
+    g_cursorX.store(std::clamp(x, g_clipLeft.load(), g_clipRight.load() - 1));
+    g_cursorY.store(std::clamp(y, g_clipTop.load(), g_clipBottom.load() - 1));
 }
 
 void HandleHostEvent(const HostEvent& e) {
@@ -185,6 +187,7 @@ void PumpHostEvents() {
 
 void ResetInputState() {
     for (auto& k : g_keys) k.store(0);
+    ClipCursor(nullptr);
     SetCursorPosition(320, 240);
 }
 
@@ -202,6 +205,18 @@ BOOL GetCursorPos(LPPOINT pt) {
     if (!pt) return FALSE;
     pt->x = g_cursorX.load();
     pt->y = g_cursorY.load();
+    return TRUE;
+}
+
+BOOL ClipCursor(const RECT* rect) {
+    RECT r{0, 0, 640, 480};
+    if (rect) IntersectRect(&r, rect, &r);
+    if (r.right <= r.left || r.bottom <= r.top) r = RECT{0, 0, 640, 480};
+    g_clipLeft.store(r.left);
+    g_clipTop.store(r.top);
+    g_clipRight.store(r.right);
+    g_clipBottom.store(r.bottom);
+    SetCursorPosition(g_cursorX.load(), g_cursorY.load());
     return TRUE;
 }
 
