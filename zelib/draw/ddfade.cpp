@@ -48,6 +48,9 @@ void WithGamma(const char* noCaps, const char* noGamma, Work&& work) {
 #define FADE_OUT_GAMMA_TEXTS \
     "Fade Out Screen Gamma (0) - This display card is not support primary gamma control!", "Fade Out Screen Gamma (1) - "
 
+// The pause between two steps; a negative time is none (not a wait of 49 days).
+void StepSleep(int nMs) { Sleep(nMs > 0 ? static_cast<DWORD>(nMs) : 0); }
+
 // Shows the back buffer on the screen, whichever way the graph mode presents.
 void PresentBack() {
     if (DD_bDoubleBuffer)
@@ -198,7 +201,7 @@ void DD_FadeOutScreenGamma(int nSteps, int nMs) {
         for (int i = nSteps - 1; i >= 0; --i) {
             ScaledRamp(&ramp, i, nSteps);
             g->SetGammaRamp(0, &ramp);
-            Sleep(static_cast<DWORD>(nMs));
+            StepSleep(nMs);
         }
         faded = true;
     });
@@ -224,7 +227,7 @@ void DD_FadeInScreenGamma(int nSteps, int nMs) {
                   for (int i = 0; i <= nSteps; ++i) {
                       ScaledRamp(&ramp, i, nSteps);
                       g->SetGammaRamp(0, &ramp);
-                      Sleep(static_cast<DWORD>(nMs));
+                      StepSleep(nMs);
                   }
               });
 }
@@ -286,7 +289,7 @@ void FadeOutScreen(int nSteps, int nMs) {
             DD_lpDDPal->SetEntries(0, 0, 256, saved);
             return ReportPalette("FadeOutScreen(3) - ", hr);
         }
-        Sleep(static_cast<DWORD>(nMs));
+        StepSleep(nMs);
     }
 }
 
@@ -317,7 +320,7 @@ void FadeInScreen(int nSteps, int nMs, LPDIRECTDRAWPALETTE lpNewPalette) {
             DD_lpDDPal->SetEntries(0, 0, 256, target);
             return ReportPalette("FadeInScreen(6) - ", hr);
         }
-        Sleep(static_cast<DWORD>(nMs));
+        StepSleep(nMs);
     }
     if (!SetPrimaryEntries(target, &hr)) ReportPalette("FadeInScreen(7) - ", hr);
 }

@@ -55,6 +55,11 @@ CBmpBag::~CBmpBag() {
 
 int CBmpBag::Open(const char* name) {
     DEBUG_Assert(!Bag_Mark);
+    // An object opened again gives up what it held first.
+    if (Compress_Idx_Buf) MEM_FREE(Compress_Idx_Buf);
+    Compress_Idx_Buf = nullptr;
+    if (Compress_Files) std::fclose(Compress_Files);
+    Compress_Files = nullptr;
     std::memset(Compress_Head.szMagic, 0, sizeof Compress_Head.szMagic);
     Compress_Files = plat::OpenFile(name, "rb");
     if (!Compress_Files) {

@@ -99,6 +99,9 @@ TEST_F(BagTest, LookupsByNumberAndName) {
     CBmpBag other;
     EXPECT_EQ(other.Open("bag.gd"), 3);
     EXPECT_TRUE(HasAssert(TakeBoxes(), "!Bag_Mark"));
+    // Opening the same object again gives up the first file and index (no leak).
+    EXPECT_EQ(other.Open("bag.gd"), 3);
+    TakeBoxes();
     other.Close();
     Bag_Mark = 1;
     EXPECT_EQ(bag.Close(), 1);
