@@ -132,6 +132,7 @@ TEST(EventFile, SectionsInTheOrderTheReaderDemands) {
               "[Empty]\nID=4\nHITTYPE=0\nFUNCTIONCOUNT=0\n");
 
     for (const kt::EventDesc& bad : {kt::EventDesc{"", 0, 0, {}}, kt::EventDesc{"X", 0, 0, {std::string(256, 'f')}},
+                                     kt::EventDesc{"Y", 0, 0, {"ScriptCmd Talk([1])"}},
                                      kt::EventDesc{"door", 0, 0, {}}}) {
         kt::EventFileDesc e = eve;
         e.events.push_back(bad);

@@ -34,6 +34,10 @@ IniDoc EventFileIni(const EventFileDesc& eve) {
             if (f.size() > kEventLineMax)
                 throw std::invalid_argument("event " + e.name + " has a command line longer than 255 bytes");
             if (f.empty()) throw std::invalid_argument("event " + e.name + " has an empty command line");
+            // The runner skips the other events by scanning for the next "[...]": a bracket
+            // byte in a command line (also a GBK trail byte) would end the scan there.
+            if (f.find_first_of("[]") != std::string::npos)
+                throw std::invalid_argument("event " + e.name + " has a command line with a bracket byte");
             sec.Add("FUNCTION", f);
         }
     }

@@ -33,7 +33,7 @@ struct EventDesc {
     std::string name;        // section name; unique without regard to case
     std::int32_t id = 0;
     std::int32_t hitType = 0;
-    std::vector<std::string> functions;  // command lines, at most 255 bytes each
+    std::vector<std::string> functions;  // command lines, at most 255 bytes, no "[" or "]" byte
 };
 
 struct EventFileDesc {

@@ -12,6 +12,10 @@
 // whatever section it is in, so sections and keys are written exactly in the order given
 // and a key may repeat (its values are then read one after another). Lines are
 // "[name]" and "key=value" with nothing trimmed or quoted.
+//
+// Two habits of that reader to keep in mind when choosing values: the text between two
+// "=" of a value is compared as a key too (so "A=x=y" also answers a search for "x"), and
+// a "[" ... "]" in a value is taken for a section header by a scan for the next section.
 #pragma once
 
 #include <cstdint>
