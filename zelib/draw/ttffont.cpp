@@ -85,6 +85,9 @@ CTTFFont::~CTTFFont() { Release(); }
 int CTTFFont::Create(const char* lpszFile, int nHeight, COLORREF crColor, BYTE bFace, const char* lpszFaceName,
                      BYTE bTransparent, DWORD dwCharSet, int nWeight, DWORD bItalic, DWORD bUnderline,
                      DWORD bStrikeOut) {
+    // A font created again gives back what it held, so neither its font handle nor the
+    // count of its file is lost; the surface it draws on stays.
+    ReleaseFont();
     if (bFace) {
         m_hFont = CreateFontA(nHeight, 0, 0, 0, nWeight, bItalic, bUnderline, bStrikeOut, dwCharSet, 0, 0, 0, 0,
                               lpszFile);
@@ -192,6 +195,13 @@ void CTTFFont::DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORRE
 }
 
 void CTTFFont::Release() {
+    ReleaseFont();
+    m_lpDDS = nullptr;
+    m_bFace = 0;
+}
+
+// The font handle and the use of its file; the file's resource goes with its last use.
+void CTTFFont::ReleaseFont() {
     if (m_hFont) {
         DeleteObject(m_hFont);
         m_hFont = nullptr;
@@ -205,6 +215,4 @@ void CTTFFont::Release() {
         }
         m_lpszFontFile = nullptr;
     }
-    m_lpDDS = nullptr;
-    m_bFace = 0;
 }

@@ -41,6 +41,7 @@ public:
 
 private:
     HDC BeginDraw(COLORREF crColor);
+    void ReleaseFont();
 
     BYTE m_bFace;
     HFONT m_hFont;

@@ -237,6 +237,14 @@ TEST_F(TTFFontDraw, FontsOfOneFileShareItsEntryUntilTheLastRelease) {
     a.DrawText("x", nullptr, -1, 1);  // released: no surface any more
     EXPECT_NE(plat::headless::DebugOutput().find("SetSurface"), std::string::npos);
 
+    // Created again without a release: the use it held is given back, the surface kept.
+    b.SetSurface(surface);
+    EXPECT_EQ(b.Create(kFile, 24, 0xFFFFFF, 0, "WenQuanYi Micro Hei", 1, 134, 0, 0, 0, 0), 1);
+    EXPECT_EQ(TTF_GetFontFileCount(kFile), 1);
+    Fill(surface, kPaper);
+    b.DrawText("字", nullptr, -1, 1);
+    EXPECT_FALSE(Ink().Empty());
+
     b.Release();
     EXPECT_EQ(TTF_GetFontFileCount(kFile), -1);
 }
