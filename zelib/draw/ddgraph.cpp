@@ -6,6 +6,7 @@
 #include "draw/ddinternal.h"
 #include "draw/ddpalette.h"
 #include "draw/ddsurface.h"
+#include "ui/uisurface.h"
 
 LPDIRECTDRAW7 DD_lpDD = nullptr;
 LPDIRECTDRAWSURFACE7 DD_lpDDSFront = nullptr;
@@ -379,6 +380,8 @@ void DD_ReleaseAllObjects() {
         DD_SurfaceTable[i]->Release();
         DD_SurfaceTable[i] = nullptr;
     }
+    // The widgets' pictures went with the surfaces: nothing is left to restore.
+    ClearSurfaceList();
     DEBUG_Assert(DD_nSurfaceCounter == 0);
     for (int i = 0; i < DD_MAX_PALETTES; ++i) {
         if (!DD_PaletteTable[i]) continue;
