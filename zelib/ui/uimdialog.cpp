@@ -358,7 +358,11 @@ BOOL CUIMDialog::DrawToScreen(int nValue) {
 // ---------------------------------------------------------------- controls
 
 BOOL CUIMDialog::AddControl(CUISurface* pControl) {
-    if (!pControl || m_Controls.Add(pControl) < 0) return 0;
+    if (!pControl) return 0;
+    // A control belongs to one dialog at a time, so that leaving it empties every list.
+    CUIMDialog* previous = pControl->GetDialog();
+    if (previous && previous != this) previous->RemoveControl(pControl);
+    if (m_Controls.Add(pControl) < 0) return 0;
     pControl->SetDialog(this);
     pControl->Draw();
     return 1;
@@ -366,6 +370,9 @@ BOOL CUIMDialog::AddControl(CUISurface* pControl) {
 
 BOOL CUIMDialog::RemoveControl(CUISurface* pControl) {
     if (!pControl || m_Controls.Remove(pControl) < 0) return 0;
+    // Added twice, it leaves with every entry.
+    while (m_Controls.Remove(pControl) >= 0) {
+    }
     pControl->SetDialog(nullptr);
     return 1;
 }

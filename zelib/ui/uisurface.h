@@ -58,6 +58,8 @@ public:
     // nMemory as for CDDSurface (DDSURF_SYSTEMMEMORY, DDSURF_VIDEOMEMORY, DDSURF_ANYMEMORY).
     virtual BOOL Create(const char* szFile, BOOL bColorKey, int nMemory);
     virtual void Destroy();
+    // 0 when the widget has no picture or the blit failed; 1 also when nothing of it lies
+    // on the screen (or in its dialog), which leaves it nothing to hit.
     virtual BOOL Draw();
     virtual BOOL UpdateRect(int nFlag, RECT* pRect);
     virtual void Enable(BOOL bEnable);

@@ -228,4 +228,23 @@ TEST_F(DialogTest, SavedBackgroundIsPutBackUnderTheControl) {
     EXPECT_EQ(TakeAssertions(), (std::vector<std::string>{"GetDialog() == NULL"}));
 }
 
+TEST_F(DialogTest, AControlBelongsToOneDialogAtATime) {
+    CUIMDialog first, second;
+    MakeDialog(first);
+    MakeDialog(second);
+    WritePlain("c.bmp", 4, 4);
+    {
+        CUISurface control;
+        ASSERT_TRUE(control.Create("c.bmp", 0, DDSURF_SYSTEMMEMORY));
+        ASSERT_TRUE(first.AddControl(&control));
+        ASSERT_TRUE(first.AddControl(&control));
+        ASSERT_TRUE(second.AddControl(&control));
+        EXPECT_EQ(first.GetControlCount(), 0);
+        EXPECT_EQ(second.GetControlCount(), 1);
+        EXPECT_EQ(control.GetDialog(), &second);
+    }
+    EXPECT_EQ(second.GetControlCount(), 0);
+    second.EnableControls(0);
+}
+
 }  // namespace
