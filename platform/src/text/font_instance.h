@@ -39,10 +39,6 @@ public:
     // The glyph of a code point; drawn from the default CJK font when the face lacks it.
     const Glyph& Get(char32_t cp);
 
-    // Which face was chosen and whether bold is made by emboldening (for tests and logs).
-    const FaceFile* Face() const { return m_primary.face.get(); }
-    bool Emboldened() const { return m_embolden; }
-
 private:
     struct SizedFace {
         FaceRef face;
