@@ -1,0 +1,287 @@
+#include "lib/build.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "lib/anipack_writer.h"
+#include "lib/art.h"
+#include "lib/bmpbag_writer.h"
+#include "lib/bmppack_writer.h"
+#include "lib/desc_text.h"
+#include "lib/event_writer.h"
+#include "lib/foodtable_writer.h"
+#include "lib/ini_writer.h"
+#include "lib/itemdb_text.h"
+#include "lib/keyconfig_writer.h"
+#include "lib/media_writer.h"
+#include "lib/script_writer.h"
+#include "lib/sound.h"
+#include "lib/soundpack_writer.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace demo {
+
+std::uint64_t HashBytes(const void* data, std::size_t n, std::uint64_t seed) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) seed = (seed ^ p[i]) * 1099511628211ull;
+    return seed;
+}
+
+std::uint64_t HashFile(const std::string& hostPath, std::uint64_t seed) {
+    kt::Bytes data;
+    if (!kt::ReadFile(hostPath, data)) throw std::runtime_error("cannot read " + hostPath);
+    return HashBytes(data.data(), data.size(), seed);
+}
+
+namespace {
+
+// The fonts the game opens under Misc\, each a copy of a Debian font file.
+const struct {
+    const char* name;
+    const char* const* source;
+} kFontCopies[] = {
+    {"Misc/font2.TTF", &kHeiFontFile},   {"Misc/FZCQJW.TTF", &kKaiFontFile}, {"Misc/FZZQJW.TTF", &kKaiFontFile},
+    {"Misc/GGTR00U.TTF", &kHeiFontFile}, {"Misc/GPSK00B.TTF", &kHeiFontFile},
+};
+
+// Size and time of a system file: enough to notice a package update without reading it.
+std::uint64_t HashFileStat(const std::string& path, std::uint64_t seed) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) throw std::runtime_error("missing " + path + " (scripts/deps.sh installs it)");
+    seed = HashBytes(path.data(), path.size(), seed);
+    seed = HashBytes(&st.st_size, sizeof st.st_size, seed);
+    return HashBytes(&st.st_mtime, sizeof st.st_mtime, seed);
+}
+
+std::string Utf8ToGbk(const std::string& s) { return plat::Utf8ToGbk(s.c_str(), s.size()); }
+
+std::string ReadText(const std::string& path) {
+    kt::Bytes data;
+    if (!kt::ReadFile(path, data)) throw std::runtime_error("cannot read " + path);
+    return std::string(data.begin(), data.end());
+}
+
+struct Context {
+    const BuildOptions& opt;
+    std::string Src(const std::string& name) const { return opt.sourceDir + "/" + name; }
+    std::string Out(const std::string& name) const { return opt.dataDir + "/" + name; }
+    void Write(const std::string& name, const kt::Bytes& data) const {
+        if (!kt::WriteFile(Out(name), data)) throw std::runtime_error("cannot write " + Out(name));
+    }
+};
+
+kt::IniDoc IniFromDesc(const std::vector<kt::DescSection>& sections) {
+    kt::IniDoc doc;
+    for (const kt::DescSection& s : sections) {
+        kt::IniSection& out = doc.Add(s.name);
+        for (const auto& [k, v] : s.keys) out.Add(k, v);
+    }
+    return doc;
+}
+
+// The values of `key` in `section` of a description, in order.
+std::vector<std::string> Values(const std::vector<kt::DescSection>& sections, const std::string& section, const std::string& key) {
+    for (const kt::DescSection& s : sections)
+        if (s.name == section) return s.All(key);
+    return {};
+}
+
+void BuildTexts(const Context& c) {
+    // The intro script: UTF-8 source lines to GBK.
+    kt::ScriptDesc scr;
+    const std::string text = ReadText(c.Src("Title.scr"));
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos) eol = text.size();
+        std::string line = text.substr(pos, eol - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        scr.lines.push_back(Utf8ToGbk(line));
+        pos = eol + 1;
+    }
+    c.Write("Script/Title.scr", kt::MakeScript(scr));
+
+    c.Write("Pictures/QEL_Menu.INI", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("QEL_Menu.ini")))));
+    c.Write("Pictures/StringSheet.ini", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("StringSheet.ini")))));
+
+    kt::EventFileDesc eve;
+    for (const kt::DescSection& s : kt::LoadDescFile(c.Src("QEL.EVE.desc"))) {
+        if (s.name.empty()) continue;
+        eve.events.push_back({s.name, static_cast<std::int32_t>(s.GetInt("id", 0)),
+                              static_cast<std::int32_t>(s.GetInt("hittype", 0)), s.All("function")});
+    }
+    c.Write("Misc/QEL.EVE", kt::MakeEventFile(eve));
+
+    c.Write("KeyConfig.cfg", kt::MakeKeyConfig({}));
+
+    const kt::ItemDbDesc db = kt::ItemDbFromDesc(kt::LoadDescFile(c.Src("items.desc")));
+    c.Write("Object.QEL", kt::MakeItemDb(db));
+
+    // Recipes address ingredients by their place among the database's ingredients.
+    kt::FoodTableDesc food;
+    auto ingredient = [&](const std::string& id) {
+        const int i = kt::IngredientIndex(db, static_cast<std::int32_t>(kt::ParseInt(id, "recipe")));
+        if (i < 0) throw std::invalid_argument("food.desc: " + id + " is not an ingredient of items.desc");
+        return i;
+    };
+    for (const kt::DescSection& s : kt::LoadDescFile(c.Src("food.desc")))
+        for (const auto& [k, v] : s.keys) {
+            const auto f = kt::SplitList(v);
+            if (k == "pair" && f.size() == 4)
+                food.SetPair(ingredient(f[0]), ingredient(f[1]), static_cast<int>(kt::ParseInt(f[2], "tool")),
+                             static_cast<std::int32_t>(kt::ParseInt(f[3], "dish")));
+            else if (k == "single" && f.size() == 3)
+                food.SetSingle(ingredient(f[0]), static_cast<int>(kt::ParseInt(f[1], "tool")),
+                               static_cast<std::int32_t>(kt::ParseInt(f[2], "dish")));
+            else
+                throw std::invalid_argument("food.desc: bad recipe \"" + k + "=" + v + "\"");
+        }
+    c.Write("Food.fod", kt::MakeFoodTable(food));
+
+    fs::create_directories(c.Out("Save"));
+}
+
+void BuildFonts(const Context& c) {
+    for (const auto& f : kFontCopies) {
+        kt::Bytes data;
+        if (!kt::ReadFile(*f.source, data)) throw std::runtime_error(std::string("cannot read ") + *f.source);
+        c.Write(f.name, data);
+    }
+}
+
+void AddAnimations(kt::AniPackDesc& anis, kt::BmpPackDesc& frames, std::vector<kt::AnimationDesc> list) {
+    for (kt::AnimationDesc& a : list) {
+        kt::AddFramePictures(frames, a);
+        anis.animations.push_back(std::move(a));
+    }
+}
+
+void BuildProgramm(const Context& c) {
+    const ArtFonts fonts;
+    kt::BmpPackDesc pack;
+    pack.entries.push_back({"Pictures\\Title\\TitleBackground.bmp", TitleScene(fonts, true).ToPicture()});
+    pack.entries.push_back({"Pictures\\Programm\\Debug\\StepPrint.bmp", StepMarker().ToSprite()});
+    pack.entries.push_back({"Pictures\\Programm\\Debug\\grid.bmp", GridCell().ToSprite()});
+    pack.entries.push_back({"Pictures\\Programm\\DialogBGPic.bmp", DialogBackground().ToPicture()});
+    pack.entries.push_back({"Pictures\\Programm\\LeftL.bmp", NamePlate(true).ToPicture()});
+    pack.entries.push_back({"Pictures\\Programm\\Right.bmp", NamePlate(false).ToPicture()});
+    kt::AniPackDesc anis;
+    AddAnimations(anis, pack, ProgramAnimations(fonts, "Programm.GD"));
+    c.Write("Programm.GD", kt::MakeBmpPack(pack));
+    c.Write("ProgrammAni.GD", kt::MakeAniPack(anis));
+}
+
+void BuildRoles(const Context& c) {
+    kt::BmpPackDesc pics;
+    kt::AniPackDesc emotions, portraits;
+    AddAnimations(emotions, pics, EmotionAnimations("RolePic.GD"));
+    AddAnimations(portraits, pics, PortraitAnimations("RolePic.GD"));
+    c.Write("RolePic.GD", kt::MakeBmpPack(pics));
+    c.Write("Roleani.GD", kt::MakeAniPack(emotions));
+    c.Write("RoleSpeani.GD", kt::MakeAniPack(portraits));
+}
+
+void BuildMenus(const Context& c) {
+    const ArtFonts fonts;
+    const auto ini = kt::LoadDescFile(c.Src("QEL_Menu.ini"));
+    const auto start = Values(ini, "START_BMP", "NAME");
+    const auto save = Values(ini, "SAVE_BMP", "NAME");
+    if (start.size() != 3 || save.size() != 2)
+        throw std::invalid_argument("QEL_Menu.ini: START_BMP needs three NAME keys and SAVE_BMP two");
+    kt::BmpBagDesc bag;
+    bag.pictures.push_back({"menu\\bk.bmp", MenuBackground(fonts).ToPicture()});
+    bag.pictures.push_back({start[0], TitleScene(fonts, true).ToPicture()});
+    bag.pictures.push_back({start[1], StartMenuListBackground().ToSprite()});
+    bag.pictures.push_back({start[2], StartMenuListRows().ToSprite()});
+    bag.pictures.push_back({save[0], SaveMenuBackground(fonts).ToPicture()});
+    bag.pictures.push_back({save[1], SaveMenuRows().ToSprite()});
+    bag.pictures.push_back({"menu\\workgroup.bmp", CreditsBackground(fonts).ToPicture()});
+    c.Write("Pictures/bitmap.gd", kt::MakeBmpBag(bag));
+}
+
+void BuildSounds(const Context& c) { c.Write("SoundEffect/QEL.GD", kt::MakeSoundPack(EffectPack())); }
+
+void BuildMusic(const Context& c) { c.Write("Music/Title.mp3", kt::EncodeMp3(TitleTune(c.opt.tuneSeconds), 160)); }
+
+struct Job {
+    const char* name;
+    std::vector<std::string> outputs;
+    std::vector<std::string> sources;      // files of demo/text
+    std::vector<const char* const*> systemFiles;
+    void (*run)(const Context&);
+};
+
+std::vector<Job> Jobs() {
+    std::vector<std::string> fontOutputs;
+    for (const auto& f : kFontCopies) fontOutputs.push_back(f.name);
+    const std::vector<const char* const*> artFonts{&kKaiFontFile, &kHeiFontFile, &kSerifFontFile};
+    return {
+        {"texts",
+         {"Script/Title.scr", "Pictures/QEL_Menu.INI", "Pictures/StringSheet.ini", "Misc/QEL.EVE", "KeyConfig.cfg", "Object.QEL", "Food.fod", "Save"},
+         {"Title.scr", "QEL_Menu.ini", "StringSheet.ini", "QEL.EVE.desc", "items.desc", "food.desc"},
+         {},
+         BuildTexts},
+        {"fonts", fontOutputs, {}, {&kKaiFontFile, &kHeiFontFile}, BuildFonts},
+        {"programm", {"Programm.GD", "ProgrammAni.GD"}, {}, artFonts, BuildProgramm},
+        {"roles", {"RolePic.GD", "Roleani.GD", "RoleSpeani.GD"}, {}, {&kHeiFontFile}, BuildRoles},
+        {"menus", {"Pictures/bitmap.gd"}, {"QEL_Menu.ini"}, artFonts, BuildMenus},
+        {"sounds", {"SoundEffect/QEL.GD"}, {}, {}, BuildSounds},
+        {"music", {"Music/Title.mp3"}, {}, {}, BuildMusic},
+    };
+}
+
+}  // namespace
+
+std::vector<std::string> JobNames() {
+    std::vector<std::string> out;
+    for (const Job& j : Jobs()) out.push_back(j.name);
+    return out;
+}
+
+BuildReport BuildDemo(const BuildOptions& opt) {
+    const Context c{opt};
+    BuildReport report;
+    for (const std::string& want : opt.only) {
+        const auto names = JobNames();
+        if (std::find(names.begin(), names.end(), want) == names.end()) throw std::invalid_argument("no demo job named " + want);
+    }
+    fs::create_directories(opt.dataDir);
+    for (const Job& job : Jobs()) {
+        if (!opt.only.empty() && std::find(opt.only.begin(), opt.only.end(), job.name) == opt.only.end()) continue;
+        std::uint64_t h = HashBytes(opt.identity.data(), opt.identity.size());
+        h = HashBytes(job.name, std::strlen(job.name), h);
+        for (const std::string& s : job.sources) h = HashFile(c.Src(s), h);
+        for (const char* const* f : job.systemFiles) h = HashFileStat(*f, h);
+        if (job.run == BuildMusic) h = HashBytes(&opt.tuneSeconds, sizeof opt.tuneSeconds, h);
+        char stamp[17];
+        std::snprintf(stamp, sizeof stamp, "%016llx", static_cast<unsigned long long>(h));
+        const std::string stampPath = c.Out(std::string(".stamps/") + job.name);
+        bool fresh = false;
+        if (!opt.identity.empty()) {
+            kt::Bytes old;
+            fresh = kt::ReadFile(stampPath, old) && std::string(old.begin(), old.end()) == stamp;
+            for (const std::string& o : job.outputs) fresh = fresh && fs::exists(c.Out(o));
+        }
+        if (fresh) {
+            report.skipped.push_back(job.name);
+            continue;
+        }
+        if (opt.log) opt.log(job.name);
+        std::error_code ec;
+        fs::remove(stampPath, ec);  // a job that fails half-way must not look finished
+        job.run(c);
+        if (!opt.identity.empty()) c.Write(std::string(".stamps/") + job.name, kt::Bytes(stamp, stamp + 16));
+        report.built.push_back(job.name);
+    }
+    plat::FlushPathCache();
+    return report;
+}
+
+}  // namespace demo

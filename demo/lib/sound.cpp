@@ -1,0 +1,205 @@
+#include "lib/sound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "lib/canvas.h"  // Hash01
+
+namespace demo {
+
+namespace {
+
+constexpr int kFxRate = 22050;
+
+// Samples of a mono effect from a function of time (seconds) giving -1..1.
+kt::SoundPackEntry Effect(const char* name, double seconds, const std::function<double(double)>& wave) {
+    const kt::WaveFormat fmt = kt::PcmFormat(kFxRate, 1, 16);
+    kt::Bytes bytes;
+    const int n = static_cast<int>(seconds * kFxRate);
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / kFxRate;
+        const double fade = std::min({1.0, t / 0.003, (seconds - t) / 0.01});
+        const auto s = static_cast<std::int16_t>(std::lround(std::clamp(wave(t) * fade, -1.0, 1.0) * 30000));
+        bytes.push_back(static_cast<std::uint8_t>(s & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+    }
+    return {name, fmt, bytes};
+}
+
+double Noise(double t) { return Hash01(static_cast<unsigned>(t * kFxRate)) * 2 - 1; }
+
+}  // namespace
+
+kt::SoundPackDesc EffectPack() {
+    kt::SoundPackDesc pack;
+    // Menu click: a bright two-partial blip with a fast decay.
+    pack.entries.push_back(Effect("soundeffect\\combatsound\\selected.WAV", 0.09, [](double t) {
+        const double env = std::exp(-t * 45);
+        return env * (0.6 * std::sin(2 * M_PI * 1760 * t) + 0.3 * std::sin(2 * M_PI * 2640 * t));
+    }));
+    // Flaring up: filtered noise that swells and falls, with a low rumble.
+    pack.entries.push_back(Effect("SoundEffect\\情节音效\\冒火.wav", 0.6, [lp = 0.0](double t) mutable {
+        lp += (Noise(t) - lp) * (0.08 + 0.25 * std::exp(-t * 6));
+        const double env = std::min(1.0, t / 0.08) * std::exp(-t * 4);
+        return env * (1.6 * lp + 0.25 * std::sin(2 * M_PI * (90 + 40 * t) * t));
+    }));
+    // Question: a gliding tone that rises at its end.
+    pack.entries.push_back(Effect("SoundEffect\\情节音效\\冒问号.wav", 0.42, [ph = 0.0](double t) mutable {
+        const double f = t < 0.18 ? 660 : 660 + (t - 0.18) * 1800;
+        ph += 2 * M_PI * f / kFxRate;
+        return 0.6 * std::sin(ph) * (t < 0.16 || t > 0.2 ? 1.0 : 0.2);
+    }));
+    // Stars: a quick sparkling arpeggio.
+    pack.entries.push_back(Effect("SoundEffect\\情节音效\\冒星星.wav", 0.7, [](double t) {
+        static const double notes[] = {1318.5, 1568, 1975.5, 2637};
+        double v = 0;
+        for (int k = 0; k < 4; ++k) {
+            const double s = t - k * 0.08;
+            if (s > 0) v += 0.3 * std::exp(-s * 9) * std::sin(2 * M_PI * notes[k] * s);
+        }
+        return v;
+    }));
+    // Exclamation: a sharp rising chirp.
+    pack.entries.push_back(Effect("SoundEffect\\情节音效\\冒叹号.wav", 0.25, [ph = 0.0](double t) mutable {
+        ph += 2 * M_PI * (700 + 2600 * t) / kFxRate;
+        return 0.65 * std::exp(-t * 8) * (std::sin(ph) + 0.3 * std::sin(2 * ph));
+    }));
+    // Dizzy spiral: a wobbling tone that slides down.
+    pack.entries.push_back(Effect("SoundEffect\\情节音效\\冒螺旋.wav", 0.9, [ph = 0.0](double t) mutable {
+        ph += 2 * M_PI * (520 - 220 * t + 60 * std::sin(2 * M_PI * 9 * t)) / kFxRate;
+        return 0.5 * std::sin(ph) * std::exp(-t * 1.5);
+    }));
+    return pack;
+}
+
+namespace {
+
+constexpr int kRate = 44100;
+
+double Hz(const std::string& pitch) { return kt::ParseNote(pitch).hz; }
+
+struct Mixer {
+    std::vector<double> l, r;
+    explicit Mixer(double seconds) : l(static_cast<std::size_t>(seconds * kRate) + 1), r(l.size()) {}
+
+    // One note: `voice` gives the wave for (phase seconds, note seconds) and the envelope.
+    void Note(double start, double len, double hz, double vol, double pan,
+              const std::function<double(double, double, double)>& voice) {
+        const auto s0 = static_cast<std::size_t>(start * kRate);
+        const auto n = static_cast<std::size_t>((len + 1.2) * kRate);  // room for the release
+        for (std::size_t i = 0; i < n && s0 + i < l.size(); ++i) {
+            const double t = double(i) / kRate;
+            const double v = voice(t, len, hz) * vol;
+            l[s0 + i] += v * (1 - pan);
+            r[s0 + i] += v * (1 + pan);
+        }
+    }
+};
+
+// Plucked harp: decaying partials.
+double Harp(double t, double, double hz) {
+    const double env = std::exp(-t * 3.2) * std::min(1.0, t / 0.004);
+    return env * (std::sin(2 * M_PI * hz * t) + 0.35 * std::sin(4 * M_PI * hz * t) * std::exp(-t * 4) +
+                  0.12 * std::sin(6 * M_PI * hz * t) * std::exp(-t * 7));
+}
+
+// A flute-like lead: soft attack, vibrato, gentle release.
+double Lead(double t, double len, double hz) {
+    const double attack = std::min(1.0, t / 0.06);
+    const double release = t < len ? 1.0 : std::exp(-(t - len) * 14);
+    const double vib = 1 + 0.006 * std::sin(2 * M_PI * 5.2 * t) * std::min(1.0, t / 0.3);
+    const double ph = 2 * M_PI * hz * vib * t;
+    return attack * release * (std::sin(ph) + 0.22 * std::sin(2 * ph) + 0.08 * std::sin(3 * ph)) * (0.85 + 0.15 * std::exp(-t * 3));
+}
+
+// A string pad: slow attack, detuned pair.
+double Pad(double t, double len, double hz) {
+    const double attack = std::min(1.0, t / 0.5);
+    const double release = t < len ? 1.0 : std::exp(-(t - len) * 4);
+    double v = 0;
+    for (double d : {0.997, 1.003}) v += std::sin(2 * M_PI * hz * d * t) + 0.3 * std::sin(4 * M_PI * hz * d * t);
+    return attack * release * v * 0.5;
+}
+
+double Bass(double t, double len, double hz) {
+    const double env = std::min(1.0, t / 0.01) * (t < len ? std::exp(-t * 0.8) : std::exp(-len * 0.8 - (t - len) * 10));
+    return env * (std::sin(2 * M_PI * hz * t) + 0.25 * std::sin(4 * M_PI * hz * t));
+}
+
+}  // namespace
+
+kt::PcmAudio TitleTune(double seconds) {
+    const double beat = 60.0 / 80;  // 80 beats a minute, four to a bar
+    // One chord a bar: bass note and the chord's tones.
+    const struct {
+        const char* bass;
+        const char* tones[3];
+    } bars[] = {
+        {"D2", {"D4", "F4", "A4"}}, {"A#1", {"D4", "F4", "A#4"}}, {"F2", {"C4", "F4", "A4"}}, {"C2", {"C4", "E4", "G4"}},
+        {"D2", {"D4", "F4", "A4"}}, {"G1", {"D4", "G4", "A#4"}}, {"A1", {"C#4", "E4", "A4"}}, {"A1", {"C#4", "E4", "G4"}},
+        {"A#1", {"D4", "F4", "A#4"}}, {"F2", {"C4", "F4", "A4"}}, {"G1", {"D4", "G4", "A#4"}}, {"A1", {"C#4", "E4", "A4"}},
+        {"D2", {"D4", "F4", "A4"}}, {"A#1", {"D4", "F4", "A#4"}}, {"A1", {"C#4", "E4", "A4"}}, {"D2", {"D4", "F4", "A4"}},
+    };
+    // The melody: pitch and length in beats; "R" rests.
+    const char* melody =
+        "A4:1.5 D5:0.5 F5:1 E5:1 "  "D5:1.5 C5:0.5 A#4:1 D5:1 "  "C5:1.5 A4:0.5 F4:1 A4:1 "  "G4:3 R:1 "
+        "A4:1.5 D5:0.5 F5:1 A5:1 "  "G5:1.5 F5:0.5 D5:2 "        "E5:1 C#5:1 A4:1 E5:1 "    "E5:3 R:1 "
+        "F5:1.5 E5:0.5 D5:1 F5:1 "  "E5:1.5 D5:0.5 C5:2 "        "D5:1 A#4:1 G4:1 D5:1 "    "C#5:2 E5:2 "
+        "F5:1.5 G5:0.5 A5:1 F5:1 "  "D5:1.5 E5:0.5 F5:1 D5:1 "  "E5:1 C#5:1 A4:1 C#5:1 "   "D5:4 ";
+    const int nBars = static_cast<int>(sizeof bars / sizeof bars[0]);
+    const double total = nBars * 4 * beat + 3;
+    Mixer m(total);
+    for (int b = 0; b < nBars; ++b) {
+        const double t0 = b * 4 * beat;
+        const double bassHz = Hz(bars[b].bass);
+        m.Note(t0, 2 * beat, bassHz, 0.22, 0, Bass);
+        m.Note(t0 + 2 * beat, 1.5 * beat, bassHz, 0.17, 0, Bass);
+        m.Note(t0 + 3.5 * beat, 0.5 * beat, bassHz * 1.5, 0.12, 0, Bass);
+        for (int k = 0; k < 3; ++k) m.Note(t0, 4 * beat, Hz(bars[b].tones[k]) / 2, 0.045, (k - 1) * 0.5, Pad);
+        // Harp: up and down the chord in eighths, an octave on top.
+        const double arp[8] = {Hz(bars[b].tones[0]), Hz(bars[b].tones[1]), Hz(bars[b].tones[2]), Hz(bars[b].tones[0]) * 2,
+                               Hz(bars[b].tones[2]), Hz(bars[b].tones[1]), Hz(bars[b].tones[2]), Hz(bars[b].tones[0]) * 2};
+        for (int k = 0; k < 8; ++k) m.Note(t0 + k * beat / 2, beat / 2, arp[k], 0.075, 0.35 * std::sin(k), Harp);
+    }
+    double t = 0;
+    std::string word;
+    for (const char* p = melody;; ++p) {
+        if (*p == ' ' || *p == 0) {
+            if (!word.empty()) {
+                const kt::Note n = kt::ParseNote(word);  // lengths are in beats here
+                const double len = n.seconds * beat;
+                if (n.hz > 0) m.Note(t, len * 0.92, n.hz, 0.2, -0.1, Lead);
+                t += len;
+                word.clear();
+            }
+            if (*p == 0) break;
+        } else {
+            word.push_back(*p);
+        }
+    }
+    // A little room: two feedback echoes crossing the channels.
+    const std::size_t d1 = static_cast<std::size_t>(0.27 * kRate), d2 = static_cast<std::size_t>(0.41 * kRate);
+    for (std::size_t i = d2; i < m.l.size(); ++i) {
+        m.l[i] += 0.22 * m.r[i - d1] + 0.12 * m.l[i - d2];
+        m.r[i] += 0.22 * m.l[i - d1] + 0.12 * m.r[i - d2];
+    }
+    double peak = 1e-9;
+    for (std::size_t i = 0; i < m.l.size(); ++i) peak = std::max({peak, std::abs(m.l[i]), std::abs(m.r[i])});
+    kt::PcmAudio out;
+    out.sampleRate = kRate;
+    out.channels = 2;
+    std::size_t frames = m.l.size();
+    if (seconds > 0) frames = std::min(frames, static_cast<std::size_t>(seconds * kRate));
+    const double fadeFrames = 1.5 * kRate;
+    out.samples.reserve(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double fade = std::min(1.0, (frames - i) / fadeFrames);
+        const double g = 0.85 / peak * fade;
+        out.samples.push_back(static_cast<std::int16_t>(std::lround(m.l[i] * g * 32767)));
+        out.samples.push_back(static_cast<std::int16_t>(std::lround(m.r[i] * g * 32767)));
+    }
+    return out;
+}
+
+}  // namespace demo

@@ -1,0 +1,20 @@
+// The demo's sounds, synthesised: short effects as 16-bit PCM and the title tune.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lib/media_writer.h"
+#include "lib/soundpack_writer.h"
+
+namespace demo {
+
+// The sound-effect pack: the menu click and the characters' emotion sounds, under the
+// names the game plays them by.
+kt::SoundPackDesc EffectPack();
+
+// The title tune: a melody over harp arpeggios, a pad and a bass, about 40 seconds.
+// `seconds` > 0 cuts it shorter (tests).
+kt::PcmAudio TitleTune(double seconds = 0);
+
+}  // namespace demo

@@ -1,0 +1,252 @@
+// The demo data set, built into a temporary directory the way scripts/run.sh builds it,
+// then opened with the game's own readers: every file the game reads up to its start menu
+// must be there under the name the game asks for, and every reader must take it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "event/element.h"
+#include "lib/build.h"
+#include "media/wapfile.h"
+#include "pak/bmptrue.h"
+#include "platform/files.h"
+#include "platform/gdi.h"
+#include "platform/headless.h"
+#include "shell/stringsheet.h"
+#include "tools/zeinifile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One build serves the whole suite; each test runs inside the data directory, as the game does.
+class DemoData : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = fs::temp_directory_path() / ("kel-demo-" + std::to_string(getpid()));
+        fs::remove_all(s_dir);
+        demo::BuildOptions opt;
+        opt.sourceDir = KEL_DEMO_TEXT_DIR;
+        opt.dataDir = s_dir.string();
+        opt.identity = "test";
+        opt.tuneSeconds = 2;
+        s_first = demo::BuildDemo(opt);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(s_dir, ec);
+    }
+    void SetUp() override {
+        plat::headless::Reset();
+        m_previous = fs::current_path();
+        fs::current_path(s_dir);
+        plat::FlushPathCache();
+    }
+    void TearDown() override {
+        fs::current_path(m_previous);
+        plat::FlushPathCache();
+    }
+
+    static inline fs::path s_dir;
+    static inline demo::BuildReport s_first;
+    fs::path m_previous;
+};
+
+std::vector<std::string> IniValues(CIniFile& ini, const char* section, const char* key, int count) {
+    std::vector<std::string> out;
+    char name[256] = {};
+    std::strcpy(name, section);
+    if (!ini.ReadSection(name)) return out;
+    for (int i = 0; i < count; ++i) {
+        char value[256] = {};
+        if (!ini.ReadLine(key, value, sizeof value)) break;
+        out.push_back(value);
+    }
+    return out;
+}
+
+// Names of the menu pictures as the menus read them from the menu INI.
+std::vector<std::string> MenuPictureNames() {
+    CIniFile ini;
+    EXPECT_TRUE(ini.OpenFileRead("Pictures\\QEL_Menu.INI"));
+    std::vector<std::string> names = IniValues(ini, "START_BMP", "NAME", 3);
+    ini.CloseFile();
+    EXPECT_TRUE(ini.OpenFileRead("Pictures\\QEL_Menu.INI"));
+    for (const std::string& n : IniValues(ini, "SAVE_BMP", "NAME", 2)) names.push_back(n);
+    ini.CloseFile();
+    return names;
+}
+
+}  // namespace
+
+TEST_F(DemoData, EveryFileTheGameOpensIsThereAndASecondBuildDoesNothing) {
+    EXPECT_EQ(s_first.built, demo::JobNames());
+    for (const char* name : {"Script\\Title.scr", "Programm.GD", "ProgrammAni.GD", "Roleani.GD", "RoleSpeani.GD",
+                             "SoundEffect\\QEL.GD", "Pictures\\bitmap.gd", "Pictures\\QEL_Menu.INI",
+                             "Pictures\\StringSheet.ini", "Misc\\font2.TTF", "Misc\\FZCQJW.TTF", "Misc\\FZZQJW.TTF",
+                             "Misc\\GGTR00U.TTF", "Misc\\GPSK00B.TTF", "Music\\Title.mp3", "KeyConfig.cfg",
+                             "Misc\\QEL.EVE", "Object.QEL", "Food.fod"}) {
+        FILE* f = plat::OpenFile(name, "rb");
+        EXPECT_NE(f, nullptr) << name;
+        if (f) std::fclose(f);
+    }
+    EXPECT_TRUE(fs::is_directory(s_dir / "Save"));
+
+    demo::BuildOptions opt;
+    opt.sourceDir = KEL_DEMO_TEXT_DIR;
+    opt.dataDir = s_dir.string();
+    opt.identity = "test";
+    opt.tuneSeconds = 2;
+    const demo::BuildReport again = demo::BuildDemo(opt);
+    EXPECT_TRUE(again.built.empty());
+    EXPECT_EQ(again.skipped, demo::JobNames());
+}
+
+TEST_F(DemoData, AChangedSourceOrAMissingOutputRebuildsOnlyItsJobs) {
+    const fs::path src = s_dir / "src";
+    fs::create_directories(src);
+    for (const auto& e : fs::directory_iterator(KEL_DEMO_TEXT_DIR)) fs::copy_file(e.path(), src / e.path().filename());
+    demo::BuildOptions opt;
+    opt.sourceDir = src.string();
+    opt.dataDir = (s_dir / "copy").string();
+    opt.identity = "test";
+    opt.only = {"texts", "menus", "sounds"};
+    EXPECT_EQ(demo::BuildDemo(opt).built, opt.only);
+
+    std::ofstream(src / "QEL_Menu.ini", std::ios::app) << "TEXT=extra\n";
+    EXPECT_EQ(demo::BuildDemo(opt).built, (std::vector<std::string>{"texts", "menus"}));
+
+    fs::remove(s_dir / "copy" / "SoundEffect" / "QEL.GD");
+    EXPECT_EQ(demo::BuildDemo(opt).built, std::vector<std::string>{"sounds"});
+
+    opt.identity = "rebuilt builder";
+    EXPECT_EQ(demo::BuildDemo(opt).built, opt.only);
+
+    std::ofstream(src / "food.desc", std::ios::app) << "pair=80101 10001 0 80103\n";
+    opt.only = {"texts"};
+    EXPECT_THROW(demo::BuildDemo(opt), std::invalid_argument);  // 10001 is no ingredient
+    opt.only = {"nonsense"};
+    EXPECT_THROW(demo::BuildDemo(opt), std::invalid_argument);
+}
+
+TEST_F(DemoData, MenuIniNamesPicturesOfTheBagAndHoldsTheCredits) {
+    const std::vector<std::string> names = MenuPictureNames();
+    ASSERT_EQ(names.size(), 5u);
+
+    CBmpBag bag;
+    ASSERT_GT(bag.Open("Pictures\\bitmap.gd"), 0);
+    struct Want {
+        std::string name;
+        int width, height;  // 0: any
+    };
+    const std::vector<Want> wants = {
+        {"menu\\bk.bmp", 640, 480},   {"menu\\workgroup.bmp", 640, 480}, {names[0], 640, 480}, {names[1], 0, 0},
+        {names[2], 260, 3 * 34},      {names[3], 640, 480},              {names[4], 630, 2 * 116},
+    };
+    for (const Want& w : wants) {
+        Compress_Info_Data info{};
+        ASSERT_TRUE(bag.GetInfoByName(&info, w.name.c_str())) << w.name;
+        EXPECT_EQ(info.nBits, 16) << w.name;
+        if (w.width) {
+            EXPECT_EQ(info.nWidth, w.width) << w.name;
+            EXPECT_EQ(info.nHeight, w.height) << w.name;
+        }
+    }
+    // The list rows are keyed green: their rounded corners must be the key in both layouts,
+    // and the row's middle must not be.
+    Compress_Info_Data rows{};
+    ASSERT_TRUE(bag.GetInfoByName(&rows, names[2].c_str()));
+    for (int is555 : {0, 1}) {
+        std::vector<WORD> px(static_cast<std::size_t>(rows.nWidth) * rows.nHeight);
+        ASSERT_TRUE(bag.LoadToBufferExactByName(rows.nWidth * 2, reinterpret_cast<BYTE*>(px.data()), names[2].c_str(), is555));
+        const WORD key = is555 ? 0x03E0 : 0x07E0;
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_EQ(px[static_cast<std::size_t>(frame * 34) * rows.nWidth], key) << frame;
+            EXPECT_NE(px[static_cast<std::size_t>(frame * 34 + 17) * rows.nWidth + 130], key) << frame;
+        }
+    }
+    bag.Close();
+
+    CIniFile ini;
+    ASSERT_TRUE(ini.OpenFileRead("Pictures\\QEL_Menu.INI"));
+    const std::vector<std::string> credits = IniValues(ini, "WORKGROUP", "TEXT", 14);
+    ini.CloseFile();
+    ASSERT_EQ(credits.size(), 14u);
+    for (const std::string& line : credits) EXPECT_FALSE(line.empty());
+}
+
+TEST_F(DemoData, StringSheetGivesEveryLabelInTheOrderTheMenusAsk) {
+    const struct {
+        const char* key;
+        int count;
+    } reads[] = {{"StartFucList", 4}, {"StartFucListEx", 5}, {"SysFoodMakeTitle", 7}, {"SysWeaponTitle", 4},
+                 {"SysStatusTitle", 6}, {"SysWeaponTitle", 4}, {"SysCheckText", 1}, {"SysFucList", 8},
+                 {"SysMissionText", 2}};
+    ASSERT_TRUE(g_StringSheet.Open());
+    for (const auto& r : reads)
+        for (int i = 0; i < r.count; ++i) EXPECT_STRNE(g_StringSheet.GetString(r.key), "") << r.key << " " << i;
+    g_StringSheet.Close();
+    ASSERT_TRUE(g_StringSheet.Open());
+    EXPECT_STREQ(g_StringSheet.GetString("StartFucList"), "开始新游戏");
+    g_StringSheet.Close();
+}
+
+TEST_F(DemoData, SoundPackHoldsTheMenuClickAndTheEmotionSounds) {
+    CWAPFile pack;
+    ASSERT_TRUE(pack.Open("SoundEffect\\QEL.GD"));
+    for (const char* name : {"SOUNDEFFECT\\COMBATSOUND\\SELECTED.WAV", "SoundEffect\\情节音效\\冒火.wav",
+                             "SoundEffect\\情节音效\\冒问号.wav", "SoundEffect\\情节音效\\冒星星.wav",
+                             "SoundEffect\\情节音效\\冒叹号.wav", "SoundEffect\\情节音效\\冒螺旋.wav"}) {
+        const DWORD entry = pack.FindByName(name);
+        ASSERT_NE(entry, static_cast<DWORD>(WAP_NOENTRY)) << name;
+        WAPINDEX index{};
+        ASSERT_TRUE(pack.ReadIndex(entry, &index));
+        WAVEFORMATEX fmt{};
+        ASSERT_TRUE(pack.ReadFormat(index.dwFormat, &fmt));
+        EXPECT_EQ(fmt.wFormatTag, 1);
+        EXPECT_EQ(fmt.nSamplesPerSec, 22050u);
+        EXPECT_EQ(fmt.wBitsPerSample, 16);
+        ASSERT_GT(index.dwLength, 2000u) << name;
+        std::vector<std::int16_t> samples(index.dwLength / 2);
+        ASSERT_TRUE(pack.ReadData(entry, 0, static_cast<DWORD>(samples.size() * 2), samples.data()));
+        int loud = 0;
+        for (std::int16_t s : samples) loud = std::max(loud, std::abs(static_cast<int>(s)));
+        EXPECT_GT(loud, 8000) << name;  // audible, not silence
+    }
+    pack.Close();
+}
+
+TEST_F(DemoData, FontsOpenInTheTextLayerAndTheMusicIsMp3) {
+    for (const char* name : {"Misc\\font2.TTF", "Misc\\FZCQJW.TTF", "Misc\\FZZQJW.TTF", "Misc\\GGTR00U.TTF", "Misc\\GPSK00B.TTF"})
+        EXPECT_GT(AddFontResource(name), 0) << name;
+
+    AVFormatContext* ctx = nullptr;
+    ASSERT_EQ(avformat_open_input(&ctx, (s_dir / "Music" / "Title.mp3").c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(ctx, nullptr), 0);
+    ASSERT_EQ(ctx->nb_streams, 1u);
+    EXPECT_EQ(ctx->streams[0]->codecpar->codec_id, AV_CODEC_ID_MP3);
+    EXPECT_EQ(ctx->streams[0]->codecpar->ch_layout.nb_channels, 2);
+    EXPECT_GT(ctx->duration, AV_TIME_BASE);  // the shortened test tune lasts 2 s
+    avformat_close_input(&ctx);
+}
+
+TEST_F(DemoData, EventFileRunsItsCommandLines) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    EVE_CMDInit("Misc\\QEL.EVE");
+    EVE_AddAction("ScriptCmd", [](const char* line) { seen.push_back(line); });
+    EXPECT_EQ(EVE_Compile("Misc\\QEL.EVE"), 1);
+    EXPECT_EQ(EVE_RunSection("Misc\\QEL.EVE", "GameStart"), 1);
+    EXPECT_EQ(seen, std::vector<std::string>{"ScriptCmd NULL(0)"});
+    EVE_CMDDestory();
+}
