@@ -3,6 +3,9 @@
 // must be there under the name the game asks for, and every reader must take it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -23,28 +26,38 @@ extern "C" {
 #include "platform/gdi.h"
 #include "platform/headless.h"
 #include "shell/stringsheet.h"
+#include "support/scratch_dir.h"
 #include "tools/zeinifile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// One build serves the whole suite; each test runs inside the data directory, as the game does.
+// The build every test reads, in the test programs' own folder. Test processes run side by
+// side, so they take turns under a lock; the stamps, keyed to this very executable, let
+// every process after the first find the set made.
+demo::BuildOptions SharedBuild(const fs::path& dir) {
+    struct stat st {};
+    stat("/proc/self/exe", &st);
+    demo::BuildOptions opt;
+    opt.sourceDir = KEL_DEMO_TEXT_DIR;
+    opt.dataDir = dir.string();
+    opt.identity = std::to_string(st.st_size) + "." + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    opt.tuneSeconds = 2;
+    return opt;
+}
+
+// Each test runs inside the data directory, as the game does.
 class DemoData : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = fs::temp_directory_path() / ("kel-demo-" + std::to_string(getpid()));
-        fs::remove_all(s_dir);
-        demo::BuildOptions opt;
-        opt.sourceDir = KEL_DEMO_TEXT_DIR;
-        opt.dataDir = s_dir.string();
-        opt.identity = "test";
-        opt.tuneSeconds = 2;
-        s_first = demo::BuildDemo(opt);
-    }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(s_dir, ec);
+        s_dir = fs::current_path() / "demo-data";
+        fs::create_directories(s_dir);
+        const int lock = open((s_dir.string() + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+        flock(lock, LOCK_EX);
+        demo::BuildDemo(SharedBuild(s_dir));
+        flock(lock, LOCK_UN);
+        close(lock);
     }
     void SetUp() override {
         plat::headless::Reset();
@@ -58,7 +71,6 @@ protected:
     }
 
     static inline fs::path s_dir;
-    static inline demo::BuildReport s_first;
     fs::path m_previous;
 };
 
@@ -90,7 +102,6 @@ std::vector<std::string> MenuPictureNames() {
 }  // namespace
 
 TEST_F(DemoData, EveryFileTheGameOpensIsThereAndASecondBuildDoesNothing) {
-    EXPECT_EQ(s_first.built, demo::JobNames());
     for (const char* name : {"Script\\Title.scr", "Programm.GD", "ProgrammAni.GD", "Roleani.GD", "RoleSpeani.GD",
                              "SoundEffect\\QEL.GD", "Pictures\\bitmap.gd", "Pictures\\QEL_Menu.INI",
                              "Pictures\\StringSheet.ini", "Misc\\font2.TTF", "Misc\\FZCQJW.TTF", "Misc\\FZZQJW.TTF",
@@ -102,23 +113,19 @@ TEST_F(DemoData, EveryFileTheGameOpensIsThereAndASecondBuildDoesNothing) {
     }
     EXPECT_TRUE(fs::is_directory(s_dir / "Save"));
 
-    demo::BuildOptions opt;
-    opt.sourceDir = KEL_DEMO_TEXT_DIR;
-    opt.dataDir = s_dir.string();
-    opt.identity = "test";
-    opt.tuneSeconds = 2;
-    const demo::BuildReport again = demo::BuildDemo(opt);
+    const demo::BuildReport again = demo::BuildDemo(SharedBuild(s_dir));
     EXPECT_TRUE(again.built.empty());
     EXPECT_EQ(again.skipped, demo::JobNames());
 }
 
 TEST_F(DemoData, AChangedSourceOrAMissingOutputRebuildsOnlyItsJobs) {
-    const fs::path src = s_dir / "src";
+    const testsupport::ScratchDir scratch;
+    const fs::path src = scratch.Path() / "src", out = scratch.Path() / "copy";
     fs::create_directories(src);
     for (const auto& e : fs::directory_iterator(KEL_DEMO_TEXT_DIR)) fs::copy_file(e.path(), src / e.path().filename());
     demo::BuildOptions opt;
     opt.sourceDir = src.string();
-    opt.dataDir = (s_dir / "copy").string();
+    opt.dataDir = out.string();
     opt.identity = "test";
     opt.only = {"texts", "menus", "sounds"};
     EXPECT_EQ(demo::BuildDemo(opt).built, opt.only);
@@ -126,7 +133,7 @@ TEST_F(DemoData, AChangedSourceOrAMissingOutputRebuildsOnlyItsJobs) {
     std::ofstream(src / "QEL_Menu.ini", std::ios::app) << "TEXT=extra\n";
     EXPECT_EQ(demo::BuildDemo(opt).built, (std::vector<std::string>{"texts", "menus"}));
 
-    fs::remove(s_dir / "copy" / "SoundEffect" / "QEL.GD");
+    fs::remove(out / "SoundEffect" / "QEL.GD");
     EXPECT_EQ(demo::BuildDemo(opt).built, std::vector<std::string>{"sounds"});
 
     opt.identity = "rebuilt builder";
