@@ -60,7 +60,7 @@ bool WriteIndex(FILE* fp, const LWC_Index& index) {
     BYTE b[LWC_INDEX_SIZE] = {};
     PAK_PutLE32(b, index.dwOffset);
     PAK_PutLE32(b + 4, index.dwSize);
-    std::strncpy(reinterpret_cast<char*>(b + 8), index.szName, LWC_NAME_SIZE - 1);
+    std::memcpy(b + 8, index.szName, strnlen(index.szName, LWC_NAME_SIZE - 1));
     return std::fwrite(b, 1, sizeof b, fp) == sizeof b;
 }
 
