@@ -330,6 +330,24 @@ void AddFrame(kt::AnimationDesc& a, const kt::Picture& pic, int mode, int hx, in
     a.frames.push_back(std::move(fr));
 }
 
+// The picture cut down to the rectangle that holds every pixel unlike its top-left one,
+// plus a small margin; (dx, dy) receives the corner of the cut, to move hot spots by.
+kt::Picture Trim(const kt::Picture& p, int& dx, int& dy) {
+    const kt::Rgb bg = p.At(0, 0);
+    int x0 = p.width, y0 = p.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (!(p.At(x, y) == bg)) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    if (x1 < 0) return dx = dy = 0, p;
+    x0 = std::max(0, x0 - 2), y0 = std::max(0, y0 - 2);
+    x1 = std::min(p.width - 1, x1 + 2), y1 = std::min(p.height - 1, y1 + 2);
+    kt::Picture out(x1 - x0 + 1, y1 - y0 + 1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) out.At(x - x0, y - y0) = p.At(x, y);
+    dx = x0, dy = y0;
+    return out;
+}
+
 Canvas StoryCard(const ArtFonts& f, const std::u32string& a, const std::u32string& b) {
     Canvas c(560, 110, Rgb(0, 0, 0));
     TextStyle st;
@@ -343,12 +361,14 @@ Canvas StoryCard(const ArtFonts& f, const std::u32string& a, const std::u32strin
 }
 
 // A card that fades in, holds and fades out (alpha draw modes 32..256).
-kt::AnimationDesc FadingCard(const std::string& name, const kt::Picture& pic, const std::string& pack) {
+kt::AnimationDesc FadingCard(const std::string& name, const kt::Picture& card, const std::string& pack) {
+    int dx, dy;
+    const kt::Picture pic = Trim(card, dx, dy);
     kt::AnimationDesc a = Ani(name, 8, pack, "Pictures\\Title\\" + name);
-    for (int i = 1; i <= 8; ++i) AddFrame(a, pic, 32 * i, 0, 0);
-    for (int i = 0; i < 20; ++i) AddFrame(a, pic, 256, 0, 0);
-    for (int i = 7; i >= 1; --i) AddFrame(a, pic, 32 * i, 0, 0);
-    AddFrame(a, pic, kt::kAniDrawHidden, 0, 0);
+    for (int i = 1; i <= 8; ++i) AddFrame(a, pic, 32 * i, -dx, -dy);
+    for (int i = 0; i < 20; ++i) AddFrame(a, pic, 256, -dx, -dy);
+    for (int i = 7; i >= 1; --i) AddFrame(a, pic, 32 * i, -dx, -dy);
+    AddFrame(a, pic, kt::kAniDrawHidden, -dx, -dy);
     return a;
 }
 
@@ -388,12 +408,13 @@ std::vector<kt::AnimationDesc> ProgramAnimations(const ArtFonts& f, const std::s
         out.push_back(a);
     }
     {
-        const kt::Picture title = TitleLettering(f).ToSprite();
+        int dx, dy;
+        const kt::Picture title = Trim(TitleLettering(f).ToSprite(), dx, dy);
         kt::AnimationDesc a = Ani("IntroTitle", 10, pack, "Pictures\\Title\\IntroTitle");
-        for (int i = 1; i <= 16; ++i) AddFrame(a, title, 16 * i, 0, -6);
+        for (int i = 1; i <= 16; ++i) AddFrame(a, title, 16 * i, -dx, -6 - dy);
         out.push_back(a);
         kt::AnimationDesc hold = Ani("IntroTitleHold", 1, pack, "Pictures\\Title\\IntroTitleHold");
-        AddFrame(hold, title, 0, 0, -6);
+        AddFrame(hold, title, 0, -dx, -6 - dy);
         out.push_back(hold);
     }
     {
