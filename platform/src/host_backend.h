@@ -18,6 +18,7 @@ struct HostEvent {
     Kind kind;
     int vk = 0;
     int sideVk = 0;  // VK_LSHIFT/VK_RSHIFT, ... for the modifier keys, else 0
+    int scan = 0;    // DIK scan code of the key's place; 0: take it from the virtual key
     bool repeat = false;
     std::string text;  // UTF-8
     int x = 0, y = 0;
@@ -25,6 +26,16 @@ struct HostEvent {
     bool down = false;
     int delta = 0;
     bool active = false;
+};
+
+// A joystick as the host reports it: axes X, Y, Z, Rx, Ry, Rz, slider 0, slider 1 in the
+// raw range -32768..32767 (0 centred); hats in hundredths of degrees clockwise from up,
+// -1 centred.
+struct HostJoystick {
+    std::string name;  // UTF-8
+    int axes[8] = {};
+    int hats[4] = {-1, -1, -1, -1};
+    bool buttons[128] = {};
 };
 
 class HostBackend {
@@ -50,6 +61,11 @@ public:
 
     virtual void ShowFrame(const uint32_t* xrgb, int width, int height) = 0;
     virtual void SetFullScreen(bool on) = 0;
+
+    // Attached joysticks, in the host's order (an index stays valid while none detaches).
+    virtual int JoystickCount() = 0;
+    // The joystick's name and current state; false when it is not attached.
+    virtual bool ReadJoystick(int index, HostJoystick* out) = 0;
 };
 
 HostBackend& Host();

@@ -234,3 +234,67 @@ private:
     CLinkList* m_pCursor;
     DWORD m_dwCursorIndex;
 };
+
+// CRingQueue<T, N>: a first-in first-out queue of N slots of a plain record copied whole.
+// One slot always stays free (the queue is full when the slot after the write index is the
+// read index), so at most N - 1 records wait. The oldest record lies one slot after the
+// read index, the newest at the write index; a slot read out is not cleared.
+template <typename T, DWORD N>
+class CRingQueue {
+    static_assert(std::is_trivially_copyable_v<T>, "records are copied byte for byte");
+    static_assert(N >= 2, "one slot always stays free");
+
+public:
+    CRingQueue() { Clear(); }
+    virtual ~CRingQueue() = default;
+
+    void Clear() {
+        std::memset(static_cast<void*>(m_Slots), 0, sizeof m_Slots);
+        std::memset(static_cast<void*>(&m_Empty), 0, sizeof m_Empty);
+        m_dwMemberCount = 0;
+        m_dwRead = 0;
+        m_dwWrite = 0;
+    }
+
+    // 0 when the queue is full.
+    int Push(const T& record) {
+        DWORD next = (m_dwWrite + 1) % N;
+        if (next == m_dwRead) return 0;
+        m_dwWrite = next;
+        ++m_dwMemberCount;
+        std::memcpy(static_cast<void*>(&m_Slots[m_dwWrite]), &record, sizeof(T));
+        return 1;
+    }
+
+    // The oldest record; 0 when the queue is empty.
+    int Pop(T* out) {
+        if (m_dwRead == m_dwWrite) return 0;
+        m_dwRead = (m_dwRead + 1) % N;
+        std::memcpy(static_cast<void*>(out), &m_Slots[m_dwRead], sizeof(T));
+        --m_dwMemberCount;
+        return 1;
+    }
+
+    // Position 1 is the oldest waiting record. 0 when the queue is empty or the slot holds
+    // an all-zero record.
+    int GetAt(DWORD index, T* out) const {
+        const DWORD dwMemberCount = N;
+        DEBUG_Assert(m_dwMemberCount <= dwMemberCount);
+        if (m_dwRead == m_dwWrite) return 0;
+        const T& slot = m_Slots[(m_dwRead + index) % N];
+        if (std::memcmp(&slot, &m_Empty, sizeof(T)) == 0) return 0;
+        std::memcpy(static_cast<void*>(out), &slot, sizeof(T));
+        return 1;
+    }
+
+    DWORD GetCount() const { return m_dwMemberCount; }
+    DWORD GetCapacity() const { return N; }
+    DWORD GetReadIndex() const { return m_dwRead; }
+
+private:
+    T m_Slots[N];
+    DWORD m_dwMemberCount;
+    T m_Empty;
+    DWORD m_dwRead;
+    DWORD m_dwWrite;
+};

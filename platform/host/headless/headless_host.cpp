@@ -1,5 +1,6 @@
 // The headless host: no window, no display. Boxes answer from a script, shown pictures
 // are kept for tests to read, and input comes from what tests inject.
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -26,6 +27,7 @@ struct State {
     uint64_t frames = 0;
     bool cursorVisible = true;
     std::function<void()> idle;
+    std::vector<HostJoystick> joysticks;
 };
 
 State& S() {
@@ -81,7 +83,24 @@ public:
         S().frame.pixels.assign(xrgb, xrgb + static_cast<size_t>(width) * height);
     }
     void SetFullScreen(bool) override {}
+
+    int JoystickCount() override {
+        std::lock_guard<std::mutex> lk(S().lock);
+        return static_cast<int>(S().joysticks.size());
+    }
+
+    bool ReadJoystick(int index, HostJoystick* out) override {
+        std::lock_guard<std::mutex> lk(S().lock);
+        if (index < 0 || index >= static_cast<int>(S().joysticks.size())) return false;
+        *out = S().joysticks[index];
+        return true;
+    }
 };
+
+HostJoystick* Joystick(int index) {
+    if (index < 0 || index >= static_cast<int>(S().joysticks.size())) return nullptr;
+    return &S().joysticks[index];
+}
 
 Headless g_headless;
 
@@ -247,6 +266,37 @@ void SetIdleHandler(std::function<void()> handler) {
     S().idle = std::move(handler);
 }
 
+int AttachJoystick(const std::string& name) {
+    std::lock_guard<std::mutex> lk(S().lock);
+    HostJoystick j;
+    j.name = name;
+    S().joysticks.push_back(j);
+    return static_cast<int>(S().joysticks.size()) - 1;
+}
+
+void DetachJoysticks() {
+    std::lock_guard<std::mutex> lk(S().lock);
+    S().joysticks.clear();
+}
+
+void SetJoystickAxis(int joystick, int axis, int value) {
+    std::lock_guard<std::mutex> lk(S().lock);
+    HostJoystick* j = Joystick(joystick);
+    if (j && axis >= 0 && axis < 8) j->axes[axis] = std::clamp(value, -32768, 32767);
+}
+
+void SetJoystickButton(int joystick, int button, bool down) {
+    std::lock_guard<std::mutex> lk(S().lock);
+    HostJoystick* j = Joystick(joystick);
+    if (j && button >= 0 && button < 128) j->buttons[button] = down;
+}
+
+void SetJoystickHat(int joystick, int hat, int angle) {
+    std::lock_guard<std::mutex> lk(S().lock);
+    HostJoystick* j = Joystick(joystick);
+    if (j && hat >= 0 && hat < 4) j->hats[hat] = angle;
+}
+
 Frame LastFrame() {
     std::lock_guard<std::mutex> lk(S().lock);
     return S().frame;
@@ -274,6 +324,7 @@ void Reset() {
     S().frames = 0;
     S().cursorVisible = true;
     S().idle = nullptr;
+    S().joysticks.clear();
 }
 
 }  // namespace headless

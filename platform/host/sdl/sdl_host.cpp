@@ -3,6 +3,7 @@
 // positions back into the picture), SDL events as host events, SDL message boxes.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -18,7 +19,14 @@ namespace {
 
 class Sdl final : public HostBackend {
 public:
-    ~Sdl() override { CloseWindow(); }
+    ~Sdl() override {
+        CloseWindow();
+        if (m_joystickInit) {
+            for (SDL_Joystick* j : m_joysticks)
+                if (j) SDL_JoystickClose(j);
+            SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        }
+    }
 
     void PollEvents(std::vector<HostEvent>& out) override {
         if (!m_window) return;
@@ -117,7 +125,56 @@ public:
         Present();
     }
 
+    int JoystickCount() override {
+        if (!StartJoysticks()) return 0;
+        SDL_JoystickUpdate();
+        return SDL_NumJoysticks();
+    }
+
+    bool ReadJoystick(int index, HostJoystick* out) override {
+        if (!StartJoysticks()) return false;
+        SDL_JoystickUpdate();
+        if (index < 0 || index >= SDL_NumJoysticks()) return false;
+        if (static_cast<int>(m_joysticks.size()) <= index) m_joysticks.resize(index + 1, nullptr);
+        SDL_Joystick*& j = m_joysticks[index];
+        if (j && (!SDL_JoystickGetAttached(j) || SDL_JoystickInstanceID(j) != SDL_JoystickGetDeviceInstanceID(index))) {
+            SDL_JoystickClose(j);
+            j = nullptr;
+        }
+        if (!j) j = SDL_JoystickOpen(index);
+        if (!j) return false;
+        *out = HostJoystick{};
+        const char* name = SDL_JoystickName(j);
+        out->name = name ? name : "Joystick";
+        int axes = std::min(SDL_JoystickNumAxes(j), 8);
+        for (int a = 0; a < axes; ++a) out->axes[a] = SDL_JoystickGetAxis(j, a);
+        int buttons = std::min(SDL_JoystickNumButtons(j), 128);
+        for (int b = 0; b < buttons; ++b) out->buttons[b] = SDL_JoystickGetButton(j, b) != 0;
+        int hats = std::min(SDL_JoystickNumHats(j), 4);
+        for (int h = 0; h < hats; ++h) out->hats[h] = HatAngle(SDL_JoystickGetHat(j, h));
+        return true;
+    }
+
 private:
+    bool StartJoysticks() {
+        if (!m_joystickInit) m_joystickInit = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+        return m_joystickInit;
+    }
+
+    static int HatAngle(Uint8 hat) {
+        switch (hat) {
+            case SDL_HAT_UP: return 0;
+            case SDL_HAT_RIGHTUP: return 4500;
+            case SDL_HAT_RIGHT: return 9000;
+            case SDL_HAT_RIGHTDOWN: return 13500;
+            case SDL_HAT_DOWN: return 18000;
+            case SDL_HAT_LEFTDOWN: return 22500;
+            case SDL_HAT_LEFT: return 27000;
+            case SDL_HAT_LEFTUP: return 31500;
+            default: return -1;
+        }
+    }
+
     void Present() {
         if (!m_renderer) return;
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
@@ -132,8 +189,9 @@ private:
             case SDL_KEYUP: {
                 HostEvent h{e.type == SDL_KEYDOWN ? HostEvent::Kind::KeyDown : HostEvent::Kind::KeyUp};
                 h.vk = sdl::VirtualKey(e.key.keysym, &h.sideVk);
+                h.scan = sdl::ScanCode(e.key.keysym.scancode);
                 h.repeat = e.key.repeat != 0;
-                if (h.vk) out.push_back(std::move(h));
+                if (h.vk || h.scan) out.push_back(std::move(h));
                 break;
             }
             case SDL_TEXTINPUT: {
@@ -196,6 +254,8 @@ private:
     int m_texWidth = 0, m_texHeight = 0;
     int m_width = 640, m_height = 480;
     bool m_fullScreen = false;
+    bool m_joystickInit = false;
+    std::vector<SDL_Joystick*> m_joysticks;
 };
 
 int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT type) {

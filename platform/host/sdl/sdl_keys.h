@@ -8,4 +8,7 @@ namespace plat::sdl {
 // left or right one.
 int VirtualKey(const SDL_Keysym& key, int* sideVk);
 
+// The DirectInput scan code (DIK_...) of a key's place; 0 for a key DirectInput has no code for.
+int ScanCode(SDL_Scancode scan);
+
 }  // namespace plat::sdl

@@ -86,6 +86,17 @@ void InjectClose();
 // so a scripted run can feed the next input instead of blocking. Empty to remove.
 void SetIdleHandler(std::function<void()> handler);
 
+// ---------------------------------------------------------------- joysticks
+// Joysticks that DirectInput finds attached, in the order attached (none at first).
+// Axes 0..7 are X, Y, Z, Rx, Ry, Rz and the two sliders, in the raw range -32768..32767
+// (0 centred) that DirectInput scales into its axis range; buttons 0..127; hats 0..3 in
+// hundredths of degrees clockwise from up, -1 centred.
+int AttachJoystick(const std::string& name);  // its index
+void DetachJoysticks();
+void SetJoystickAxis(int joystick, int axis, int value);
+void SetJoystickButton(int joystick, int button, bool down);
+void SetJoystickHat(int joystick, int hat, int angle);
+
 // ---------------------------------------------------------------- picture
 struct Frame {
     int width = 0;
@@ -108,7 +119,7 @@ bool CursorVisible();
 
 // ---------------------------------------------------------------- reset
 // Back to a fresh host: clock 0, no boxes, answers, debug text, pending input, held keys,
-// frames or idle handler; cursor in the middle. Windows, timers and queues are left as
+// frames, joysticks or idle handler; cursor in the middle. Windows, timers and queues are left as
 // they are.
 void Reset();
 

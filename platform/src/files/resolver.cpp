@@ -24,7 +24,12 @@ struct Listing {
 };
 
 std::mutex g_cacheLock;
-std::map<std::string, Listing> g_cache;
+// Reached through a function so that static objects of the game may open files before
+// this file's own statics are built.
+std::map<std::string, Listing>& Cache() {
+    static std::map<std::string, Listing> cache;
+    return cache;
+}
 
 bool SameFolded(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -64,13 +69,13 @@ std::string MatchComponent(const std::string& absDir, const std::string& name) {
     struct stat st;
     if (stat(absDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return name;
     std::lock_guard<std::mutex> lk(g_cacheLock);
-    auto it = g_cache.find(absDir);
+    auto it = Cache().find(absDir);
     bool fresh = false;
-    if (it == g_cache.end() || it->second.ino != st.st_ino || it->second.mtime.tv_sec != st.st_mtim.tv_sec ||
+    if (it == Cache().end() || it->second.ino != st.st_ino || it->second.mtime.tv_sec != st.st_mtim.tv_sec ||
         it->second.mtime.tv_nsec != st.st_mtim.tv_nsec) {
         Listing l;
         if (!ReadListing(absDir, st, &l)) return name;
-        it = g_cache.insert_or_assign(absDir, std::move(l)).first;
+        it = Cache().insert_or_assign(absDir, std::move(l)).first;
         fresh = true;
     }
     if (const std::string* found = FindIn(it->second, name)) return *found;
@@ -148,7 +153,7 @@ bool FileExists(const char* gamePath) {
 
 void FlushPathCache() {
     std::lock_guard<std::mutex> lk(g_cacheLock);
-    g_cache.clear();
+    Cache().clear();
 }
 
 }  // namespace plat

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <mutex>
 
+#include "dinput/dinput_internal.h"
 #include "host_backend.h"
 #include "msg/msg_internal.h"
+#include "platform/dinput.h"
 #include "platform/files.h"
 #include "sync/kernel.h"
 
@@ -111,6 +113,14 @@ LPARAM KeyLParam(bool repeat, bool up) {
 
 LPARAM Pos() { return MAKELPARAM(g_cursorX.load(), g_cursorY.load()); }
 
+// The mouse device sees the movement the cursor made.
+void MoveCursor(int x, int y) {
+    int oldX = g_cursorX.load(), oldY = g_cursorY.load();
+    SetCursorPosition(x, y);
+    int dx = g_cursorX.load() - oldX, dy = g_cursorY.load() - oldY;
+    if (dx != 0 || dy != 0) dinput::OnMouseMove(dx, dy);
+}
+
 }  // namespace
 
 void SetCursorPosition(int x, int y) {
@@ -126,6 +136,8 @@ void HandleHostEvent(const HostEvent& e) {
         case HostEvent::Kind::KeyDown:
         case HostEvent::Kind::KeyUp: {
             bool down = e.kind == HostEvent::Kind::KeyDown;
+            if (!e.repeat) dinput::OnKey(e.scan ? e.scan : dinput::ScanCodeOfVirtualKey(e.vk, e.sideVk), down);
+            if (e.vk == 0) break;  // a key only DirectInput knows
             SetKey(e.vk, down);
             SetKey(e.sideVk, down);
             // With Alt held (and for Alt itself) keys are system keys, as on Windows.
@@ -138,7 +150,7 @@ void HandleHostEvent(const HostEvent& e) {
         }
         case HostEvent::Kind::Text: Text(target, e.text); break;
         case HostEvent::Kind::MouseMove:
-            SetCursorPosition(e.x, e.y);
+            MoveCursor(e.x, e.y);
             PostTo(host, Make(host, WM_MOUSEMOVE, MouseFlags(), Pos()));
             break;
         case HostEvent::Kind::MouseButton: {
@@ -146,18 +158,21 @@ void HandleHostEvent(const HostEvent& e) {
             static const UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
             static const UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
             if (e.button < 0 || e.button > 2) break;
-            SetCursorPosition(e.x, e.y);
+            MoveCursor(e.x, e.y);
             SetKey(kVk[e.button], e.down);
+            dinput::OnMouseButton(e.button, e.down);
             PostTo(host, Make(host, e.down ? kDown[e.button] : kUp[e.button], MouseFlags(), Pos()));
             break;
         }
         case HostEvent::Kind::MouseWheel:
+            dinput::OnMouseWheel(e.delta);
             PostTo(host, Make(host, WM_MOUSEWHEEL, MAKEWPARAM(MouseFlags(), e.delta), Pos()));
             break;
         case HostEvent::Kind::Activate:
             if (!e.active) {
                 // Keys held when the focus goes are not held for us any more.
                 for (auto& k : g_keys) k.store(0);
+                dinput::OnFocusLost();
             }
             SetAppActive(e.active, false);
             break;
@@ -188,6 +203,7 @@ void PumpHostEvents() {
 void ResetInputState() {
     for (auto& k : g_keys) k.store(0);
     ClipCursor(nullptr);
+    dinput::ResetInput();
     SetCursorPosition(320, 240);
 }
 
