@@ -9,17 +9,17 @@ namespace testsupport {
 
 namespace {
 
-kt::PcmAudio Tone(const MediaSpec& spec) {
-    if (spec.toneMs <= 0) return {};
-    return kt::SynthTune({kt::Note{double(spec.toneHz), spec.toneMs / 1000.0, 0.4}});
+kt::PcmAudio Tone(const MediaSpec& clip) {
+    if (clip.toneMs <= 0) return {};
+    return kt::SynthTune({kt::Note{double(clip.toneHz), clip.toneMs / 1000.0, 0.4}});
 }
 
 }  // namespace
 
-bool WriteMp3(const std::string& path, const MediaSpec& spec) {
-    if (!spec.frames.empty() || spec.toneMs <= 0) return false;
+bool WriteMp3(const std::string& path, const MediaSpec& clip) {
+    if (!clip.frames.empty() || clip.toneMs <= 0) return false;
     try {
-        bool ok = kt::WriteMp3(path, Tone(spec));
+        bool ok = kt::WriteMp3(path, Tone(clip));
         plat::FlushPathCache();
         return ok;
     } catch (const std::runtime_error&) {
@@ -27,16 +27,16 @@ bool WriteMp3(const std::string& path, const MediaSpec& spec) {
     }
 }
 
-bool WriteMovie(const std::string& path, const MediaSpec& spec) {
-    if (spec.frames.empty()) return false;
+bool WriteMovie(const std::string& path, const MediaSpec& clip) {
+    if (clip.frames.empty()) return false;
     kt::VideoDesc movie;
-    movie.width = spec.width;
-    movie.height = spec.height;
-    movie.fps = spec.fps;
-    for (std::uint32_t c : spec.frames)
-        movie.frames.emplace_back(spec.width, spec.height,
+    movie.width = clip.width;
+    movie.height = clip.height;
+    movie.fps = clip.fps;
+    for (std::uint32_t c : clip.frames)
+        movie.frames.emplace_back(clip.width, clip.height,
                                   kt::Rgb{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
-    movie.audio = Tone(spec);
+    movie.audio = Tone(clip);
     try {
         bool ok = kt::WriteVideo(path, movie);
         plat::FlushPathCache();

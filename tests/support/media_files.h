@@ -19,11 +19,11 @@ struct MediaSpec {
     int fps = 25;
 };
 
-// An MP3 file (sound only; spec.frames must be empty). False when the encoder fails.
+// An MP3 file (sound only; clip.frames must be empty). False when the encoder fails.
 // Both writers make the new file visible to the path resolver at once.
-bool WriteMp3(const std::string& path, const MediaSpec& spec);
+bool WriteMp3(const std::string& path, const MediaSpec& clip);
 
-// An MPEG video with, when spec.toneMs > 0, a sound track.
-bool WriteMovie(const std::string& path, const MediaSpec& spec);
+// An MPEG video with, when clip.toneMs > 0, a sound track.
+bool WriteMovie(const std::string& path, const MediaSpec& clip);
 
 }  // namespace testsupport

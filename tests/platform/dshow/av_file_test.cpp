@@ -52,10 +52,10 @@ protected:
 };
 
 TEST_F(AvFileTest, Mp3DecodesToTheFixedOutputFormatAndHasNoPicture) {
-    MediaSpec spec;
-    spec.toneMs = 500;
+    MediaSpec clip;
+    clip.toneMs = 500;
     std::string path = "tone.mp3";
-    ASSERT_TRUE(testsupport::WriteMp3(path, spec));
+    ASSERT_TRUE(testsupport::WriteMp3(path, clip));
 
     AvFile f;
     std::string error;
@@ -76,11 +76,11 @@ TEST_F(AvFileTest, Mp3DecodesToTheFixedOutputFormatAndHasNoPicture) {
 }
 
 TEST_F(AvFileTest, MovieGivesItsFramesInOrderWithTimesAndColours) {
-    MediaSpec spec;
-    spec.toneMs = 400;
-    spec.frames = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    MediaSpec clip;
+    clip.toneMs = 400;
+    clip.frames = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
     std::string path = "movie.mpg";
-    ASSERT_TRUE(testsupport::WriteMovie(path, spec));
+    ASSERT_TRUE(testsupport::WriteMovie(path, clip));
 
     AvFile f;
     ASSERT_TRUE(f.Open(path));
@@ -91,21 +91,21 @@ TEST_F(AvFileTest, MovieGivesItsFramesInOrderWithTimesAndColours) {
     EXPECT_EQ(f.FrameDurationMs(), 40);
 
     Decoded d = DecodeAll(f);
-    ASSERT_EQ(d.frames.size(), spec.frames.size());
+    ASSERT_EQ(d.frames.size(), clip.frames.size());
     for (std::size_t i = 0; i < d.frames.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(d.frames[i].ptsMs, std::int64_t(i) * 40);
         EXPECT_EQ(d.frames[i].pixels.size(), 64u * 48u);
-        Expect565Near(Centre(d.frames[i]), spec.frames[i]);
+        Expect565Near(Centre(d.frames[i]), clip.frames[i]);
     }
     EXPECT_GT(d.sampleFrames, 0);
 }
 
 TEST_F(AvFileTest, FrameLayoutFollowsTheChosenPixelFormat) {
-    MediaSpec spec;
-    spec.frames = {0xFFFFFF};
+    MediaSpec clip;
+    clip.frames = {0xFFFFFF};
     std::string path = "white.mpg";
-    ASSERT_TRUE(testsupport::WriteMovie(path, spec));
+    ASSERT_TRUE(testsupport::WriteMovie(path, clip));
 
     for (auto [layout, white] : {std::pair{PixelLayout::Rgb565, 0xFFFF}, std::pair{PixelLayout::Rgb555, 0x7FFF}}) {
         AvFile f;
@@ -121,11 +121,11 @@ TEST_F(AvFileTest, FrameLayoutFollowsTheChosenPixelFormat) {
 }
 
 TEST_F(AvFileTest, SeekToStartDecodesTheSameAgain) {
-    MediaSpec spec;
-    spec.toneMs = 300;
-    spec.frames = {0xFF0000, 0x0000FF};
+    MediaSpec clip;
+    clip.toneMs = 300;
+    clip.frames = {0xFF0000, 0x0000FF};
     std::string path = "again.mpg";
-    ASSERT_TRUE(testsupport::WriteMovie(path, spec));
+    ASSERT_TRUE(testsupport::WriteMovie(path, clip));
 
     AvFile f;
     ASSERT_TRUE(f.Open(path));
@@ -170,10 +170,10 @@ TEST_F(AvFileTest, MissingEmptyAndCorruptFilesFailCleanly) {
 }
 
 TEST_F(AvFileTest, TruncatedFileDecodesWhatItHoldsAndEnds) {
-    MediaSpec spec;
-    spec.toneMs = 1000;
+    MediaSpec clip;
+    clip.toneMs = 1000;
     std::string path = "cut.mp3";
-    ASSERT_TRUE(testsupport::WriteMp3(path, spec));
+    ASSERT_TRUE(testsupport::WriteMp3(path, clip));
     std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
 
     AvFile f;

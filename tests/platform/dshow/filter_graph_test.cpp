@@ -73,18 +73,18 @@ protected:
         EXPECT_EQ(plat::audio::LiveVoiceCount(), 0) << "a graph left its sound voice behind";
     }
     std::string Mp3(int ms) {
-        MediaSpec spec;
-        spec.toneMs = ms;
+        MediaSpec clip;
+        clip.toneMs = ms;
         std::string path = "tone" + std::to_string(ms) + ".mp3";
-        EXPECT_TRUE(testsupport::WriteMp3(path, spec));
+        EXPECT_TRUE(testsupport::WriteMp3(path, clip));
         return path;
     }
     std::string Movie(std::vector<std::uint32_t> colours, int toneMs = 0) {
-        MediaSpec spec;
-        spec.frames = std::move(colours);
-        spec.toneMs = toneMs;
+        MediaSpec clip;
+        clip.frames = std::move(colours);
+        clip.toneMs = toneMs;
         std::string path = "movie.mpg";
-        EXPECT_TRUE(testsupport::WriteMovie(path, spec));
+        EXPECT_TRUE(testsupport::WriteMovie(path, clip));
         return path;
     }
     testsupport::ScratchDir dir;
@@ -329,9 +329,9 @@ TEST_F(FilterGraphTest, MissingOrUnreadableFilesFailToRender) {
 
 TEST_F(FilterGraphTest, GameStyleNamesAreResolved) {
     std::filesystem::create_directories("Music");
-    MediaSpec spec;
-    spec.toneMs = 200;
-    ASSERT_TRUE(testsupport::WriteMp3("Music/WorldMap.mp3", spec));
+    MediaSpec clip;
+    clip.toneMs = 200;
+    ASSERT_TRUE(testsupport::WriteMp3("Music/WorldMap.mp3", clip));
     Graph g;
     EXPECT_EQ(g.Render(dir.Path().string() + "\\music\\worldmap.MP3"), S_OK);
     Graph twice;

@@ -34,11 +34,11 @@ protected:
     }
 
     std::string Movie(std::vector<std::uint32_t> colours, int toneMs) {
-        testsupport::MediaSpec spec;
-        spec.frames = std::move(colours);
-        spec.toneMs = toneMs;
+        testsupport::MediaSpec clip;
+        clip.frames = std::move(colours);
+        clip.toneMs = toneMs;
         std::string path = "movie.mpg";
-        EXPECT_TRUE(testsupport::WriteMovie(path, spec));
+        EXPECT_TRUE(testsupport::WriteMovie(path, clip));
         return path;
     }
 

@@ -29,16 +29,16 @@ protected:
     }
 
     static void Mp3(const std::string& path, int ms) {
-        MediaSpec spec;
-        spec.toneMs = ms;
-        ASSERT_TRUE(testsupport::WriteMp3(path, spec));
+        MediaSpec clip;
+        clip.toneMs = ms;
+        ASSERT_TRUE(testsupport::WriteMp3(path, clip));
         plat::FlushPathCache();
     }
     static void Movie(const std::string& path, std::vector<std::uint32_t> colours, int toneMs = 0) {
-        MediaSpec spec;
-        spec.frames = std::move(colours);
-        spec.toneMs = toneMs;
-        ASSERT_TRUE(testsupport::WriteMovie(path, spec));
+        MediaSpec clip;
+        clip.frames = std::move(colours);
+        clip.toneMs = toneMs;
+        ASSERT_TRUE(testsupport::WriteMovie(path, clip));
         plat::FlushPathCache();
     }
     static LONGLONG PositionMs(CDMDevice& dev) {
