@@ -35,7 +35,7 @@ private:
     char m_szCaption[256];
     char m_szText[256];
     char m_szInfo[256];
-    HFONT m_hFont;
+    HFONT m_hFont = nullptr;  // Reset gives back the font it finds here
     COLORREF m_crColor;
     int m_nFPS;
     DWORD m_dwFrameCount;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 
+#include "platform/gdi.h"
 #include "platform/headless.h"
 #include "tools/zeframe.h"
 
@@ -93,6 +96,19 @@ TEST_F(FrameTest, ResetRestoresTheStartValues) {
     counter.SetCaption(nullptr);
     EXPECT_EQ(hl::MessageBoxes().size(), 1u);
     counter.Draw();
+}
+
+// A counter built where another object's font handle lay (a reused stack slot, a heap
+// block) makes its own font and leaves that one alone.
+TEST_F(FrameTest, ConstructionDeletesNoFontItDidNotMake) {
+    HBRUSH other = CreateSolidBrush(RGB(1, 2, 3));
+    ASSERT_NE(other, nullptr);
+    alignas(CFrameCounter) unsigned char storage[sizeof(CFrameCounter)];
+    for (std::size_t at = 0; at + sizeof other <= sizeof storage; at += sizeof other)
+        std::memcpy(storage + at, &other, sizeof other);
+    auto* placed = new (storage) CFrameCounter;
+    placed->~CFrameCounter();
+    EXPECT_TRUE(DeleteObject(other)) << "the brush was deleted behind its owner's back";
 }
 
 TEST(Stopwatch, MeasuresTheFakeClock) {
