@@ -6,7 +6,8 @@
 // Clock. The fake clock stands still until told: AdvanceTime, SetTime, or a Sleep from any
 // thread (Sleep(n) advances it by n at once). Multimedia timers (timeSetEvent) fire from
 // the thread that advances the clock, in order of their due times, with the clock set to
-// each due time while the callback runs. Timed waits (WaitForSingleObject with a timeout)
+// each due time while the callback runs; timeKillEvent from another thread returns once a
+// callback under way has ended, as on the sdl host. Timed waits (WaitForSingleObject with a timeout)
 // end when the object is signalled or the clock passes the deadline; they never move it.
 // WaitMessage with a window timer set advances the clock to the timer's due time.
 //

@@ -28,6 +28,9 @@ struct MmTimer {
     std::mutex m;
     std::condition_variable cv;
     bool killed = false;
+    // Fake clock: callbacks of this timer under way, on the one thread advancing the clock.
+    int running = 0;
+    std::thread::id runner;
 };
 
 std::mutex g_timersLock;
@@ -92,8 +95,15 @@ void FireDueFakeTimers() {
             // A callback earlier in this round may have killed this timer.
             std::lock_guard<std::mutex> lk(t->m);
             if (t->killed) continue;
+            ++t->running;
+            t->runner = std::this_thread::get_id();
         }
         t->cb(t->id, 0, t->user, 0, 0);
+        {
+            std::lock_guard<std::mutex> lk(t->m);
+            if (--t->running == 0) t->runner = std::thread::id();
+        }
+        t->cv.notify_all();
     }
 }
 
@@ -138,8 +148,12 @@ MMRESULT timeKillEvent(UINT uTimerID) {
         g_timers.erase(it);
     }
     {
-        std::lock_guard<std::mutex> lk(t->m);
+        std::unique_lock<std::mutex> lk(t->m);
         t->killed = true;
+        // As the sdl host joins the timer's thread, a callback the fake clock is running on
+        // another thread ends before the kill returns; from inside it nothing is awaited.
+        if (t->running > 0 && t->runner != std::this_thread::get_id())
+            t->cv.wait(lk, [&] { return t->running == 0; });
     }
     if (t->thread.joinable()) {
         t->cv.notify_all();

@@ -112,6 +112,39 @@ TEST_F(Clock, TimerMayKillItselfAndSleepInsideACallbackAdvances) {
     EXPECT_EQ(timeGetTime(), start + 20);
 }
 
+// Whoever kills a timer may free what its callback uses next, so a kill returns only once
+// a callback running on another thread (the one advancing the clock) has ended.
+struct KillRace {
+    std::atomic<bool> inside{false}, killStarted{false}, killReturned{false}, returnedWhileInside{false};
+};
+void SlowCallback(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+    auto* race = reinterpret_cast<KillRace*>(user);
+    race->inside = true;
+    while (!race->killStarted.load()) std::this_thread::yield();
+    for (int i = 0; i < 20000 && !race->returnedWhileInside.load(); ++i) {
+        if (race->killReturned.load()) race->returnedWhileInside = true;
+        std::this_thread::yield();
+    }
+    race->inside = false;
+}
+
+TEST_F(Clock, KillWaitsForACallbackRunningOnAnotherThread) {
+    KillRace race;
+    UINT id = timeSetEvent(10, 0, SlowCallback, reinterpret_cast<DWORD_PTR>(&race), TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    std::thread advancer([] { hl::AdvanceTime(10); });
+    while (!race.inside.load()) std::this_thread::yield();
+    std::thread killer([&] {
+        race.killStarted = true;
+        timeKillEvent(id);
+        race.killReturned = true;
+    });
+    killer.join();
+    advancer.join();
+    EXPECT_FALSE(race.returnedWhileInside.load());
+    EXPECT_FALSE(race.inside.load());
+}
+
 TEST_F(Clock, TimedWaitEndsWhenTheFakeClockPassesItsDeadline) {
     HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     std::atomic<bool> done{false};
