@@ -1,10 +1,10 @@
-// mkdemo [--source DIR] DATA-DIR: builds the demo data directory (see lib/build.h).
+// mkdemo [--source DIR] DATA-DIR: builds the demo data directory (see gen/build.h).
 // Jobs whose stamps match are skipped, so a run with nothing changed is quick.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "lib/build.h"
+#include "gen/build.h"
 #include "lib/command.h"
 
 namespace {

@@ -3,10 +3,6 @@
 // must be there under the name the game asks for, and every reader must take it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -18,8 +14,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "demo/demo_fixture.h"
 #include "event/element.h"
-#include "lib/build.h"
+#include "gen/build.h"
 #include "media/wapfile.h"
 #include "pak/bmptrue.h"
 #include "platform/files.h"
@@ -33,46 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The build every test reads, in the test programs' own folder. Test processes run side by
-// side, so they take turns under a lock; the stamps, keyed to this very executable, let
-// every process after the first find the set made.
-demo::BuildOptions SharedBuild(const fs::path& dir) {
-    struct stat st {};
-    stat("/proc/self/exe", &st);
-    demo::BuildOptions opt;
-    opt.sourceDir = KEL_DEMO_TEXT_DIR;
-    opt.dataDir = dir.string();
-    opt.identity = std::to_string(st.st_size) + "." + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-    opt.tuneSeconds = 2;
-    return opt;
-}
-
-// Each test runs inside the data directory, as the game does.
-class DemoData : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_dir = fs::current_path() / "demo-data";
-        fs::create_directories(s_dir);
-        const int lock = open((s_dir.string() + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
-        flock(lock, LOCK_EX);
-        demo::BuildDemo(SharedBuild(s_dir));
-        flock(lock, LOCK_UN);
-        close(lock);
-    }
-    void SetUp() override {
-        plat::headless::Reset();
-        m_previous = fs::current_path();
-        fs::current_path(s_dir);
-        plat::FlushPathCache();
-    }
-    void TearDown() override {
-        fs::current_path(m_previous);
-        plat::FlushPathCache();
-    }
-
-    static inline fs::path s_dir;
-    fs::path m_previous;
-};
+using DemoData = demotest::DemoSetTest;
 
 std::vector<std::string> IniValues(CIniFile& ini, const char* section, const char* key, int count) {
     std::vector<std::string> out;
@@ -113,7 +71,7 @@ TEST_F(DemoData, EveryFileTheGameOpensIsThereAndASecondBuildDoesNothing) {
     }
     EXPECT_TRUE(fs::is_directory(s_dir / "Save"));
 
-    const demo::BuildReport again = demo::BuildDemo(SharedBuild(s_dir));
+    const demo::BuildReport again = demo::BuildDemo(demotest::SharedBuild(s_dir));
     EXPECT_TRUE(again.built.empty());
     EXPECT_EQ(again.skipped, demo::JobNames());
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/build.h"
+#include "gen/build.h"
 #include "tools/zeinifile.h"
 #include "ui/uilist.h"
 #include "ui/uimdialog.h"

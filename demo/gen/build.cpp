@@ -1,4 +1,4 @@
-#include "lib/build.h"
+#include "gen/build.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "lib/anipack_writer.h"
-#include "lib/art.h"
+#include "gen/art.h"
 #include "lib/bmpbag_writer.h"
 #include "lib/bmppack_writer.h"
 #include "lib/desc_text.h"
@@ -20,7 +20,7 @@
 #include "lib/keyconfig_writer.h"
 #include "lib/media_writer.h"
 #include "lib/script_writer.h"
-#include "lib/sound.h"
+#include "gen/sound.h"
 #include "lib/soundpack_writer.h"
 #include "platform/files.h"
 

@@ -1,10 +1,10 @@
-#include "lib/sound.h"
+#include "gen/sound.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-#include "lib/canvas.h"  // Hash01
+#include "gen/canvas.h"  // Hash01
 
 namespace demo {
 

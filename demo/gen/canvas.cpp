@@ -1,4 +1,4 @@
-#include "lib/canvas.h"
+#include "gen/canvas.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,4 +1,4 @@
-#include "lib/art.h"
+#include "gen/art.h"
 
 #include <algorithm>
 #include <cmath>

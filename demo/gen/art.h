@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lib/anipack_writer.h"
-#include "lib/canvas.h"
+#include "gen/canvas.h"
 #include "lib/picture.h"
 
 namespace demo {
