@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_display.h"
 #include "draw/ddapi.h"
 #include "draw/ddsurface.h"
 #include "platform/ddraw_test.h"
@@ -14,27 +15,7 @@
 
 namespace {
 
-LRESULT BenchWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, msg, wParam, lParam);
-}
-
-// Graph mode on the headless host for the life of the object.
-struct Display {
-    Display() {
-        plat::ddtest::Reset();
-        plat::headless::SetDebugEcho(false);
-        DDAPI_WindowClass wc;
-        wc.dwFlags = DDWC_WNDPROC | DDWC_CLASSNAME;
-        wc.lpfnWndProc = BenchWndProc;
-        wc.lpszClassName = "DisplayBench";
-        ok = DD_InitMainWindow(nullptr, SW_SHOW, &wc, 640, 480) && DD_InitGraph(640, 480, 16, 1);
-    }
-    ~Display() {
-        DD_QuitGraph();
-        DD_DestroyWindow(DD_GetMainWindow());
-    }
-    bool ok = false;
-};
+using benchdisplay::Display;
 
 // A full-screen picture whose every other 8-pixel run is the colour key (pure green).
 void FillKeyedPicture(CDDSurface& picture) {

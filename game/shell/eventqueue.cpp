@@ -1,5 +1,6 @@
 #include "shell/eventqueue.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "event/element.h"
@@ -17,7 +18,7 @@ int Post(const char* line, int kind, int wordSize) {
     CEvent ev{};
     ev.nKind = kind;
     // A longer statement is cut to what the record holds.
-    std::strncpy(ev.szText, word, sizeof ev.szText - 1);
+    std::memcpy(ev.szText, word, std::min(std::strlen(word), sizeof ev.szText - 1));
     return g_EventQueue.Push(ev);
 }
 

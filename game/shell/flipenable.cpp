@@ -1,0 +1,3 @@
+#include "shell/flipenable.h"
+
+BOOL g_bFlipEnable = TRUE;
