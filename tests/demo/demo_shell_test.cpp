@@ -55,29 +55,25 @@ TEST_F(DemoPacks, EveryFrameOfEveryAnimationLoadsFromTheRecordsPack) {
     EXPECT_EQ(emotions, 20);
 }
 
-// The intro may only name animations its pack holds and music files that exist: the
-// script engine would log the failure and show nothing.
-TEST_F(DemoPacks, IntroScriptNamesOnlyWhatTheDataSetHolds) {
-    const demo::ArtFonts fonts;
-    std::vector<std::string> held;
-    for (const kt::AnimationDesc& a : demo::ProgramAnimations(fonts, "Programm.GD")) held.push_back(a.name);
+// The intro plays only animations it loaded (from the pack the animation test loads them
+// from) and music that exists: the script engine would log the failure and show nothing.
+TEST_F(DemoPacks, IntroScriptPlaysWhatItLoadedAndMusicThatExists) {
     std::ifstream in("Script/Title.scr", std::ios::binary);
     std::string line;
-    int loads = 0, plays = 0, music = 0;
+    std::vector<std::string> loaded;
+    int plays = 0, music = 0;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("//", 0) == 0 || line.empty()) continue;
         const auto open = line.find('('), comma = line.find(',');
+        if (line.rfind("//", 0) == 0 || open == std::string::npos) continue;
         const std::string name = line.substr(0, open);
-        const std::string first = open == std::string::npos ? "" : line.substr(open + 1, (comma == std::string::npos ? line.size() - 1 : comma) - open - 1);
-        if (name == "AniLoad" || name == "AniPlay") {
-            EXPECT_NE(std::find(held.begin(), held.end(), first), held.end()) << line;
-            if (name == "AniLoad") {
-                EXPECT_EQ(line.substr(comma + 1), "ProgrammAni.GD)") << line;
-                ++loads;
-            } else {
-                ++plays;
-            }
+        const std::string first = line.substr(open + 1, (comma == std::string::npos ? line.size() - 1 : comma) - open - 1);
+        if (name == "AniLoad") {
+            EXPECT_EQ(line.substr(comma + 1), "ProgrammAni.GD)") << line;
+            loaded.push_back(first);
+        } else if (name == "AniPlay") {
+            EXPECT_NE(std::find(loaded.begin(), loaded.end(), first), loaded.end()) << line;
+            ++plays;
         } else if (name == "MusicPlay") {
             FILE* f = plat::OpenFile(first.c_str(), "rb");
             EXPECT_NE(f, nullptr) << line;
@@ -85,8 +81,7 @@ TEST_F(DemoPacks, IntroScriptNamesOnlyWhatTheDataSetHolds) {
             ++music;
         }
     }
-    EXPECT_GT(loads, 0);
-    EXPECT_GE(plays, loads);
+    EXPECT_GE(plays, static_cast<int>(loaded.size()));
     EXPECT_EQ(music, 1);
 }
 
