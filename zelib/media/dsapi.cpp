@@ -124,9 +124,13 @@ void DS_SetSoundEnable(BOOL bEnable) {
         WaitForSingleObject(DS_hMutex, INFINITE);
         if (CDSStream* stream = DS_StreamSlots[slot]) {
             ReleaseMutex(DS_hMutex);
+            // A last tick may end the sound and report it itself: only a stream still in
+            // its slot once the ticks are halted is reported here.
+            stream->HaltTicks();
+            BOOL held = stream->m_nSlot >= 0;
             stream->Stop();
             WaitForSingleObject(DS_hMutex, INFINITE);
-            PostMessage(DS_hWnd, DS_MSG_SOUNDEND, WPARAM(slot), 0);
+            if (held) PostMessage(DS_hWnd, DS_MSG_SOUNDEND, WPARAM(slot), 0);
         }
         ReleaseMutex(DS_hMutex);
         LeaveCriticalSection(&DS_csLock);

@@ -181,6 +181,9 @@ public:
 
     void Play(BOOL bLoop, DWORD dwPosition);
     void Stop();
+    // Kills the timer (outside the mutex: the kill waits for a tick under way); from then
+    // on no tick touches the stream, so the caller may read its state.
+    void HaltTicks();
     void Rewind();
     BOOL FadeOutStep(BOOL bBegin);
     BOOL FadeInStep(BOOL bBegin);

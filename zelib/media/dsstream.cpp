@@ -106,12 +106,16 @@ void Tick(int slot, CDSStream* s) {
 CDSStream::CDSStream(const char* fileName) { CopyName(m_szFileName, fileName); }
 
 CDSStream::~CDSStream() {
+    HaltTicks();
     StopOnDestroy(this, 0);
     Release();
 }
 
 void CDSStream::Play(BOOL bLoop, DWORD dwPosition) {
     if (!DS_bEnabled) return;
+    // A tick may be ending the sound right now: with the ticks halted first, it is ended
+    // and reported either there or here, never twice.
+    HaltTicks();
     if (m_bPlaying) {
         PostMessage(DS_hWnd, DS_MSG_SOUNDEND, WPARAM(m_nSlot), 0);
         Stop();
@@ -171,9 +175,12 @@ BOOL CDSStream::Cue(const char* fileName) {
     return TRUE;
 }
 
-void CDSStream::Stop() {
-    if (m_nSlot < 0 && !m_bTimerActive) return;
+void CDSStream::HaltTicks() {
     LockStreams();
+    if (m_nSlot < 0 && !m_bTimerActive) {
+        UnlockStreams();
+        return;
+    }
     m_bStopped = TRUE;
     UINT timer = m_bTimerActive ? m_uTimerID : 0;
     m_bTimerActive = FALSE;
@@ -183,6 +190,13 @@ void CDSStream::Stop() {
         timeKillEvent(timer);
         timeEndPeriod(kTickMs);
     }
+    // A tick that was under way has let the mutex go: what it did is seen from here on.
+    LockStreams();
+    UnlockStreams();
+}
+
+void CDSStream::Stop() {
+    HaltTicks();
     LockStreams();
     if (m_bPlaying) {
         m_bPlaying = FALSE;

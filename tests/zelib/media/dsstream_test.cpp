@@ -1,6 +1,8 @@
 // WAVE files played directly: the timer-driven stream and the static sound.
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "lib/wave_writer.h"
 #include "sound_fixture.h"
@@ -222,6 +224,39 @@ TEST_F(Streams, SwitchingSoundOffStopsStreamsAndStaticSounds) {
     s.Play(TRUE, 0);
     EXPECT_EQ(s.m_nSlot, -1) << "nothing starts while sound is off";
     DS_SetSoundEnable(TRUE);
+}
+
+TEST_F(Streams, EachPlayEndsOnceWhileTicksRunOnAnotherThread) {
+    // The timer ticks on the thread that moves the clock, as they do on their own thread
+    // on the sdl host; the window thread replays and destroys streams meanwhile.
+    WriteWave("blip.wav", kTiny, Ramp(100));
+    std::atomic<bool> done{false};
+    std::thread clock([&] {
+        while (!done) {
+            plat::headless::AdvanceTime(7);
+            std::this_thread::yield();
+        }
+    });
+    int plays = 0;
+    for (int i = 0; i < 60; ++i) {
+        auto s = std::make_unique<CDSStream>("blip.wav");
+        s->Play(FALSE, 0);
+        ++plays;
+        for (int k = 0; k < i * 40; ++k) std::this_thread::yield();
+        if (i % 2 == 0) {
+            s->Play(FALSE, 0);  // cuts the first play off, or finds it ended
+            ++plays;
+        }
+        if (i % 5 == 0) {
+            DS_SetSoundEnable(FALSE);
+            DS_SetSoundEnable(TRUE);
+        }
+        s.reset();
+    }
+    done = true;
+    clock.join();
+    EXPECT_EQ(Count(Messages(), DS_MSG_SOUNDEND, 0, 0), plays) << "one end message for each play, never two";
+    EXPECT_EQ(DS_GetStream(0), nullptr);
 }
 
 }  // namespace
