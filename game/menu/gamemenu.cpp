@@ -1,0 +1,220 @@
+#include "menu/gamemenu.h"
+
+#include "draw/ddapi.h"
+#include "media/dmapi.h"
+#include "media/dsapi.h"
+#include "menu/savemenu.h"
+#include "menu/startmenu.h"
+#include "menu/workgroupmenu.h"
+#include "shell/gamefont.h"
+#include "shell/keyflags.h"
+
+CGameMenu* g_GameMenu = nullptr;
+CUISurface g_MenuBackground;
+CUISurface g_CombatBackground;
+CDMDevice* g_MenuMedia = nullptr;
+CDSSound* g_MenuSound = nullptr;
+
+void MENU_PlayKeySound() {
+    if (g_MenuSound) g_MenuSound->Play(MENU_KEY_SOUND, FALSE);
+}
+
+CGameMenu::CGameMenu()
+    : m_nCombatResult(1),
+      m_nSpare(0),
+      m_pStartMenu(nullptr),
+      m_pSaveMenu(nullptr),
+      m_pCreditMenu(nullptr),
+      m_bInitDone(0) {
+    Init();
+}
+
+CGameMenu::~CGameMenu() { Release(); }
+
+int CGameMenu::Init() {
+    CUISurface::SetPackFile(MENU_PICTURE_PACK);
+    // The battle's enemy pictures take the same pack once the battle is built.
+    g_MenuBackground.Create("menu\\bk.bmp", 0, DDSURF_SYSTEMMEMORY);
+    m_pStartMenu = nullptr;
+    m_pSaveMenu = nullptr;
+    m_pCreditMenu = nullptr;
+    if (!g_MenuMedia) g_MenuMedia = ZE_NEW CDMDevice;
+    if (!g_MenuSound) {
+        g_MenuSound = ZE_NEW CDSSound;
+        g_MenuSound->OpenPack(MENU_SOUND_PACK);
+    }
+    FONT_CreateAll();
+    m_bInitDone = 1;
+    return 1;
+}
+
+void CGameMenu::Release() {
+    if (!m_bInitDone) return;
+    m_bInitDone = 0;
+    g_MenuBackground.Destroy();
+    delete g_MenuMedia;
+    g_MenuMedia = nullptr;
+    delete g_MenuSound;
+    g_MenuSound = nullptr;
+    FONT_ReleaseAll();
+    DeleteStartMenu();
+    DeleteSaveMenu();
+    delete m_pCreditMenu;
+    m_pCreditMenu = nullptr;
+    CUISurface::SetPackFile("");
+}
+
+namespace {
+
+// The field is cleared first: the menu is gone for everyone who asks from here on.
+template <class Menu>
+void ReleaseAndDelete(Menu*& field) {
+    Menu* menu = field;
+    field = nullptr;
+    if (!menu) return;
+    menu->Release();
+    delete menu;
+}
+
+}  // namespace
+
+void CGameMenu::DeleteStartMenu() { ReleaseAndDelete(m_pStartMenu); }
+
+void CGameMenu::DeleteSaveMenu() { ReleaseAndDelete(m_pSaveMenu); }
+
+// ---------------------------------------------------------------- opening
+
+void CGameMenu::OpenStartMenu() {
+    if (!m_pStartMenu) {
+        m_pStartMenu = ZE_NEW CStartMenu;
+        m_pStartMenu->Init();
+    }
+    g_MenuStatus.SetState(MENU_STATE_START_OR_SAVE, nullptr);
+}
+
+void CGameMenu::OpenSaveMenu() {
+    if (!m_pSaveMenu) {
+        m_pSaveMenu = ZE_NEW CSaveMenu;
+        m_pSaveMenu->Init(SAVE_MODE_SAVE);
+        m_pSaveMenu->GetList()->Open();
+        m_pSaveMenu->GetList()->HighlightCursor();
+    }
+    g_MenuStatus.SetState(MENU_STATE_START_OR_SAVE, nullptr);
+}
+
+void CGameMenu::OpenCreditMenu() {
+    if (!m_pCreditMenu) {
+        m_pCreditMenu = ZE_NEW CWorkgroupMenu;
+        m_pCreditMenu->DrawTexts();
+    }
+    g_MenuStatus.SetState(MENU_STATE_CREDITS, nullptr);
+}
+
+// ---------------------------------------------------------------- per frame
+
+int CGameMenu::Update() {
+    const int state = g_MenuStatus.GetState();
+
+    // The window procedure sends Esc the moment it is pressed, so the held flag is only
+    // cleared here: one press reaches the menu once.
+    struct HeldKey {
+        int* flag;
+        int code;
+    };
+    const HeldKey keys[] = {{&g_KeyEnter, GAMEKEY_ENTER}, {&g_KeyEsc, -1},        {&g_KeyLeft, GAMEKEY_LEFT},
+                            {&g_KeyRight, GAMEKEY_RIGHT}, {&g_KeyUp, GAMEKEY_UP}, {&g_KeyDown, GAMEKEY_DOWN}};
+    for (const HeldKey& key : keys) {
+        if (!*key.flag) continue;
+        if (key.code >= 0) SendMessageA(DD_GetMainWindow(), WM_GAME_KEY, static_cast<WPARAM>(key.code), 0);
+        *key.flag = 0;
+    }
+
+    // A menu that finished during the keys is gone: the null checks skip it.
+    switch (state) {
+        case MENU_STATE_NONE:
+            g_MenuBackground.Draw();
+            break;
+        case MENU_STATE_START_OR_SAVE:
+            if (m_pStartMenu)
+                m_pStartMenu->Draw();
+            else if (m_pSaveMenu)
+                m_pSaveMenu->Draw();
+            break;
+        case MENU_STATE_CREDITS:
+            if (m_pCreditMenu) m_pCreditMenu->Update();
+            break;
+        default:
+            // The system menu, the battle, the shops and the hotel draw here once built.
+            break;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- messages
+
+int CGameMenu::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const int state = g_MenuStatus.GetState();
+    if (msg == WM_ACTIVATEAPP && state == MENU_STATE_COMBAT && g_MenuMedia) {
+        if (!wParam)
+            g_MenuMedia->Pause();
+        else if (!g_MenuMedia->PollEvent())
+            g_MenuMedia->Play();
+    }
+
+    switch (state) {
+        case MENU_STATE_NONE:
+            if (msg == WM_MENU_FINISHED) OnMenuFinished(static_cast<int>(wParam));
+            break;
+        case MENU_STATE_START_OR_SAVE:
+            // The menu may finish and be deleted inside these calls.
+            if (m_pStartMenu)
+                m_pStartMenu->OnEvent(hWnd, msg, wParam, lParam);
+            else if (m_pSaveMenu && msg == WM_GAME_KEY)
+                OnSaveMenuKey(static_cast<int>(wParam));
+            break;
+        case MENU_STATE_CREDITS:
+            if (msg == WM_GAME_KEY && wParam == GAMEKEY_ESC && m_pCreditMenu) {
+                delete m_pCreditMenu;
+                m_pCreditMenu = nullptr;
+                g_MenuStatus.SetState(MENU_STATE_NONE, DD_GetMainWindow());
+                SendMessageA(DD_GetMainWindow(), WM_MENU_FINISHED, MENU_STATE_CREDITS, MENU_RESULT_NONE);
+            }
+            break;
+        default:
+            // The system menu, the battle, the shops and the hotel take their messages here
+            // once built.
+            break;
+    }
+    return 1;
+}
+
+void CGameMenu::OnSaveMenuKey(int nKey) {
+    HWND hWnd = DD_GetMainWindow();
+    switch (nKey) {
+        case GAMEKEY_UP: m_pSaveMenu->GetList()->CursorUp(); break;
+        case GAMEKEY_DOWN: m_pSaveMenu->GetList()->CursorDown(); break;
+        case GAMEKEY_ENTER:
+            g_MenuStatus.SetState(MENU_STATE_NONE, hWnd);
+            m_pSaveMenu->OnSaveOk();
+            break;
+        case GAMEKEY_ESC:
+            g_MenuStatus.SetState(MENU_STATE_NONE, hWnd);
+            SendMessageA(hWnd, WM_MENU_FINISHED, MENU_STATE_START_OR_SAVE, MENU_RESULT_NONE);
+            break;
+        default: break;
+    }
+}
+
+void CGameMenu::OnMenuFinished(int nState) {
+    switch (nState) {
+        case MENU_STATE_START_OR_SAVE:
+            if (m_pStartMenu)
+                DeleteStartMenu();
+            else
+                DeleteSaveMenu();
+            break;
+        default:
+            // The battle's end and the shops' and the hotel's releases come with them.
+            break;
+    }
+}

@@ -1,0 +1,87 @@
+// The menu manager: every screen that takes the keyboard away from the map runs under it.
+// It owns the open menu, remembers in g_MenuStatus which one shows, turns the window
+// procedure's held-key flags into menu key messages once a frame, draws the menu and
+// routes window messages to it. A finished menu (see menustate.h) is released and deleted
+// here, in state none, during its WM_MENU_FINISHED send.
+//
+// The battle, the system menu, the shops and the hotel are hosted here too; their states
+// are routed to nothing until those menus exist (see the marks below).
+#pragma once
+
+#include "menu/menustate.h"
+#include "tools/debugapi.h"
+#include "ui/uisurface.h"
+
+class CDMDevice;
+class CDSSound;
+class CSaveMenu;
+class CStartMenu;
+class CWorkgroupMenu;
+
+#define MENU_PICTURE_PACK "Pictures\\bitmap.gd"
+#define MENU_SOUND_PACK "SoundEffect\\qel.gd"
+#define MENU_KEY_SOUND "soundeffect\\combatsound\\selected.WAV"
+
+class CGameMenu : public CMemObject {
+public:
+    // Combat result 1; runs Init.
+    CGameMenu();
+    // Runs Release.
+    ~CGameMenu();
+    CGameMenu(const CGameMenu&) = delete;
+    CGameMenu& operator=(const CGameMenu&) = delete;
+
+    // The picture pack, the menu background, the menu's media and sound players, the
+    // twelve global fonts. Returns 1.
+    int Init();
+    // Gives back all that Init made and every open menu; harmless when repeated.
+    void Release();
+
+    // 1 after the party survived the last battle, 0 after a defeat.
+    int GetCombatResult() const { return m_nCombatResult; }
+
+    void OpenStartMenu();
+    // The stand-alone save menu (a story command): its list open, the cursor shown.
+    void OpenSaveMenu();
+    // The stand-alone credits (a story command).
+    void OpenCreditMenu();
+
+    // Once a frame: the menu keys, then the current menu's drawing. Returns 1.
+    int Update();
+    // Routes a window message by the menu state. Returns 1.
+    int OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    CStartMenu* GetStartMenu() const { return m_pStartMenu; }
+    CSaveMenu* GetSaveMenu() const { return m_pSaveMenu; }
+    CWorkgroupMenu* GetCreditMenu() const { return m_pCreditMenu; }
+
+private:
+    // A menu that sent WM_MENU_FINISHED (wParam its state) while the state is none.
+    void OnMenuFinished(int nState);
+    void OnSaveMenuKey(int nKey);
+    void DeleteStartMenu();
+    void DeleteSaveMenu();
+
+    int m_nCombatResult;
+    int m_nSpare;
+    // Battle, system menu, shop, hotel and party come with their own subsystems.
+    CStartMenu* m_pStartMenu;
+    CSaveMenu* m_pSaveMenu;
+    CWorkgroupMenu* m_pCreditMenu;
+    BOOL m_bInitDone;
+};
+
+// The one menu manager; null until the game's start-up creates it.
+extern CGameMenu* g_GameMenu;
+
+// Drawn while no menu shows.
+extern CUISurface g_MenuBackground;
+// The battle's background, loaded when a battle starts and destroyed when it ends.
+extern CUISurface g_CombatBackground;
+// The manager's media player (battle music) and sound-effect player (menu keys); made by
+// Init, deleted by Release.
+extern CDMDevice* g_MenuMedia;
+extern CDSSound* g_MenuSound;
+
+// The menu key click, on the manager's sound player when there is one.
+void MENU_PlayKeySound();

@@ -1,0 +1,69 @@
+// The base of the menus that take keys from the menu manager (start, hotel, shops, system
+// menu, the battle's command menu), and the pending reply that keeps a menu deaf to keys
+// while one of its dialogs opens or closes.
+#pragma once
+
+#include "tools/debugapi.h"
+#include "ui/uimdialog.h"
+
+// A focus change that waits for a dialog's opened or closed message. A menu that opens or
+// closes one of its lists calls Set (list dialog id, new focus id); its OnDialogOpened or
+// OnDialogClosed calls Take (dialog id, focus), so the focus moves when the dialog's
+// animation has ended.
+class CPendingReply {
+public:
+    CPendingReply() { Reset(); }
+
+    // Only when nothing is pending and the id names a dialog.
+    void Set(int nID, int nValue);
+    // When the awaited dialog answers: its value (when there is one) into *pOut, then reset.
+    void Take(int nID, int* pOut);
+    BOOL IsActive() const { return m_bActive; }
+    int GetID() const { return m_nID; }
+    int GetValue() const { return m_nValue; }
+    void Reset();
+
+private:
+    BYTE m_bActive;
+    int m_nID;
+    int m_nValue;
+};
+
+class CMenuBase : public CMemObject {
+public:
+    CMenuBase();
+    virtual ~CMenuBase();
+    CMenuBase(const CMenuBase&) = delete;
+    CMenuBase& operator=(const CMenuBase&) = delete;
+
+    virtual void OnLeft(HWND hWnd);
+    virtual void OnRight(HWND hWnd);
+    virtual void OnUp(HWND hWnd);
+    virtual void OnDown(HWND hWnd);
+    virtual void OnOk(HWND hWnd);
+    virtual void OnCancel(HWND hWnd);
+    virtual void OnOtherKey(HWND hWnd, int nKey);
+    virtual void OnDialogOpened(HWND hWnd, int nID);
+    virtual void OnDialogClosed(HWND hWnd, int nID);
+    virtual void OnDialogUpdated(HWND hWnd, int nID);
+    virtual void OnOtherMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    virtual int Init();
+    virtual int Draw();
+    virtual void Release();
+    // Ignored while a reply is pending; otherwise the key sound, then the key's operation.
+    virtual void OnKey(HWND hWnd, int nKey);
+    // Dialog messages to their operations, anything else to OnOtherMessage.
+    virtual void OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Menu keys to OnKey, everything else to OnMessage.
+    virtual void OnEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    int GetLastID() const { return m_nLastID; }
+    CPendingReply& GetReply() { return m_Reply; }
+    CUIMDialog* GetDialog() { return &m_Dialog; }
+
+protected:
+    CUIMDialog m_Dialog;
+    // The id of the list that has the keyboard focus; each menu sets it when it opens.
+    int m_nLastID = 0;
+    CPendingReply m_Reply;
+};

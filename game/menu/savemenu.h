@@ -1,0 +1,76 @@
+// The save and load list: the four slots "Save\SaveFile1" to "Save\SaveFile4" as a
+// four-row list, each row showing where the game was saved, the money left, the date and
+// time, and the party as small animated figures. The menu manager opens it on its own to
+// save, the start menu embeds it as its load list and the hotel for its save page. It
+// reads the slots' headers only; saving and loading belong to the scene.
+#pragma once
+
+#include "menu/basiclist.h"
+
+class CBmpAni;
+
+#define SAVE_SLOTS 4
+#define SAVE_FIGURES 4  // party members shown per slot
+#define SAVE_LIST_ID 2000
+#define SAVE_MODE_LOAD 1
+#define SAVE_MODE_SAVE 2
+
+// Where the menu reads a slot file (the whole layout is the saved game's).
+#define SAVE_BANNER "《Kelvarin二》存盘文件"
+#define SAVE_VERSION 2001
+#define SAVE_OFFSET_VERSION 192
+#define SAVE_OFFSET_TIME 196
+#define SAVE_OFFSET_MAP 213
+#define SAVE_OFFSET_MEMBERS 9337
+#define SAVE_OFFSET_MONEY 9353
+#define SAVE_OFFSET_FIRST_MEMBER 9357
+#define SAVE_MEMBER_SIZE 27228
+#define SAVE_MAP_NAME_SIZE 260
+// Inside a character record.
+#define ROLE_RECORD_SIZE 9980
+#define ROLE_OFFSET_ANIPACK 1916
+#define ROLE_OFFSET_ANINAMES 2044
+
+class CSaveMenu : public CMemObject {
+public:
+    CSaveMenu();
+    ~CSaveMenu();
+    CSaveMenu(const CSaveMenu&) = delete;
+    CSaveMenu& operator=(const CSaveMenu&) = delete;
+
+    // Builds the list (SAVE_MODE_LOAD or SAVE_MODE_SAVE) and reads the slots.
+    int Init(int nMode);
+    // Rows and figures from the slot files as they are now.
+    void ReadSlots();
+    // 1 when the slot's file opens for reading.
+    static int SlotExists(int nSlot);
+    // Finishes the stand-alone save menu with the slot under the cursor. The manager
+    // deletes this menu during the call: nothing of it may be touched afterwards.
+    int OnSaveOk();
+    // The list's opening and closing, and the figures once it is open.
+    int Draw();
+    void Release();
+
+    CBasicList* GetList() { return &m_List; }
+    int GetMode() const { return m_nMode; }
+    // The figure of a slot's member: the active one follows the cursor.
+    CBmpAni* GetFigure(int nSlot, int nMember, BOOL bActive) const;
+    // A slot's texts as written on its row: 0 place, 1 money, 2 date; empty for an empty slot.
+    const char* GetSlotText(int nSlot, int nText) const;
+
+private:
+    void FreeFigures();
+    // One slot's header into its texts and figures; 0 when the row stays empty.
+    int ReadSlot(int nSlot);
+    void DrawRowTexts(int nRow);
+
+    // The list background and the slot row picture (two frames: normal, selected).
+    char m_szBitmaps[2][128];
+    CBasicList m_List;
+    int m_nMode;
+    CBmpAni* m_pResting[SAVE_SLOTS][SAVE_FIGURES];
+    CBmpAni* m_pActive[SAVE_SLOTS][SAVE_FIGURES];
+    char m_szTexts[SAVE_SLOTS][3][128];
+    // The rows carry the texts of a read: the next read starts from clean pictures.
+    BOOL m_bRowsWritten;
+};
