@@ -79,5 +79,7 @@ bool HeadlessHasEvents();
 
 // The answer a box gives when nobody can answer it (headless default, sdl without a display).
 int DefaultBoxAnswer(UINT type);
+// Back to no beeps counted (the headless host's reset).
+void ResetBeeps();
 
 }  // namespace plat

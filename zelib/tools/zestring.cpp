@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/files.h"
@@ -80,6 +81,14 @@ int StrFind(char* text, char* pattern) {
     for (std::size_t i = 0; i + patLen <= textLen; ++i)
         if (std::memcmp(text + i, pattern, patLen) == 0) return static_cast<int>(i);
     return -1;
+}
+
+int StrToInt(const char* text) {
+    if (text == nullptr) return 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
 }
 
 bool StrSameNoCase(const char* a, const char* b) {

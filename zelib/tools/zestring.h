@@ -13,6 +13,10 @@ int GetSegmentCount(const char* text, char separator = ' ');
 // output may be the text's own buffer.
 int GetSegment(const char* text, char* out, int size, int index, char separator = ' ');
 
+// The standard decimal conversion (leading blanks, a sign, digits up to the first other
+// character; no digits read as 0), saturated to the 32-bit range instead of overflowing.
+int StrToInt(const char* text);
+
 void StrUpper(char* text);
 // Lower-cases both strings in place, then returns the index of the first match or -1.
 int StrFind(char* text, char* pattern);

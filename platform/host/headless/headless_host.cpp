@@ -316,6 +316,7 @@ void Reset() {
     clk::FakeReset();
     debug::ClearRecord();
     msg::ResetInputState();
+    ResetBeeps();
     std::lock_guard<std::mutex> lk(S().lock);
     S().events.clear();
     S().answers.clear();

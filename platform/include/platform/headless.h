@@ -55,6 +55,8 @@ struct BoxRecord {
 void PushMessageBoxAnswer(int answer);
 std::vector<BoxRecord> MessageBoxes();
 void ClearMessageBoxes();  // also drops answers not yet used
+// MessageBeep calls since start or the last Reset.
+unsigned BeepCount();
 
 // ---------------------------------------------------------------- debug output
 // Everything written through OutputDebugString since the last clear, as GBK bytes.

@@ -337,6 +337,8 @@ BOOL OffsetRect(LPRECT rect, int dx, int dy);
 
 int MessageBox(HWND hWnd, LPCSTR text, LPCSTR caption, UINT type);
 #define MessageBoxA MessageBox
+// The hosts have no system sounds: the beep is only counted (plat::headless::BeepCount).
+BOOL MessageBeep(UINT type);
 
 // ---------------------------------------------------------------- debug output
 void OutputDebugString(LPCSTR text);

@@ -1,0 +1,183 @@
+#include "world/storycmd.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "media/dmapi.h"
+#include "media/dsapi.h"
+#include "platform/win.h"
+#include "shell/gameglobals.h"
+#include "shell/screenswitch.h"
+#include "world/scriptcmd.h"
+#include "world/scriptengine.h"
+
+namespace {
+
+// Commands whose subsystem (scene, party, items, menus, battle) is not part of the game
+// yet: the line is reported as one the script cannot handle, and nothing else happens.
+void NotReady(const char* name, const char* args) {
+    SCRIPT_Error("Error !! 脚本中,不能处理的命令: %s(%s)\n", name, args);
+}
+#define NOT_READY_CMD(name) [](const char* args) { NotReady(#name, args); }
+#define NOT_READY_FUNC(name) [](const char* args) -> int { NotReady(#name, args); return 0; }
+
+void Sleep_(const char* args) {
+    int ms = SCRIPT_GetIntField(args, 0);
+    if (ms <= 0) return;
+    HWND wnd = SCRIPT_GetMainWindow();
+    SetTimer(wnd, SCRIPT_SLEEP_TIMER, static_cast<UINT>(ms), nullptr);
+    SendMessage(wnd, WM_SCRIPT_WAIT, 1, 0);
+}
+
+void BlackScreen(const char* args) { g_ScriptCmdTable.SetBlackScreen(SCRIPT_GetIntField(args, 0) != 0); }
+
+void SetFlag(const char* args) {
+    char flagname[256];
+    SCRIPT_GetField(args, 0, flagname, sizeof flagname);
+    // The flags are saved with the game: a longer name is cut to its field.
+    DEBUG_Assert(strlen( flagname ) < 64);
+    flagname[63] = 0;
+    SCRIPT_SetFlag(flagname, SCRIPT_GetIntField(args, 1));
+}
+
+// Music goes through the shell's media player; the old file is stopped and closed first,
+// so the new one never plays over it.
+void MusicPlay(const char* args) {
+    if (g_MediaPlayer == nullptr) return;
+    char file[256];
+    SCRIPT_GetField(args, 0, file, sizeof file);
+    g_MediaPlayer->Stop();
+    g_MediaPlayer->Close();
+    if (g_MediaPlayer->OpenFile(SCRIPT_GetMainWindow(), file, 0) != 1) {
+        SCRIPT_Error("播放文件'%s'时出错\n", file);
+        return;
+    }
+    g_MediaPlayer->Play();
+}
+
+void MusicStop(const char*) {
+    if (g_MediaPlayer != nullptr) g_MediaPlayer->Stop();
+}
+
+// The sound-effect player's own loudness, a percentage.
+void SoundSetVolume(const char* args) {
+    if (g_SoundPlayer != nullptr) g_SoundPlayer->SetPlayerVolume(SCRIPT_GetIntField(args, 0));
+}
+
+// The pack open before is closed first: the one pack reader refuses a second open.
+void SoundSetPack(const char* args) {
+    if (g_SoundPlayer == nullptr) return;
+    char pack[256];
+    SCRIPT_GetField(args, 0, pack, sizeof pack);
+    g_SoundPlayer->Release();
+    g_SoundPlayer->ReopenPack(pack);
+}
+
+void SoundPlay(const char* args) {
+    if (g_SoundPlayer == nullptr) return;
+    char name[256];
+    SCRIPT_GetField(args, 0, name, sizeof name);
+    g_SoundPlayer->Play(name, SCRIPT_GetIntField(args, 1) >= 1);
+}
+
+void SoundStop(const char*) {
+    if (g_SoundPlayer != nullptr) g_SoundPlayer->Stop();
+}
+
+void VideoPlay(const char* args) { g_ScriptCmdTable.VideoPlay(args); }
+void AniLoad(const char* args) { g_ScriptCmdTable.AniLoad(args); }
+void AniPlay(const char* args) { g_ScriptCmdTable.AniPlay(args); }
+void AniSetVisible(const char* args) { g_ScriptCmdTable.AniSetVisible(args); }
+
+// The gamma fades go through the scene's transition, which knows whether the display
+// has gamma control.
+void FadeInScreenGammaSync(const char* args) {
+    if (CScreenSwitch* sw = g_ScriptCmdTable.GetScreenSwitch())
+        sw->FadeIn();
+    else
+        NotReady("FadeInScreenGammaSync", args);
+}
+void FadeOutScreenGammaSync(const char* args) {
+    if (CScreenSwitch* sw = g_ScriptCmdTable.GetScreenSwitch())
+        sw->FadeOut();
+    else
+        NotReady("FadeOutScreenGammaSync", args);
+}
+
+int GetFlag(const char* args) { return SCRIPT_GetFlag(args); }
+
+void FirstSectionOver(const char*) {
+    if (!CopyFile("Script\\N02.scr", "misc\\qel.bin", FALSE))
+        SCRIPT_Error("FirstSectionOver: 无法复制 Script\\N02.scr 到 misc\\qel.bin\n");
+}
+
+}  // namespace
+
+void SCRIPT_RegisterStoryCommands(CScriptCmdTable& t) {
+    t.AddCommand("AddMission", NOT_READY_CMD(AddMission));
+    t.AddCommand("CompleteMission", NOT_READY_CMD(CompleteMission));
+    t.AddCommand("EnterJadeShopMenu", NOT_READY_CMD(EnterJadeShopMenu));
+    t.AddCommand("EnterWeaponShopMenu", NOT_READY_CMD(EnterWeaponShopMenu));
+    t.AddCommand("EnterFoodShopMenu", NOT_READY_CMD(EnterFoodShopMenu));
+    t.AddCommand("EnterHotelMenu", NOT_READY_CMD(EnterHotelMenu));
+    t.AddCommand("EnterSaveMenu", NOT_READY_CMD(EnterSaveMenu));
+    t.AddCommand("EnterCreditMenu", NOT_READY_CMD(EnterCreditMenu));
+    t.AddCommand("LoadScene", NOT_READY_CMD(LoadScene));
+    t.AddCommand("ChangeBlockObject", NOT_READY_CMD(ChangeBlockObject));
+    t.AddCommand("DIALOG", NOT_READY_CMD(DIALOG));
+    t.AddCommand("RoleSetEmotion", NOT_READY_CMD(RoleSetEmotion));
+    t.AddCommand("RoleLoad", NOT_READY_CMD(RoleLoad));
+    t.AddCommand("RoleRemove", NOT_READY_CMD(RoleRemove));
+    t.AddCommand("RoleDeleteFromQueue", NOT_READY_CMD(RoleDeleteFromQueue));
+    t.AddCommand("RolePutInScene", NOT_READY_CMD(RolePutInScene));
+    t.AddCommand("NPCCatchAll", NOT_READY_CMD(NPCCatchAll));
+    t.AddCommand("NPCFreeAll", NOT_READY_CMD(NPCFreeAll));
+    t.AddCommand("NPCCatchOne", NOT_READY_CMD(NPCCatchOne));
+    t.AddCommand("NPCFreeOne", NOT_READY_CMD(NPCFreeOne));
+    t.AddCommand("RoleMove", NOT_READY_CMD(RoleMove));
+    t.AddCommand("RoleMoveI", NOT_READY_CMD(RoleMoveI));
+    t.AddCommand("RoleMoveA", NOT_READY_CMD(RoleMoveA));
+    t.AddCommand("RoleMoveMoment", NOT_READY_CMD(RoleMoveMoment));
+    t.AddCommand("RoleSetAction", NOT_READY_CMD(RoleSetAction));
+    t.AddCommand("RoleSetDir", NOT_READY_CMD(RoleSetDir));
+    t.AddCommand("RoleSetVisible", NOT_READY_CMD(RoleSetVisible));
+    t.AddCommand("RoleHealed", NOT_READY_CMD(RoleHealed));
+    t.AddCommand("RoleHealedAll", NOT_READY_CMD(RoleHealedAll));
+    t.AddCommand("RoleSetHp", NOT_READY_CMD(RoleSetHp));
+    t.AddCommand("Sleep", Sleep_);
+    t.AddCommand("AniLoad", AniLoad);
+    t.AddCommand("AniPlay", AniPlay);
+    t.AddCommand("AniSetVisible", AniSetVisible);
+    t.AddCommand("VideoPlay", VideoPlay);
+    t.AddCommand("MusicPlay", MusicPlay);
+    t.AddCommand("MusicStop", MusicStop);
+    t.AddCommand("MusicScenePlay", NOT_READY_CMD(MusicScenePlay));
+    t.AddCommand("MusicSceneStop", NOT_READY_CMD(MusicSceneStop));
+    t.AddCommand("SoundSetVolume", SoundSetVolume);
+    t.AddCommand("SoundSetPack", SoundSetPack);
+    t.AddCommand("SoundPlay", SoundPlay);
+    t.AddCommand("SoundStop", SoundStop);
+    t.AddCommand("EnterCombat", NOT_READY_CMD(EnterCombat));
+    t.AddCommand("EnterSpectCombat", NOT_READY_CMD(EnterSpectCombat));
+    t.AddFunction("GetCombatResult", NOT_READY_FUNC(GetCombatResult));
+    t.AddCommand("BlackScreen", BlackScreen);
+    t.AddCommand("ScreenSetFocus", NOT_READY_CMD(ScreenSetFocus));
+    t.AddCommand("FadeInScreenGammaSync", FadeInScreenGammaSync);
+    t.AddCommand("FadeOutScreenGammaSync", FadeOutScreenGammaSync);
+    t.AddCommand("ItemGot", NOT_READY_CMD(ItemGot));
+    t.AddFunction("ItemGetNumber", NOT_READY_FUNC(ItemGetNumber));
+    t.AddCommand("ItemLose", NOT_READY_CMD(ItemLose));
+    t.AddFunction("MoneyGet", NOT_READY_FUNC(MoneyGet));
+    t.AddFunction("MoneyGetNumber", NOT_READY_FUNC(MoneyGetNumber));
+    t.AddFunction("MoneyLose", NOT_READY_FUNC(MoneyLose));
+    t.AddCommand("SetFlag", SetFlag);
+    t.AddFunction("GetFlag", GetFlag);
+    t.AddCommand("SetWorldMapPointUsable", NOT_READY_CMD(SetWorldMapPointUsable));
+    t.AddCommand("SetWorldMapPointUnUsable", NOT_READY_CMD(SetWorldMapPointUnUsable));
+    t.AddCommand("ReturnToTitle", NOT_READY_CMD(ReturnToTitle));
+    t.AddFunction("PayedMoneyInHotelMenu", NOT_READY_FUNC(PayedMoneyInHotelMenu));
+    t.AddCommand("GameSave", NOT_READY_CMD(GameSave));
+    t.AddCommand("GameLoad", NOT_READY_CMD(GameLoad));
+    t.AddCommand("ShowPostAndExit", NOT_READY_CMD(ShowPostAndExit));
+    t.AddCommand("FirstSectionOver", FirstSectionOver);
+}
