@@ -5,6 +5,7 @@
 
 #include "script_fixture.h"
 #include "shell/console.h"
+#include "shell/eventqueue.h"
 #include "shell/flipenable.h"
 #include "shell/gameglobals.h"
 
@@ -141,6 +142,15 @@ TEST_F(ScriptTest, EvaluatesExpressions) {
         {"65536*65536", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(CScriptEngine::Evaluate(c.text), c.value) << c.text;
+}
+
+TEST_F(ScriptTest, DeeplyNestedLineEvaluates) {
+    // As deep as a stored line allows: Val(Val(...Val(1)...)) in 1,023 characters.
+    std::string line = "1";
+    while (line.size() + 5 <= 1023) line = "Val(" + line + ")";
+    EXPECT_EQ(Start({line}), 2);
+    EXPECT_EQ(TakeCalls().size(), (line.size() - 1) / 5);
+    EXPECT_EQ(CScriptEngine::Evaluate(std::string(600, '(').c_str()), 0);
 }
 
 TEST(ScriptOperators, ArithmeticFaultsHaveValues) {
@@ -397,7 +407,7 @@ TEST_F(ScriptTest, EndMessageMayStartTheNextScript) {
     DD_SetMainWindow(m_window->Handle());
 }
 
-TEST_F(ScriptTest, ConsoleReachesTheScenesEngine) {
+TEST_F(ScriptTest, ConsoleAndEventQueueReachTheScenesEngine) {
     CConsole console;
     console.SetVisible(1);
     auto enter = [&](const std::string& line) {
@@ -414,6 +424,19 @@ TEST_F(ScriptTest, ConsoleReachesTheScenesEngine) {
     EXPECT_EQ(m_engine->Run(), 2);
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Rec:file"}));
 
+    // Queued work waits while a script runs, then runs one item at a time.
+    EVENT_PostScriptText("ScriptCmd Rec(queued)");
+    EVENT_PostScriptFile("RunScriptFile two.scr");
+    m_engine->RunCommand("Hold()");
+    EXPECT_FALSE(EVENT_ProcessAll());
+    SendMessage(SCRIPT_GetMainWindow(), WM_SCRIPT_WAIT, 0, 0);
+    EXPECT_EQ(m_engine->Run(), 2);
+    EXPECT_TRUE(EVENT_ProcessAll());
+    EXPECT_EQ(m_engine->Run(), 2);
+    EXPECT_TRUE(EVENT_ProcessAll());
+    EXPECT_EQ(m_engine->Run(), 2);
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Rec:queued", "Rec:file"}));
+
     // An engine that goes disconnects itself.
     {
         CScriptEngine other;
@@ -421,5 +444,7 @@ TEST_F(ScriptTest, ConsoleReachesTheScenesEngine) {
     }
     EXPECT_EQ(SCRIPT_GetSceneEngine(), nullptr);
     enter("/Script Rec(y)");
+    EVENT_PostScriptText("ScriptCmd Rec(z)");
+    EVENT_ProcessAll();
     EXPECT_TRUE(TakeCalls().empty());
 }
