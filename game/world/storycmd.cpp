@@ -5,6 +5,7 @@
 
 #include "media/dmapi.h"
 #include "media/dsapi.h"
+#include "menu/gamemenu.h"
 #include "platform/win.h"
 #include "shell/gameglobals.h"
 #include "shell/screenswitch.h"
@@ -104,6 +105,14 @@ void FadeOutScreenGammaSync(const char* args) {
         NotReady("FadeOutScreenGammaSync", args);
 }
 
+int GetCombatResult(const char* args) {
+    if (g_GameMenu == nullptr) {
+        NotReady("GetCombatResult", args);
+        return 0;
+    }
+    return g_GameMenu->GetCombatResult();
+}
+
 int GetFlag(const char* args) { return SCRIPT_GetFlag(args); }
 
 void FirstSectionOver(const char*) {
@@ -159,7 +168,7 @@ void SCRIPT_RegisterStoryCommands(CScriptCmdTable& t) {
     t.AddCommand("SoundStop", SoundStop);
     t.AddCommand("EnterCombat", NOT_READY_CMD(EnterCombat));
     t.AddCommand("EnterSpectCombat", NOT_READY_CMD(EnterSpectCombat));
-    t.AddFunction("GetCombatResult", NOT_READY_FUNC(GetCombatResult));
+    t.AddFunction("GetCombatResult", GetCombatResult);
     t.AddCommand("BlackScreen", BlackScreen);
     t.AddCommand("ScreenSetFocus", NOT_READY_CMD(ScreenSetFocus));
     t.AddCommand("FadeInScreenGammaSync", FadeInScreenGammaSync);

@@ -5,6 +5,7 @@
 #include "lib/soundpack_writer.h"
 #include "media/dmapi.h"
 #include "media/dsapi.h"
+#include "menu/gamemenu.h"
 #include "platform/audiodev.h"
 #include "script_fixture.h"
 #include "shell/gameglobals.h"
@@ -147,4 +148,15 @@ TEST_F(ScriptDisplayTest, SoundCommandsDriveTheSoundEffectPlayer) {
     delete g_SoundPlayer;
     g_SoundPlayer = nullptr;
     DS_QuitSound();
+}
+
+TEST_F(ScriptDisplayTest, CombatResultComesFromTheMenuManager) {
+    plat::headless::ClearDebugOutput();
+    EXPECT_EQ(g_ScriptCmdTable.Execute("GetCombatResult()"), 0);
+    EXPECT_NE(plat::headless::DebugOutput().find("GetCombatResult"), std::string::npos);
+    g_GameMenu = new CGameMenu;
+    EXPECT_EQ(g_ScriptCmdTable.Execute("GetCombatResult()"), 1);  // a new manager counts the last battle won
+    delete g_GameMenu;
+    g_GameMenu = nullptr;
+    TakeAssertions();  // the menu's picture pack is not in the scratch folder
 }
