@@ -13,8 +13,8 @@
 #include "shell/console.h"
 #include "shell/eventqueue.h"
 #include "shell/flipenable.h"
-#include "shell/random.h"
 #include "shell/gameglobals.h"
+#include "shell/random.h"
 #include "tools/zestring.h"
 #include "world/scriptcmd.h"
 
