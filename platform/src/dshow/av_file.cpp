@@ -127,11 +127,21 @@ std::int64_t AvFile::FrameDurationMs() const {
 void AvFile::SetPixelLayout(PixelLayout layout) { m_layout = layout; }
 
 void AvFile::ConvertAudio(AVFrame* frame) {
+    const int channels = frame->ch_layout.nb_channels > 0         ? frame->ch_layout.nb_channels
+                         : m_audio.ctx->ch_layout.nb_channels > 0 ? m_audio.ctx->ch_layout.nb_channels
+                                                                  : 1;
+    // Frames may change their channels, rate or sample format midway (joined or damaged
+    // files): the resampler reads as many planes as it was made for, so it is made anew,
+    // after what it still holds of the old part has come out.
+    if (m_swr && (channels != m_swrChannels || frame->sample_rate != m_swrRate || frame->format != m_swrFormat)) {
+        FlushAudio();
+        swr_free(&m_swr);
+    }
     if (!m_swr) {
         AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
         AVChannelLayout in{};
         if (frame->ch_layout.nb_channels > 0) av_channel_layout_copy(&in, &frame->ch_layout);
-        else av_channel_layout_default(&in, m_audio.ctx->ch_layout.nb_channels > 0 ? m_audio.ctx->ch_layout.nb_channels : 1);
+        else av_channel_layout_default(&in, channels);
         int ok = swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, kOutRate, &in, AVSampleFormat(frame->format),
                                      frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&in);
@@ -139,6 +149,9 @@ void AvFile::ConvertAudio(AVFrame* frame) {
             swr_free(&m_swr);
             return;
         }
+        m_swrChannels = channels;
+        m_swrRate = frame->sample_rate;
+        m_swrFormat = frame->format;
     }
     int capacity = swr_get_out_samples(m_swr, frame->nb_samples);
     if (capacity <= 0) return;

@@ -92,6 +92,7 @@ private:
     Stream m_audio;
     Stream m_video;
     SwrContext* m_swr = nullptr;
+    int m_swrChannels = 0, m_swrRate = 0, m_swrFormat = -1;  // the input it was made for
     SwsContext* m_sws = nullptr;
     int m_swsWidth = 0, m_swsHeight = 0, m_swsFormat = -1;
     PixelLayout m_layout = PixelLayout::Rgb565;

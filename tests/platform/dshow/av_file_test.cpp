@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "../../../platform/src/dshow/av_file.h"
+#include "lib/media_writer.h"
 #include "support/media_files.h"
 #include "support/scratch_dir.h"
 
@@ -181,6 +182,27 @@ TEST_F(AvFileTest, TruncatedFileDecodesWhatItHoldsAndEnds) {
     Decoded d = DecodeAll(f);
     EXPECT_GT(d.sampleFrames, 0);
     EXPECT_LT(d.sampleFrames, kOutRate);
+}
+
+TEST_F(AvFileTest, SoundWhoseChannelsChangeMidwayDecodesWhole) {
+    // Two MP3 files joined (or a damaged frame header) switch between stereo and mono
+    // frames; each part comes out at its own length.
+    const kt::PcmAudio stereo = kt::SynthTune({{440, 0.5}}, 44100, 2);
+    const kt::PcmAudio mono = kt::SynthTune({{660, 0.5}}, 44100, 1);
+    for (bool stereoFirst : {true, false}) {
+        SCOPED_TRACE(stereoFirst);
+        const kt::Bytes a = kt::EncodeMp3(stereoFirst ? stereo : mono);
+        const kt::Bytes b = kt::EncodeMp3(stereoFirst ? mono : stereo);
+        {
+            std::ofstream out("joined.mp3", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(a.data()), std::streamsize(a.size()));
+            out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        }
+        AvFile f;
+        ASSERT_TRUE(f.Open("joined.mp3"));
+        Decoded d = DecodeAll(f);
+        EXPECT_NEAR(double(d.sampleFrames) * 1000 / kOutRate, 1000.0, 150.0);
+    }
 }
 
 }  // namespace
