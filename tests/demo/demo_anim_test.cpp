@@ -21,12 +21,10 @@ protected:
     static void SetUpTestSuite() { s_dir = demotest::BuildShared("demo-data"); }
     void SetUp() override {
         DisplayTest::SetUp();
-        fs::current_path(s_dir);
-        plat::FlushPathCache();
+        demotest::EnterDir(s_dir);
     }
     void TearDown() override {
-        fs::current_path(m_dir.Path());
-        plat::FlushPathCache();
+        demotest::EnterDir(m_dir.Path());
         DisplayTest::TearDown();
     }
 

@@ -48,6 +48,12 @@ inline fs::path BuildShared(const std::string& name, std::vector<std::string> on
     return dir;
 }
 
+// Game paths are relative to the current directory; the path cache must forget the old one.
+inline void EnterDir(const fs::path& dir) {
+    fs::current_path(dir);
+    plat::FlushPathCache();
+}
+
 // A test that runs inside the shared build of every job ("demo-data").
 class DemoSetTest : public testing::Test {
 protected:
@@ -55,13 +61,9 @@ protected:
     void SetUp() override {
         plat::headless::Reset();
         m_previous = fs::current_path();
-        fs::current_path(s_dir);
-        plat::FlushPathCache();
+        EnterDir(s_dir);
     }
-    void TearDown() override {
-        fs::current_path(m_previous);
-        plat::FlushPathCache();
-    }
+    void TearDown() override { EnterDir(m_previous); }
 
     static inline fs::path s_dir;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gen/build.h"
+#include "demo/demo_fixture.h"
 #include "tools/zeinifile.h"
 #include "ui/uilist.h"
 #include "ui/uimdialog.h"
@@ -19,29 +19,18 @@ namespace {
 
 class DemoMenu : public drawtest::DisplayTest {
 protected:
+    static void SetUpTestSuite() { s_dir = demotest::BuildShared("demo-data"); }
     void SetUp() override {
         DisplayTest::SetUp();
-        // Built beside the other demo tests' set, by the same stamped jobs.
-        const fs::path data = m_dir.Path().parent_path() / ("kel-demo-menu-" + std::to_string(getpid()));
-        demo::BuildOptions opt;
-        opt.sourceDir = KEL_DEMO_TEXT_DIR;
-        opt.dataDir = data.string();
-        opt.only = {"texts", "fonts", "menus"};
-        demo::BuildDemo(opt);
-        m_data = data;
-        fs::current_path(data);
-        plat::FlushPathCache();
+        demotest::EnterDir(s_dir);
         CUISurface::SetPackFile("Pictures\\bitmap.gd");
     }
     void TearDown() override {
         CUISurface::SetPackFile("");
-        fs::current_path(m_dir.Path());
-        plat::FlushPathCache();
-        std::error_code ec;
-        fs::remove_all(m_data, ec);
+        demotest::EnterDir(m_dir.Path());
         DisplayTest::TearDown();
     }
-    fs::path m_data;
+    static inline fs::path s_dir;
 };
 
 std::vector<std::string> StartPictureNames() {
