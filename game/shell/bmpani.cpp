@@ -172,19 +172,21 @@ int CBmpAni::Play(int x, int y, LPDIRECTDRAWSURFACE7 lpDest, bool bLoop) {
     CDDSurface& frame = m_Frames[m_nFrame];
     if (!frame.IsCreated() || lpDest == nullptr) return m_nFrame;
     const SIZE size = frame.GetSize();
-    const int px = x - m_Record.ptHotSpot[m_nFrame].x, py = y - m_Record.ptHotSpot[m_nFrame].y;
+    // Hot spots are whatever the file holds: placed in 64 bits, so that one far off the
+    // frame leaves it off the screen instead of overflowing.
+    const int64_t px = int64_t(x) - m_Record.ptHotSpot[m_nFrame].x, py = int64_t(y) - m_Record.ptHotSpot[m_nFrame].y;
 
     DDSURFACEDESC2 dd{};
     dd.dwSize = sizeof dd;
     if (FAILED(lpDest->Lock(nullptr, &dd, DDLOCK_WAIT, nullptr))) return m_nFrame;
     lpDest->Unlock(nullptr);
-    RECT c;
-    c.left = std::max(0, -px);
-    c.top = std::max(0, -py);
-    c.right = std::min<LONG>(size.cx, LONG(dd.dwWidth) - px);
-    c.bottom = std::min<LONG>(size.cy, LONG(dd.dwHeight) - py);
-    if (c.right <= c.left || c.bottom <= c.top) return m_nFrame;
-    const int dx = px + c.left, dy = py + c.top;
+    const int64_t left = std::max<int64_t>(0, -px), top = std::max<int64_t>(0, -py);
+    const int64_t right = std::min<int64_t>(size.cx, int64_t(dd.dwWidth) - px);
+    const int64_t bottom = std::min<int64_t>(size.cy, int64_t(dd.dwHeight) - py);
+    if (right <= left || bottom <= top) return m_nFrame;
+    // Inside the frame and on the surface now, so every value fits.
+    RECT c = {LONG(left), LONG(top), LONG(right), LONG(bottom)};
+    const int dx = int(px + left), dy = int(py + top);
 
     const int mode = m_Record.nDrawMode[m_nFrame];
     if (mode == 0) {

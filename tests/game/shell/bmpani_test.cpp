@@ -2,6 +2,7 @@
 // fake clock onto a small surface.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -183,4 +184,18 @@ TEST_F(BmpAni, LoadFailures) {
     EXPECT_FALSE(ani.Load("Anis.GD", "Walk", 0));
     EXPECT_NE(hl::DebugOutput().find("Walk1.bmp"), std::string::npos);
     EXPECT_TRUE(ani.GetFrameSurface(0)->IsCreated()) << "frames made before the failure stay";
+}
+
+TEST_F(BmpAni, HotSpotsAtTheEndsOfTheIntegerRangeLeaveTheFrameOffTheSurface) {
+    kt::AnimationDesc far = m_anis.animations[0];
+    far.name = "Far";
+    far.frames[0].hotX = INT32_MIN;
+    far.frames[0].hotY = INT32_MAX;
+    WriteFile("Far.GD", kt::MakeAniPack(kt::AniPackDesc{{far}}));
+    CBmpAni ani;
+    ASSERT_TRUE(ani.Load("Far.GD", "Far", 0));
+    for (int x : {0, 7, -8}) {
+        EXPECT_EQ(ani.Play(x, x, m_screen.GetSurface(), false), 0);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(At(i, i), 0);
+    }
 }
