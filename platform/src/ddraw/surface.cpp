@@ -317,6 +317,8 @@ HRESULT Surface::GetDC(HDC* hdc) {
     t.pitch = pitch_;
     t.format = format_;
     t.palette = palette_ ? palette_->Entries() : nullptr;
+    t.keyed = hasSrcKey_;
+    t.key = srcKey_.dwColorSpaceLowValue;
     dc_ = gdi::CreateSurfaceDC(t, this);
     *hdc = dc_;
     return DD_OK;

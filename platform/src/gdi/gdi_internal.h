@@ -59,6 +59,10 @@ struct Target {
     long pitch = 0;  // bytes from one row to the next
     dd::PixelFormat format;
     const PALETTEENTRY* palette = nullptr;  // indexed targets: 256 entries, or null (grey)
+    // The surface's source colour key: text is not blended into pixels of this value,
+    // since the blit that drops them would show the mix as a rim of the key's colour.
+    bool keyed = false;
+    uint32_t key = 0;
 
     bool Contains(int x, int y) const { return bits && x >= 0 && y >= 0 && x < width && y < height; }
     uint8_t* Row(int y) const { return bits + long(y) * pitch; }

@@ -71,6 +71,9 @@ void FillBox(const gdi::Target& t, const Clip& clip, int x0, int x1, int y0, int
     for (int y = y0; y < y1; ++y) std::fill(Row<Ink>(t, y) + x0, Row<Ink>(t, y) + x1, ink.pixel);
 }
 
+// Over the target's colour key an edge pixel is either the key or the ink (half coverage
+// decides): the surface is later blitted with that key, and a mix of ink and key colour
+// would show as a rim of the key's colour. Everywhere else edges are blended.
 template <class Ink>
 void DrawGlyph(const gdi::Target& t, const Clip& clip, const Glyph& g, int x, int y, const Ink& ink) {
     const int gx = x + g.left, gy = y - g.top;
@@ -82,7 +85,12 @@ void DrawGlyph(const gdi::Target& t, const Clip& clip, const Glyph& g, int x, in
         for (int px = x0; px < x1; ++px) {
             const unsigned a = cov[px];
             if (a == 0) continue;
-            row[px] = a == 255 ? ink.pixel : ink.Blend(row[px], a);
+            if (a == 255)
+                row[px] = ink.pixel;
+            else if (t.keyed && row[px] == t.key)
+                row[px] = a >= 128 ? ink.pixel : row[px];
+            else
+                row[px] = ink.Blend(row[px], a);
         }
     }
 }

@@ -248,3 +248,37 @@ TEST_F(TTFFontDraw, FontsOfOneFileShareItsEntryUntilTheLastRelease) {
     b.Release();
     EXPECT_EQ(TTF_GetFontFileCount(kFile), -1);
 }
+
+// A surface blitted with its colour key shows every pixel that is not the key, so text
+// blended into key pixels would leave a rim of the key's colour round every letter.
+TEST_F(TTFFontDraw, TextOverColourKeyPixelsIsNotBlendedWithTheKey) {
+    const uint16_t key = 0x07E0, blue = 0x001F, white = 0xFFFF;
+    DDCOLORKEY ck{key, key};
+    ASSERT_EQ(surface->SetColorKey(DDCKEY_SRCBLT, &ck), DD_OK);
+    std::vector<uint16_t> px(size_t(640) * 480, key);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 320; x < 640; ++x) px[size_t(y) * 640 + x] = blue;
+    SetPixels(surface, px);
+    font.Create("黑体", 24, 0xFFFFFF, 1, "", 1, 134, 0, 0, 0, 0);
+    font.SetSurface(surface);
+    const std::string text = "中文文字测试红色的字";  // ten characters, about 240 pixels
+    for (int x : {40, 360}) {
+        POINT at{x, 100};
+        font.DrawText(text.c_str(), &at, -1, 1);
+    }
+    int overKey = 0, blended = 0, keyRim = 0;
+    const std::vector<uint16_t> out = Pixels(surface);
+    for (int y = 90; y < 140; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const uint16_t p = out[size_t(y) * 640 + x];
+            if (x < 320) {
+                overKey += p == white;
+                keyRim += p != white && p != key;
+            } else {
+                blended += p != white && p != blue;
+            }
+        }
+    EXPECT_GT(overKey, 200) << "the letters are drawn over the key";
+    EXPECT_EQ(keyRim, 0) << "no letter edge is mixed with the key colour";
+    EXPECT_GT(blended, 50) << "edges over the picture stay smooth";
+}
