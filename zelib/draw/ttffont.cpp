@@ -44,6 +44,8 @@ int TTF_AddFontFile(const char* lpszName) {
         return 1;
     }
     TTF_FontFile entry{};
+    // A name cut to fit would never be found again, and its entry would never go.
+    if (std::strlen(lpszName) >= sizeof entry.szName) return 0;
     std::strncpy(entry.szName, lpszName, sizeof entry.szName - 1);
     entry.nCount = 1;
     return g_FontFileList.Add(entry) >= 0 ? 1 : 0;

@@ -68,7 +68,8 @@ static_assert(sizeof(TTF_FontFile) == 260);
 // into it while the program ends.
 extern constinit CContainer<TTF_FontFile, 16> g_FontFileList;
 
-// 1 when the file is counted (a new entry or one more use), 0 for a null name or a full table.
+// 1 when the file is counted (a new entry or one more use), 0 for a null name, a name
+// longer than an entry holds or a full table.
 int TTF_AddFontFile(const char* lpszName);
 // One use less; the entry goes when its last use does. 1 when the file was found.
 int TTF_ReleaseFontFile(const char* lpszName);

@@ -61,6 +61,19 @@ TEST_F(FontFileTable, FullTableAndNullNames) {
     EXPECT_EQ(plat::headless::MessageBoxes().size(), 2u);  // both null names reported
 }
 
+// A name cut to fit an entry would never be found again, so its entry could never go.
+TEST_F(FontFileTable, NamesLongerThanAnEntryAreNotCounted) {
+    const std::string fits = "Misc\\" + std::string(246, 'f') + ".TTF";  // 255 bytes
+    const std::string longer = fits + "X";
+    EXPECT_EQ(TTF_AddFontFile(fits.c_str()), 1);
+    EXPECT_EQ(TTF_GetFontFileCount(fits.c_str()), 1);
+    EXPECT_EQ(TTF_AddFontFile(longer.c_str()), 0);
+    EXPECT_EQ(TTF_GetFontFileCount(longer.c_str()), -1);
+    EXPECT_EQ(TTF_GetFontFileCount(fits.c_str()), 1) << "not counted as the name it starts with";
+    EXPECT_EQ(TTF_ReleaseFontFile(fits.c_str()), 1);
+    EXPECT_EQ(g_FontFileList.GetCount(), 0u);
+}
+
 TEST(TTFCutLine, LinesOfWholeCharacters) {
     auto split = [](const std::string& text, int maxBytes) {
         std::vector<int> lines;
