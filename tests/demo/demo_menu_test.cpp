@@ -1,109 +1,89 @@
-// The demo's menu pictures as the start menu puts them together with the widget toolkit:
-// its picture, the list and four labelled rows, the cursor row highlighted.
+// The start menu of the game run on the demo's data: its picture, labels from the string
+// sheet, the load list and the credits from the menu INI and the bitmap bag, and the key
+// sound from the sound pack, with no error box on the way.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
-#include <string>
 #include <vector>
 
 #include "demo/demo_fixture.h"
-#include "tools/zeinifile.h"
-#include "ui/uilist.h"
-#include "ui/uimdialog.h"
+#include "game/menu/menu_fixture.h"
+#include "menu/startmenu.h"
+#include "menu/workgroupmenu.h"
 #include "zelib/draw/display_fixture.h"
 
-namespace fs = std::filesystem;
+using namespace menutest;
 
 namespace {
 
-class DemoMenu : public drawtest::DisplayTest {
+namespace fs = std::filesystem;
+
+class DemoStartMenu : public MenuTest {
 protected:
     static void SetUpTestSuite() { s_dir = demotest::BuildShared("demo-data"); }
-    void SetUp() override {
-        DisplayTest::SetUp();
-        demotest::EnterDir(s_dir);
-        CUISurface::SetPackFile("Pictures\\bitmap.gd");
+    // The demo's files, seen from the test's own folder.
+    void WriteData() override {
+        for (const auto& e : fs::directory_iterator(s_dir)) fs::create_symlink(e.path(), e.path().filename());
+        plat::FlushPathCache();
     }
-    void TearDown() override {
-        CUISurface::SetPackFile("");
-        demotest::EnterDir(m_dir.Path());
-        DisplayTest::TearDown();
+    static void PressAll(const std::vector<int>& keys) {
+        for (int key : keys) Press(key);
     }
     static inline fs::path s_dir;
 };
 
-std::vector<std::string> StartPictureNames() {
-    CIniFile ini;
-    EXPECT_TRUE(ini.OpenFileRead("Pictures\\QEL_Menu.INI"));
-    char section[256] = "START_BMP";
-    EXPECT_TRUE(ini.ReadSection(section));
-    std::vector<std::string> out;
-    for (int i = 0; i < 3; ++i) {
-        char value[128] = {};
-        EXPECT_TRUE(ini.ReadLine("NAME", value, sizeof value));
-        out.push_back(value);
-    }
-    ini.CloseFile();
-    return out;
+WORD Red(WORD p) { return p >> 11; }
+WORD Blue(WORD p) { return p & 31; }
+
+// Pixels of the rectangle in the labels' yellow (0xFFFF as a GDI colour) or normal gold.
+int CountText(int x0, int y0, int x1, int y1, bool yellow) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const WORD p = drawtest::ReadPixel(DD_GetBackScreen(), x, y);
+            n += yellow ? p == 0xFFE0 : (Red(p) >= 24 && Blue(p) <= 12 && p != 0xFFE0);
+        }
+    return n;
 }
 
-bool IsYellow(WORD px) { return px == 0xFFE0; }
+constexpr int D = GAMEKEY_DOWN, E = GAMEKEY_ENTER, X = GAMEKEY_ESC;
 
 }  // namespace
 
-TEST_F(DemoMenu, StartMenuPicturesMakeAFramedListWithReadableLabels) {
-    const std::vector<std::string> names = StartPictureNames();
-    CUIMDialog menu, list;
-    ASSERT_TRUE(menu.Create(names[0].c_str(), 0, DDSURF_SYSTEMMEMORY));
-    ASSERT_TRUE(list.Create(names[1].c_str(), 1, DDSURF_SYSTEMMEMORY));
-    list.SetColorKey(0xFF00);
-    list.SetPosition(190, 210);
-    const char* labels[] = {"开始新游戏", "读取进度", "制作群", "离开游戏"};
-    CUIList rows[4];
-    for (int r = 0; r < 4; ++r) {
-        rows[r].SetFrameCount(3);
-        ASSERT_TRUE(rows[r].Create(names[2].c_str(), 1));
-        rows[r].SetColorKey(0xFF00);
-        rows[r].SetPosition(0, r * 44);
-        ASSERT_TRUE(rows[r].CreateFont("Misc\\font2.TTF", 22, 0, 0, "创艺简中圆", 1, 134, 0, 0, 0, 0));
-        rows[r].SetTextPos(75, 5);
-        rows[r].SetNormalColor(0x53AFD8);
-        rows[r].SetColor1(0xFFFF);
-        rows[r].SetColor2(0xFFFF);
-        rows[r].SetShadowColor(0);
-        ASSERT_TRUE(list.AddControl(&rows[r]));
-        rows[r].SetText(labels[r]);
+TEST_F(DemoStartMenu, TitleMenuLoadListAndCreditsShowTheDemosPicturesAndLabels) {
+    g_GameMenu->OpenStartMenu();
+    CStartMenu* menu = g_GameMenu->GetStartMenu();
+    ASSERT_NE(menu, nullptr);
+    Frame(3);
+    ASSERT_EQ(menu->GetMainList()->GetCount(), 4);
+    EXPECT_STREQ(menu->GetMainList()->GetLineText(0), "开始新游戏");
+    EXPECT_STREQ(menu->GetMainList()->GetLineText(3), "离开游戏");
+    // The list stands at (190, 210) over the title picture: the cursor row in yellow, the
+    // next in gold, the sky above it lit.
+    EXPECT_GT(CountText(265, 210, 450, 244, true), 40);
+    EXPECT_GT(CountText(265, 254, 450, 288, false), 40);
+    EXPECT_NE(BackPixel(320, 20), 0);
+
+    // The load list: four empty slot rows, the cursor's warm, the others cool.
+    PressAll({D, E});
+    Frame(40);
+    EXPECT_EQ(menu->GetLastID(), 2000);
+    for (int row = 0; row < 4; ++row) {
+        const WORD p = BackPixel(450, 5 + 118 * row + 58);
+        EXPECT_EQ(Red(p) > Blue(p), row == 0) << row;
     }
-    rows[0].SetFrame(1, 1);
-    menu.Open(-1, 1, 2);
-    list.Open(-1, 1, 2);
-    for (int i = 0; i < 2; ++i) {
-        menu.Update(0);
-        list.Update(0);
-    }
-    auto pixel = [](int x, int y) { return drawtest::ReadPixel(DD_GetBackScreen(), x, y); };
-    auto red = [](WORD p) { return p >> 11; };
-    auto blue = [](WORD p) { return p & 31; };
-    // The picture behind the list is the dusk sky, not the erased screen.
-    EXPECT_NE(pixel(600, 300), 0);
-    // The cursor row is the warm highlight, the others the cool bar; between rows the
-    // picture shows through the keyed list background.
-    EXPECT_GT(red(pixel(190 + 200, 210 + 17)), blue(pixel(190 + 200, 210 + 17)));
-    for (int r = 1; r < 4; ++r) EXPECT_GT(blue(pixel(190 + 200, 210 + 44 * r + 17)), red(pixel(190 + 200, 210 + 44 * r + 17))) << r;
-    EXPECT_EQ(pixel(190 + 130, 210 + 39), drawtest::ReadPixelAt(*menu.GetSurface(), 190 + 130, 210 + 39));
-    // Each label is drawn: the cursor row in yellow, the others in the normal gold.
-    int yellow = 0, gold = 0;
-    for (int y = 210; y < 210 + 34; ++y)
-        for (int x = 190 + 75; x < 190 + 200; ++x) yellow += IsYellow(pixel(x, y));
-    for (int y = 210 + 44; y < 210 + 44 + 34; ++y)
-        for (int x = 190 + 75; x < 190 + 200; ++x) {
-            const WORD p = pixel(x, y);
-            gold += red(p) >= 24 && blue(p) <= 12 && !IsYellow(p);
-        }
-    EXPECT_GT(yellow, 40);
-    EXPECT_GT(gold, 40);
-    for (CUIList& r : rows) r.Destroy();
-    list.Destroy();
-    menu.Destroy();
+    Press(X);
+    Frame(40);
+    EXPECT_EQ(menu->GetLastID(), 1000);
+
+    // The credits: fourteen lines from the menu INI, drawn in gold on the credits picture.
+    PressAll({D, E});
+    ASSERT_NE(menu->GetCredits(), nullptr);
+    EXPECT_STREQ(menu->GetCredits()->GetText(0), "总监制：林远山");
+    Frame(40);
+    EXPECT_GT(CountText(60, 220, 300, 420, false), 200);
+    EXPECT_GT(CountText(350, 220, 600, 420, false), 200);
+    Press(X);
+    PressAll({D, E});
+    EXPECT_EQ(TakeFinished(), (std::vector<Sent>{{WM_MENU_FINISHED, MENU_STATE_START_OR_SAVE, MENU_RESULT_QUIT}}));
 }
