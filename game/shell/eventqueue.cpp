@@ -19,6 +19,7 @@ int Post(const char* line, int kind, int wordSize) {
     ev.nKind = kind;
     // A longer statement is cut to what the record holds.
     std::memcpy(ev.szText, word, std::min(std::strlen(word), sizeof ev.szText - 1));
+    StrDropHalfChar(ev.szText);
     return g_EventQueue.Push(ev);
 }
 

@@ -8,8 +8,8 @@
 class CStringSheet : public CIniFile {
 public:
     int Open();
-    // Null for an empty key; otherwise the key's next value, at most 63 characters, or an
-    // empty text when the key is not found. Valid until the next call.
+    // Null for an empty key; otherwise the key's next value, at most 63 bytes of whole
+    // characters, or an empty text when the key is not found. Valid until the next call.
     char* GetString(const char* key);
     void Close();
 

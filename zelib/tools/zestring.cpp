@@ -68,6 +68,21 @@ int GetSegment(const char* text, char* out, int size, int index, char separator)
     return 1;
 }
 
+void StrDropHalfChar(char* text) {
+    // Characters are told apart from the start: a lead byte takes the byte after it.
+    auto* p = reinterpret_cast<unsigned char*>(text);
+    while (*p != 0) {
+        if (*p >= 0x81 && *p <= 0xFE) {
+            if (p[1] == 0) {
+                *p = 0;
+                return;
+            }
+            ++p;
+        }
+        ++p;
+    }
+}
+
 void StrUpper(char* text) {
     for (; *text != 0; ++text) *text = UpperAscii(*text);
 }

@@ -22,6 +22,9 @@ void StrUpper(char* text);
 int StrFind(char* text, char* pattern);
 // ASCII letters compared without regard to case, every other byte exactly.
 bool StrSameNoCase(const char* a, const char* b);
+// Drops the lead byte of a double-byte character that a cut by byte count left at the end
+// without its trail byte: joined to more text it would swallow the next byte.
+void StrDropHalfChar(char* text);
 
 // The tail of the path after the (index + 1)-th backslash from the right.
 void GetPathSegment(const char* path, char* out, int size, int index);

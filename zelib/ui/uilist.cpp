@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/zestring.h"
 #include "ui/uimdialog.h"
 
 constinit CContainer<CUIList*, 256> g_UIListGroup;
@@ -67,6 +68,7 @@ void CUIList::Destroy() {
 void CUIList::SetText(const char* szText) {
     std::memset(m_szText, 0, sizeof m_szText);
     if (szText) std::strncpy(m_szText, szText, sizeof m_szText - 1);
+    StrDropHalfChar(m_szText);
     if (!m_pDialog) return;
     FontInUse()->SetSurface(m_pDialog->GetSurface()->GetSurface());
     Draw();

@@ -25,7 +25,7 @@ public:
     using CUISurface::Create;
 
     // ---- text and fonts
-    // At most 63 characters are kept.
+    // At most 63 bytes are kept, whole characters only.
     void SetText(const char* szText);
     const char* GetText() const { return m_szText; }
     // A font made elsewhere, used instead of the item's own.

@@ -114,6 +114,16 @@ TEST_F(EventQueue, LongStatementIsCutToTheRecord) {
     EXPECT_EQ(std::strlen(ev.szText), 255u);
     EXPECT_TRUE(EVENT_ProcessAll());
     EXPECT_EQ(g_ran[0], "cmd:" + std::string(255, 'a'));
+
+    // A cut inside a double-byte character leaves none of it.
+    std::string han = "a";
+    for (int i = 0; i < 200; ++i) han += "字";
+    EXPECT_EQ(EVENT_PostScriptText(("ScriptCmd " + han).c_str()), 1);
+    EXPECT_TRUE(EVENT_ProcessAll());
+    EXPECT_EQ(g_ran[1], "cmd:" + han.substr(0, 255));
+    EXPECT_EQ(EVENT_PostScriptText(("ScriptCmd " + han.substr(1)).c_str()), 1);
+    EXPECT_TRUE(EVENT_ProcessAll());
+    EXPECT_EQ(g_ran[2], "cmd:" + han.substr(1, 254));
 }
 
 TEST_F(EventQueue, RunningScriptKeepsEventsQueued) {

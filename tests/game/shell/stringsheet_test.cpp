@@ -43,6 +43,14 @@ TEST_F(StringSheet, LongValueIsCutTo63Characters) {
     ASSERT_TRUE(g_StringSheet.Open());
     EXPECT_EQ(std::string(g_StringSheet.GetString("Long")), value70.substr(0, 63));
     EXPECT_STREQ(g_StringSheet.GetString("Next"), "ok");
+
+    // A cut inside a double-byte character leaves none of it.
+    std::string han;
+    for (int i = 0; i < 35; ++i) han += "字";  // 70 bytes: 63 would end inside the 32nd
+    WriteSheet("Han=" + han + "\r\n");
+    g_StringSheet.Close();
+    ASSERT_TRUE(g_StringSheet.Open());
+    EXPECT_EQ(std::string(g_StringSheet.GetString("Han")), han.substr(0, 62));
 }
 
 TEST_F(StringSheet, MissingSheetGivesEmptyTexts) {

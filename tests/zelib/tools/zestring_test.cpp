@@ -129,6 +129,26 @@ TEST(Text, UpperAndSameNoCaseTouchAsciiLettersOnly) {
     EXPECT_FALSE(StrSameNoCase("\xC4\xE3", "\xC4\xC3"));
 }
 
+TEST(Text, DropHalfCharacterLeftByACut) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"ab\xC4\xE3", "ab\xC4\xE3"},          // whole characters stay
+        {"ab\xC4\xE3\xC4", "ab\xC4\xE3"},      // a lead byte cut from its trail goes
+        {"\xC4", ""},
+        {"a\xC4\xC4\xC4", "a\xC4\xC4"},        // the pair is read from the start
+        {"\xC4\x41", "\xC4\x41"},               // a trail in the ASCII range
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        char text[16];
+        std::strcpy(text, c.in);
+        StrDropHalfChar(text);
+        EXPECT_STREQ(text, c.out) << c.in;
+    }
+}
+
 TEST(TextFiles, ReadLineAcceptsEveryLineEnd) {
     ScratchDir dir;
     WriteBytes("lines.txt", "one\r\ntwo\nthree\rfour\r\n\r\nlongerline");

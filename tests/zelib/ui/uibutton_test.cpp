@@ -188,6 +188,10 @@ TEST_F(ButtonTest, ListTextIsCutAndDrawnOnlyInsideADialog) {
     const std::string eighty(80, 'x');
     item.SetText(eighty.c_str());
     EXPECT_EQ(std::string(item.GetText()), std::string(63, 'x'));
+    std::string han;
+    for (int i = 0; i < 40; ++i) han += "字";
+    item.SetText(han.c_str());
+    EXPECT_EQ(std::string(item.GetText()), han.substr(0, 62)) << "no half character at the cut";
 
     WritePlain("dlg.bmp", 100, 60);
     CUIMDialog dialog;
