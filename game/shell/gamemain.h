@@ -1,0 +1,68 @@
+// The program's entry and its frame: the single-instance guard, the full-screen question,
+// the start-up of window, input, sound and display, the game's main objects, the message
+// loop with one update and one draw per frame, the main window's procedure and the orderly
+// shutdown. Window thread only.
+#pragma once
+
+#include "platform/win.h"
+#include "tools/zeframe.h"
+
+class CBmpAni;
+class CDDSurface;
+class CDSSound;
+class CGameMenu;
+class CScene;
+class CTitle;
+
+// Menu key message: wParam 0 Left, 1 Right, 2 Up, 3 Down, 4 Enter, 5 Esc; lParam 0.
+#define WM_GAME_KEY 0x8008
+enum { GAMEKEY_LEFT = 0, GAMEKEY_RIGHT, GAMEKEY_UP, GAMEKEY_DOWN, GAMEKEY_ENTER, GAMEKEY_ESC };
+
+// ---------------------------------------------------------------- main objects and switches
+// Made by CreateGameObjects, deleted (and cleared) by ReleaseGameObjects. The console, the
+// media player and the sound-effect player live beside these in shell/gameglobals.h.
+extern CGameMenu* g_GameMenu;
+extern CScene* g_pScene;
+extern CTitle* g_pTitle;
+
+extern HWND g_hWndMain;
+extern BYTE g_bFullScreen;
+// Set once every main object exists; the window procedure forwards nothing before.
+extern BYTE g_bInitDone;
+// Frames run only while the application is active.
+extern BYTE g_bAppActive;
+// Once the unlock phrase has been typed, F1 shows and hides the console.
+extern BYTE g_bDevUnlocked;
+extern CKeySequence g_KeySequence;
+
+// Held keys, polled by the scene and the menus: 1 while held. Every change of activation
+// clears them all.
+extern int g_KeyLeft, g_KeyRight, g_KeyUp, g_KeyDown, g_KeyEnter, g_KeyEsc, g_KeySpace;
+
+// Shared objects of the characters: the first character made fills them.
+extern CDDSurface g_WorkSurface;
+extern CBmpAni g_EmotionAni[21];
+extern CDSSound g_EmotionSound;
+extern CBmpAni g_ShadowAni;
+extern CDDSurface g_StepPicture;
+
+// ---------------------------------------------------------------- start-up and shutdown
+// -2 when another copy runs, -1 when start-up fails, else the quit message's code.
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
+// True when the program must not run: the lock could not be made or is held already.
+bool CreateSingleInstanceMutex(const char* name);
+void CloseSingleInstanceMutex();
+bool InitGame(HINSTANCE hInstance, int nCmdShow);
+bool CreateGameObjects();
+// Safe to run again: a second run only leaves the display and sound and reports leaks.
+void ReleaseGameObjects();
+int FatalError(int code, const char* format, ...);
+// The console's unlock phrase for a date: six letters and a number of one or two digits.
+void GAME_UnlockPhrase(const SYSTEMTIME& date, char* buffer, int size);
+
+// ---------------------------------------------------------------- the frame
+// The message loop; returns the quit message's wParam.
+int GAME_MainLoop();
+void UpdateFrame();
+void GameDrawFrame();
+LRESULT MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,101 @@
+#include "shell/title.h"
+
+#include "draw/ddapi.h"
+#include "media/dsapi.h"
+#include "shell/cbmppak.h"
+#include "shell/console.h"
+#include "shell/gameglobals.h"
+#include "shell/gamestate.h"
+#include "shell/input.h"
+#include "shell/neighbours.h"
+#include "world/scriptcmd.h"
+
+CTitle::CTitle() : m_nState(INTRO) {
+    CBmpPak pak;
+    pak.SetPak("Programm.GD");
+    // A missing picture leaves the surface empty; the pack has reported it.
+    if (const BYTE* rows = pak.LoadBmp("Pictures\\Title\\TitleBackground.bmp"))
+        m_Background.LoadBuffer(pak.GetWidth(), pak.GetHeight(), rows, FALSE, 0);
+    m_PressStart.Load("ProgrammAni.GD", "PressStart", 0);
+    m_nState = INTRO;
+    m_Script.RunScript("Script\\Title.scr");
+}
+
+CTitle::~CTitle() { m_Background.Release(); }
+
+void CTitle::Update() {
+    if (m_nState == INTRO) m_Script.Run();
+}
+
+void CTitle::Draw() {
+    switch (m_nState) {
+        case INTRO: m_Script.Draw(); break;
+        case PRESS_START:
+            m_Background.BltToBack(0, 0);
+            m_PressStart.Play(318, 440, DD_GetBackScreen(), true);
+            break;
+        case START_MENU: MENU_Update(); break;
+        default: break;
+    }
+}
+
+void CTitle::OpenStartMenu() {
+    MENU_OpenStartMenu();
+    m_nState = START_MENU;
+}
+
+int CTitle::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (m_nState) {
+        case INTRO:
+            if (g_Input.IsKeyDown(KEYSLOT_CANCEL)) {
+                m_Script.StopRunning();
+                // Leave the intro before the sound: a report box from the sound layer brings
+                // window messages of its own, and the key is still held for them.
+                m_nState = START_MENU;
+                if (g_SoundPlayer != nullptr) {
+                    g_SoundPlayer->ReopenPack("SoundEffect\\QEL.GD");
+                    g_SoundPlayer->Play("soundeffect\\combatsound\\selected.WAV", FALSE);
+                }
+                OpenStartMenu();
+            } else if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) {
+                m_Script.StopRunning();
+                OpenStartMenu();
+            } else if (msg == WM_SCRIPT_END) {
+                OpenStartMenu();
+            } else {
+                m_Script.OnMessage(hWnd, msg, wParam, lParam);
+            }
+            break;
+        case START_MENU:
+            MENU_OnMessage(hWnd, msg, wParam, lParam);
+            if (msg == WM_MENU_DONE) OnMenuResult(lParam);
+            break;
+        default: break;
+    }
+    return 1;
+}
+
+void CTitle::OnMenuResult(LPARAM result) {
+    switch (result) {
+        case MENU_RESULT_NEWGAME: StartGame(0); break;
+        case MENU_RESULT_EXTRA: StartGame(-1); break;
+        case MENU_RESULT_QUIT: PostMessageA(DD_GetMainWindow(), WM_DESTROY, 0, 0); break;
+        case MENU_RESULT_LOAD1:
+        case MENU_RESULT_LOAD1 + 1:
+        case MENU_RESULT_LOAD1 + 2:
+        case MENU_RESULT_LOAD1 + 3: StartGame(static_cast<int>(result - MENU_RESULT_LOAD1) + 1); break;
+        default: break;
+    }
+}
+
+void CTitle::StartGame(int n) {
+    // Without a scene there is no game to enter: stay on the title and offer the menu again
+    // rather than switch to a mode nothing would draw.
+    if (!SCENE_Exists()) {
+        if (g_Console != nullptr) g_Console->Print("No scene: the game cannot start yet.");
+        OpenStartMenu();
+        return;
+    }
+    if (g_GameState != nullptr) g_GameState->SetState(CGameState::SCENE);
+    SCENE_StartGame(n);
+}

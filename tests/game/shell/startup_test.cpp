@@ -1,0 +1,140 @@
+// The entry, the start-up and its failures, and the shutdown.
+#include <gtest/gtest.h>
+
+#include "platform/audiodev.h"
+#include "startup_fixture.h"
+
+using namespace startuptest;
+
+namespace {
+
+// Ends the run a little after it started, from inside the loop.
+void QuitAt(Timeline& t, uint64_t ms) {
+    t.At(ms, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+}
+
+}  // namespace
+
+TEST_F(GameTest, SecondCopyLeavesBeforeAnyBox) {
+    HANDLE other = CreateMutex(nullptr, FALSE, "Kelvarin2");
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), -2);
+    EXPECT_TRUE(plat::headless::MessageBoxes().empty());
+    EXPECT_EQ(DD_GetMainWindow(), nullptr);
+    CloseHandle(other);
+}
+
+TEST_F(GameTest, OnlyYesGivesFullScreen) {
+    struct Case {
+        int answer;
+        BYTE fullScreen;
+        DWORD soundLevel;
+    };
+    for (Case c : {Case{IDYES, 1, DSSCL_EXCLUSIVE}, Case{IDNO, 0, DSSCL_NORMAL}, Case{IDCANCEL, 0, DSSCL_NORMAL}}) {
+        SCOPED_TRACE(c.answer);
+        WriteTitleScript();
+        plat::headless::ClearMessageBoxes();
+        plat::headless::PushMessageBoxAnswer(c.answer);
+        Timeline t;
+        QuitAt(t, 200);
+        t.Start();
+        EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+        t.Stop();
+        EXPECT_EQ(g_bFullScreen, c.fullScreen);
+        EXPECT_EQ(plat::audio::LastCooperativeLevel(), c.soundLevel);
+
+        auto boxes = plat::headless::MessageBoxes();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0].caption, "《Kelvarin II》");
+        EXPECT_EQ(boxes[0].text, "使用全屏幕方式运行游戏么？");
+        EXPECT_EQ(boxes[0].type, UINT(MB_YESNO | MB_ICONQUESTION));
+        ExpectAllReleased();
+        TearDown();
+        ResetGlobals();
+    }
+}
+
+TEST_F(GameTest, StartUpMakesEveryObjectAndTheLoopDrawsFrames) {
+    WriteTitleScript();
+    Timeline t;
+    uint64_t framesAt300 = 0;
+    t.At(300, [&] {
+        EXPECT_TRUE(g_bInitDone);
+        EXPECT_NE(g_Console, nullptr);
+        EXPECT_NE(g_MediaPlayer, nullptr);
+        EXPECT_NE(g_SoundPlayer, nullptr);
+        EXPECT_NE(g_pTitle, nullptr);
+        EXPECT_EQ(g_pScene, nullptr);
+        EXPECT_TRUE(DD_IfGraphInitialized());
+        EXPECT_EQ(DD_GetMainWindow(), g_hWndMain);
+        framesAt300 = g_FrameCounter.GetFrameCount();
+    });
+    QuitAt(t, 600);
+    t.Start();
+    const DWORD before = g_FrameCounter.GetFrameCount();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    t.Stop();
+    // One update and one draw per 30 ms frame of the cap.
+    EXPECT_NEAR(double(framesAt300 - before), 10.0, 1.0);
+    ExpectAllReleased();
+}
+
+TEST_F(GameTest, NoSoundShowsTheWarningAndClosesBeforeAnyFrame) {
+    WriteTitleScript();
+    plat::audio::InjectFailure(plat::audio::FailPoint::Create, DSERR_NODRIVER);
+    const DWORD framesBefore = g_FrameCounter.GetFrameCount();
+    const int shownBefore = plat::ddtest::ShowCount();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+
+    auto boxes = BoxesCaptioned("Error");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "初始化 Direct Sound 声音出错!!请检查您的系统设置是否符合要求");
+    EXPECT_EQ(boxes[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_EQ(g_FrameCounter.GetFrameCount(), framesBefore);
+    EXPECT_LE(plat::ddtest::ShowCount() - shownBefore, 1);  // at most the graph start's blank screen
+    ExpectAllReleased();
+}
+
+TEST_F(GameTest, NoDisplayShutsDownAndMakesNoGameObject) {
+    WriteTitleScript();
+    plat::ddtest::FailCall(plat::ddtest::Call::DirectDrawCreate, DDERR_NODIRECTDRAWHW, -1);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), -1);
+
+    auto boxes = BoxesCaptioned("Error");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "初始化 Direct Draw 显示出错!!请检查您的系统设置是否符合要求");
+    // The shutdown ran at once: sound closed, nothing made, the quit message waits.
+    ExpectAllReleased();
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+TEST_F(GameTest, ShutdownRunsTwiceWithoutDeletingTwice) {
+    Init();
+    ReleaseGameObjects();
+    ExpectAllReleased();
+    ReleaseGameObjects();
+    ExpectAllReleased();
+    // Messages after the shutdown reach no deleted object.
+    Send(WM_KEYDOWN, VK_ESCAPE);
+    Send(WM_SCRIPT_END);
+    Send(WM_CHAR, 'a');
+    UpdateFrame();
+    GameDrawFrame();
+}
+
+TEST_F(GameTest, UnlockPhraseFollowsTheDate) {
+    SYSTEMTIME a{}, b{};
+    a.wYear = b.wYear = 2024;
+    a.wMonth = b.wMonth = 5;
+    a.wDay = 1;
+    b.wDay = 2;
+    char pa[16], pb[16];
+    GAME_UnlockPhrase(a, pa, sizeof pa);
+    GAME_UnlockPhrase(b, pb, sizeof pb);
+    EXPECT_STRNE(pa, pb);
+    for (const char* p : {pa, pb}) {
+        EXPECT_GE(std::strlen(p), 7u);
+        EXPECT_LE(std::strlen(p), 8u);
+    }
+    EXPECT_EQ(std::string(pa, 6), std::string(pb, 6));
+}
