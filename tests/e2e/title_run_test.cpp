@@ -10,8 +10,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <new>
 #include <vector>
 
 #include "draw/ddapi.h"
@@ -25,10 +23,12 @@
 #include "shell/gameglobals.h"
 #include "shell/gamemain.h"
 #include "shell/gamestate.h"
-#include "shell/input.h"
 #include "shell/title.h"
+#include "support/game_run.h"
+#include "support/timeline.h"
 
 namespace fs = std::filesystem;
+using testsupport::Timeline;
 
 namespace {
 
@@ -54,41 +54,6 @@ fs::path DemoData() {
     close(lock);
     return dir;
 }
-
-// Actions at times of the fake clock, run from a 10 ms multimedia timer while the game runs
-// (the frame cap's sleeps move the clock).
-class Timeline {
-public:
-    void At(uint64_t ms, std::function<void()> action) { m_events.push_back({ms, std::move(action), false}); }
-    void Every(uint64_t period, std::function<void()> action) { m_repeats.push_back({period, std::move(action), 0}); }
-    void Start() { m_timer = timeSetEvent(10, 1, &Timeline::Tick, reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC); }
-    ~Timeline() {
-        if (m_timer) timeKillEvent(m_timer);
-    }
-
-private:
-    static void Tick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-        auto* self = reinterpret_cast<Timeline*>(user);
-        const uint64_t now = plat::headless::Now();
-        for (auto& e : self->m_events)
-            if (!e.done && e.ms <= now) e.done = true, e.action();
-        for (auto& r : self->m_repeats)
-            if (now >= r.next) r.next = now + r.period, r.action();
-    }
-    struct Event {
-        uint64_t ms;
-        std::function<void()> action;
-        bool done;
-    };
-    struct Repeat {
-        uint64_t period;
-        std::function<void()> action;
-        uint64_t next;
-    };
-    std::vector<Event> m_events;
-    std::vector<Repeat> m_repeats;
-    UINT m_timer = 0;
-};
 
 uint16_t To565(uint8_t r, uint8_t g, uint8_t b) { return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); }
 
@@ -159,14 +124,7 @@ protected:
         if (g_GameState == nullptr) g_GameState = new CGameState;
     }
     void TearDown() override {
-        if (DD_GetMainWindow() != nullptr) DD_DestroyWindow(DD_GetMainWindow());
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        CloseSingleInstanceMutex();
-        // One start per process in the real program: a fresh input object for the next run.
-        g_Input.~CInputMgr();
-        new (&g_Input) CInputMgr();
+        testsupport::EndGameRun();
         fs::current_path(m_previous);
         plat::FlushPathCache();
         plat::ddtest::Reset();

@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "draw/ddapi.h"
@@ -22,48 +19,15 @@
 #include "shell/gameglobals.h"
 #include "shell/gamemain.h"
 #include "shell/gamestate.h"
-#include "shell/input.h"
 #include "shell/title.h"
+#include "support/game_run.h"
 #include "support/scratch_dir.h"
+#include "support/timeline.h"
 #include "world/scriptcmd.h"
 
 namespace startuptest {
 
-// Things to do when the fake clock reaches a time, from inside the running game (the
-// frame cap's sleep moves the clock, and a 10 ms multimedia timer looks at the list).
-class Timeline {
-public:
-    void At(uint64_t ms, std::function<void()> action) { m_events.push_back({ms, std::move(action)}); }
-
-    void Start() {
-        m_timer = timeSetEvent(10, 1, &Timeline::Tick, reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
-    }
-    void Stop() {
-        if (m_timer != 0) timeKillEvent(m_timer);
-        m_timer = 0;
-    }
-    ~Timeline() { Stop(); }
-
-private:
-    static void Tick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-        auto* self = reinterpret_cast<Timeline*>(user);
-        const uint64_t now = plat::headless::Now();
-        for (auto& e : self->m_events) {
-            if (!e.done && e.ms <= now) {
-                e.done = true;
-                e.action();
-            }
-        }
-    }
-
-    struct Event {
-        uint64_t ms;
-        std::function<void()> action;
-        bool done = false;
-    };
-    std::vector<Event> m_events;
-    UINT m_timer = 0;
-};
+using testsupport::Timeline;
 
 class GameTest : public testing::Test {
 protected:
@@ -75,18 +39,7 @@ protected:
     }
 
     void TearDown() override {
-        if (g_hWndMain != nullptr && IsWindow(g_hWndMain)) DD_DestroyWindow(g_hWndMain);
-        else if (DD_GetMainWindow() != nullptr) DD_DestroyWindow(DD_GetMainWindow());
-        g_hWndMain = nullptr;
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        ReleaseGameObjects();
-        CloseSingleInstanceMutex();
-        // The program starts its input once per process; a fresh input object per run
-        // stands in for the next process.
-        g_Input.~CInputMgr();
-        new (&g_Input) CInputMgr();
+        testsupport::EndGameRun();
         plat::ddtest::Reset();
         plat::headless::Reset();
     }
