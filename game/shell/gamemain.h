@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/win.h"
+#include "shell/keyflags.h"
 #include "tools/zeframe.h"
 
 class CBmpAni;
@@ -13,10 +14,6 @@ class CDSSound;
 class CGameMenu;
 class CScene;
 class CTitle;
-
-// Menu key message: wParam 0 Left, 1 Right, 2 Up, 3 Down, 4 Enter, 5 Esc; lParam 0.
-#define WM_GAME_KEY 0x8008
-enum { GAMEKEY_LEFT = 0, GAMEKEY_RIGHT, GAMEKEY_UP, GAMEKEY_DOWN, GAMEKEY_ENTER, GAMEKEY_ESC };
 
 // ---------------------------------------------------------------- main objects and switches
 // Made by CreateGameObjects, deleted (and cleared) by ReleaseGameObjects. The console, the
@@ -34,10 +31,6 @@ extern BYTE g_bAppActive;
 // Once the unlock phrase has been typed, F1 shows and hides the console.
 extern BYTE g_bDevUnlocked;
 extern CKeySequence g_KeySequence;
-
-// Held keys, polled by the scene and the menus: 1 while held. Every change of activation
-// clears them all.
-extern int g_KeyLeft, g_KeyRight, g_KeyUp, g_KeyDown, g_KeyEnter, g_KeyEsc, g_KeySpace;
 
 // Shared objects of the characters: the first character made fills them.
 extern CDDSurface g_WorkSurface;

@@ -8,8 +8,6 @@
 #include "shell/neighbours.h"
 #include "shell/title.h"
 
-int g_KeyLeft = 0, g_KeyRight = 0, g_KeyUp = 0, g_KeyDown = 0, g_KeyEnter = 0, g_KeyEsc = 0, g_KeySpace = 0;
-
 namespace {
 
 // -1 once the shutdown has deleted the state: no mode runs then.
