@@ -89,9 +89,11 @@ struct Shared {
     std::vector<Device*> acquired;
 };
 
+// Never destroyed: the game's input object is a static one, and it lets its devices go
+// while static objects are destroyed, which may be after this state would have gone.
 Shared& G() {
-    static Shared s;
-    return s;
+    static Shared* s = new Shared;
+    return *s;
 }
 
 // The long value of a joystick axis: raw -32768..32767 scaled into the range, with the
