@@ -11,14 +11,13 @@
 class CBmpAni;
 class CDDSurface;
 class CDSSound;
-class CGameMenu;
 class CScene;
 class CTitle;
 
 // ---------------------------------------------------------------- main objects and switches
 // Made by CreateGameObjects, deleted (and cleared) by ReleaseGameObjects. The console, the
-// media player and the sound-effect player live beside these in shell/gameglobals.h.
-extern CGameMenu* g_GameMenu;
+// media player and the sound-effect player live beside these in shell/gameglobals.h, the
+// menu manager g_GameMenu in menu/gamemenu.h.
 extern CScene* g_pScene;
 extern CTitle* g_pTitle;
 

@@ -2,7 +2,6 @@
 
 #include "shell/gamemain.h"
 
-CGameMenu* g_GameMenu = nullptr;
 CScene* g_pScene = nullptr;
 
 // ---- the scene
@@ -17,12 +16,3 @@ void SCENE_Draw() {}
 void SCENE_OnMessage(HWND, UINT, WPARAM, LPARAM) {}
 void SCENE_StartGame(int) {}
 
-// ---- the menu manager
-// NOT BUILT YET: the menus land on their own; until then g_GameMenu stays null and the
-// title has no start menu to open. These become the calls on g_GameMenu (made after the
-// sound-effect player, deleted last of the main objects).
-void MENU_Create() {}
-void MENU_Release() { g_GameMenu = nullptr; }
-void MENU_OpenStartMenu() {}
-void MENU_OnMessage(HWND, UINT, WPARAM, LPARAM) {}
-void MENU_Update() {}

@@ -7,6 +7,7 @@
 #include "draw/ddsurface.h"
 #include "media/dmapi.h"
 #include "media/dsapi.h"
+#include "menu/gamemenu.h"
 #include "shell/bmpani.h"
 #include "shell/console.h"
 #include "shell/gameglobals.h"
@@ -133,7 +134,7 @@ bool CreateGameObjects() {
     g_Console = ZE_NEW CConsole;
     g_MediaPlayer = ZE_NEW CDMDevice;
     g_SoundPlayer = ZE_NEW CDSSound;
-    MENU_Create();
+    g_GameMenu = ZE_NEW CGameMenu;
     SCENE_Create();
     g_pTitle = ZE_NEW CTitle;
 
@@ -155,7 +156,7 @@ void ReleaseGameObjects() {
     }
     DeleteAndClear(g_pTitle);
     SCENE_Release();
-    MENU_Release();
+    DeleteAndClear(g_GameMenu);
 
     DD_QuitGraph();
     DS_QuitSound();

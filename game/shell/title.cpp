@@ -2,6 +2,8 @@
 
 #include "draw/ddapi.h"
 #include "media/dsapi.h"
+#include "menu/gamemenu.h"
+#include "menu/menustate.h"
 #include "shell/cbmppak.h"
 #include "shell/console.h"
 #include "shell/gameglobals.h"
@@ -34,13 +36,15 @@ void CTitle::Draw() {
             m_Background.BltToBack(0, 0);
             m_PressStart.Play(318, 440, DD_GetBackScreen(), true);
             break;
-        case START_MENU: MENU_Update(); break;
+        case START_MENU:
+            if (g_GameMenu != nullptr) g_GameMenu->Update();
+            break;
         default: break;
     }
 }
 
 void CTitle::OpenStartMenu() {
-    MENU_OpenStartMenu();
+    if (g_GameMenu != nullptr) g_GameMenu->OpenStartMenu();
     m_nState = START_MENU;
 }
 
@@ -67,8 +71,8 @@ int CTitle::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case START_MENU:
-            MENU_OnMessage(hWnd, msg, wParam, lParam);
-            if (msg == WM_MENU_DONE) OnMenuResult(lParam);
+            if (g_GameMenu != nullptr) g_GameMenu->OnMessage(hWnd, msg, wParam, lParam);
+            if (msg == WM_MENU_FINISHED) OnMenuResult(lParam);
             break;
         default: break;
     }
@@ -77,13 +81,13 @@ int CTitle::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CTitle::OnMenuResult(LPARAM result) {
     switch (result) {
-        case MENU_RESULT_NEWGAME: StartGame(0); break;
-        case MENU_RESULT_EXTRA: StartGame(-1); break;
+        case MENU_RESULT_NEW_GAME: StartGame(0); break;
+        case MENU_RESULT_SECOND_START: StartGame(-1); break;
         case MENU_RESULT_QUIT: PostMessageA(DD_GetMainWindow(), WM_DESTROY, 0, 0); break;
-        case MENU_RESULT_LOAD1:
-        case MENU_RESULT_LOAD1 + 1:
-        case MENU_RESULT_LOAD1 + 2:
-        case MENU_RESULT_LOAD1 + 3: StartGame(static_cast<int>(result - MENU_RESULT_LOAD1) + 1); break;
+        case MENU_RESULT_LOAD_1:
+        case MENU_RESULT_LOAD_1 + 1:
+        case MENU_RESULT_LOAD_1 + 2:
+        case MENU_RESULT_LOAD_1 + 3: StartGame(static_cast<int>(result - MENU_RESULT_LOAD_1) + 1); break;
         default: break;
     }
 }

@@ -7,13 +7,6 @@
 #include "shell/bmpani.h"
 #include "world/scriptengine.h"
 
-// A finished menu tells the main window: wParam the menu state, lParam its result.
-#define WM_MENU_DONE 5024
-#define MENU_RESULT_NEWGAME 5026
-#define MENU_RESULT_EXTRA 5027
-#define MENU_RESULT_QUIT 5029
-#define MENU_RESULT_LOAD1 5225  // to 5228: save slots 1 to 4
-
 class CTitle : public CMemObject {
 public:
     enum { INTRO = 0, PRESS_START = 1, START_MENU = 2 };

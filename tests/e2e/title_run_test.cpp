@@ -10,6 +10,8 @@
 #include "draw/ddapi.h"
 #include "demo/demo_fixture.h"
 #include "media/dsapi.h"
+#include "menu/gamemenu.h"
+#include "menu/menustate.h"
 #include "platform/ddraw_test.h"
 #include "platform/files.h"
 #include "platform/headless.h"
@@ -35,6 +37,12 @@ void ForFrontPixels(F&& f) {
         for (int x = 4; x < 640; x += 16)
             f(x, y, reinterpret_cast<const uint16_t*>(static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch)[x]);
     DD_UnlockFrontScreen();
+}
+
+std::vector<uint16_t> Samples() {
+    std::vector<uint16_t> out;
+    ForFrontPixels([&](int, int, uint16_t v) { out.push_back(v); });
+    return out;
 }
 
 double BlackShare() {
@@ -73,18 +81,68 @@ protected:
 
 }  // namespace
 
-TEST_F(TitleRun, IntroPlaysToTheStartMenu) {
+TEST_F(TitleRun, IntroPlaysToTheStartMenuAndQuitEndsTheGame) {
     plat::headless::PushMessageBoxAnswer(IDNO);
     Timeline t;
-    double blackEarly = 0;
-    uint64_t menuAt = 0;
+    double blackEarly = 0, menuBlack = 1;
+    std::vector<uint16_t> onNewGame, onQuit;
+    uint64_t menuAt = 0, menuAgainAt = 0;
+    int step = 0;
+    // Menus read held keys once a frame: a press lasts a few frames, as a player's does.
+    uint64_t releaseAt = 0;
+    int held = 0;
+    auto press = [&](int vk, uint64_t now) {
+        plat::headless::InjectKeyDown(vk);
+        held = vk;
+        releaseAt = now + 100;
+    };
     t.At(300, [&] { blackEarly = BlackShare(); });
+    // The intro, then the start menu: New Game (no scene yet: the menu comes back), then
+    // down to Quit.
     t.Every(100, [&] {
-        if (menuAt == 0 && Title() == CTitle::START_MENU) menuAt = plat::headless::Now();
+        const uint64_t now = plat::headless::Now();
+        if (held != 0 && now >= releaseAt) {
+            plat::headless::InjectKeyUp(held);
+            held = 0;
+            return;
+        }
+        if (held != 0) return;
+        if (menuAt == 0 && Title() == CTitle::START_MENU) menuAt = now;
+        if (menuAt == 0 || now < menuAt + 1500) return;
+        switch (step) {
+            case 0:
+                menuBlack = BlackShare();
+                EXPECT_EQ(g_MenuStatus.GetState(), MENU_STATE_START_OR_SAVE);
+                press(VK_RETURN, now);
+                ++step;
+                break;
+            case 1:
+                if (now < menuAt + 2500) break;
+                EXPECT_EQ(g_GameState->GetState(), CGameState::TITLE);
+                EXPECT_EQ(Title(), CTitle::START_MENU);
+                EXPECT_EQ(g_MenuStatus.GetState(), MENU_STATE_START_OR_SAVE);
+                menuAgainAt = now;
+                ++step;
+                break;
+            default:
+                if (step >= 2 && step <= 4 && now >= menuAgainAt + 1500 + 200 * (step - 2)) {
+                    if (step == 2) onNewGame = Samples();
+                    press(VK_DOWN, now);
+                    ++step;
+                } else if (step == 5 && now >= menuAgainAt + 2500) {
+                    onQuit = Samples();
+                    press(VK_RETURN, now);
+                    ++step;
+                }
+                break;
+        }
     });
-    t.At(30000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    // Only if the menu never let the player out.
+    t.At(60000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    const uint64_t endedAt = plat::headless::Now();
+    t.Stop();
 
     auto boxes = plat::headless::MessageBoxes();
     ASSERT_FALSE(boxes.empty());
@@ -94,8 +152,15 @@ TEST_F(TitleRun, IntroPlaysToTheStartMenu) {
     EXPECT_GT(blackEarly, 0.99);
     EXPECT_GT(menuAt, 5000u);
     EXPECT_LT(menuAt, 30000u);
+    // The start menu shows, and its cursor moved from New Game down to Quit.
+    EXPECT_LT(menuBlack, 0.5);
+    ASSERT_EQ(onNewGame.size(), onQuit.size());
+    EXPECT_NE(onNewGame, onQuit);
+    EXPECT_EQ(step, 6);
+    EXPECT_LT(endedAt, 60000u) << "Quit on the start menu did not end the game";
     for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
     EXPECT_EQ(g_pTitle, nullptr);
+    EXPECT_EQ(g_GameMenu, nullptr);
     EXPECT_FALSE(DD_IfGraphInitialized());
 }
 

@@ -18,6 +18,7 @@
 #include "shell/console.h"
 #include "shell/gameglobals.h"
 #include "shell/gamemain.h"
+#include "menu/menustate.h"
 #include "shell/gamestate.h"
 #include "shell/title.h"
 #include "support/game_run.h"

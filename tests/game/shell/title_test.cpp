@@ -45,7 +45,7 @@ TEST_F(GameTest, StartMenuResults) {
     // Without a scene no choice starts a game; unknown results do nothing.
     for (LPARAM result : {5026, 5027, 5028, 5030, 5224, 5225, 5228}) {
         SCOPED_TRACE(result);
-        Send(WM_MENU_DONE, 0, result);
+        Send(WM_MENU_FINISHED, 0, result);
         EXPECT_EQ(g_GameState->GetState(), CGameState::TITLE);
         EXPECT_EQ(g_pTitle->GetState(), CTitle::START_MENU);
     }
@@ -53,7 +53,7 @@ TEST_F(GameTest, StartMenuResults) {
     EXPECT_FALSE(PeekMessage(&m, g_hWndMain, WM_DESTROY, WM_DESTROY, PM_NOREMOVE));
 
     // Quit ends the program through the posted destroy message, not at once.
-    Send(WM_MENU_DONE, 0, 5029);
+    Send(WM_MENU_FINISHED, 0, 5029);
     EXPECT_TRUE(g_bInitDone);
     ASSERT_TRUE(PeekMessage(&m, g_hWndMain, WM_DESTROY, WM_DESTROY, PM_NOREMOVE));
     Pump();
@@ -65,7 +65,7 @@ TEST_F(GameTest, OtherStatesIgnoreMessages) {
     g_pTitle->SetState(CTitle::PRESS_START);
     Send(WM_KEYDOWN, VK_ESCAPE);
     Send(WM_SCRIPT_END);
-    Send(WM_MENU_DONE, 0, 5029);
+    Send(WM_MENU_FINISHED, 0, 5029);
     EXPECT_EQ(g_pTitle->GetState(), CTitle::PRESS_START);
     MSG m;
     EXPECT_FALSE(PeekMessage(&m, g_hWndMain, WM_DESTROY, WM_DESTROY, PM_NOREMOVE));
