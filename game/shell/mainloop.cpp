@@ -1,6 +1,7 @@
 // The message loop, the frame's update and draw, and the main window's procedure.
 #include "draw/ddapi.h"
 #include "shell/console.h"
+#include "shell/flipenable.h"
 #include "shell/gameglobals.h"
 #include "shell/gamemain.h"
 #include "shell/gamestate.h"

@@ -3,6 +3,7 @@
 // as the frames go by. Runs on the headless host; the fake clock is moved by the frame cap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/present.h"
+#include "shell/cbmppak.h"
 #include "shell/gameglobals.h"
 #include "shell/gamemain.h"
 #include "shell/gamestate.h"
@@ -27,6 +29,32 @@ namespace fs = std::filesystem;
 using testsupport::Timeline;
 
 namespace {
+
+uint16_t To565(uint8_t r, uint8_t g, uint8_t b) { return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); }
+
+struct Picture565 {
+    int width = 0, height = 0;
+    std::vector<uint16_t> pixels;
+};
+
+// A picture of a ".GD" pack in the display's 565 pixels.
+Picture565 LoadPackPicture(const char* pack, const char* name) {
+    CBmpPak pak;
+    pak.SetPak(pack);
+    Picture565 out;
+    const BYTE* rows = pak.LoadBmp(name);
+    if (rows == nullptr) return out;
+    out.width = pak.GetWidth();
+    out.height = pak.GetHeight();
+    out.pixels.resize(size_t(out.width) * out.height);
+    const int pitch = CBmpPak::RowBytes(out.width);
+    for (int y = 0; y < out.height; ++y) {
+        const BYTE* row = rows + size_t(out.height - 1 - y) * pitch;
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[size_t(y) * out.width + x] = To565(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+    }
+    return out;
+}
 
 template <class F>
 void ForFrontPixels(F&& f) {
@@ -43,6 +71,16 @@ std::vector<uint16_t> Samples() {
     std::vector<uint16_t> out;
     ForFrontPixels([&](int, int, uint16_t v) { out.push_back(v); });
     return out;
+}
+
+// Share of the sample points at which the front buffer holds the picture's pixel.
+double MatchWith(const Picture565& pic) {
+    int same = 0, all = 0;
+    ForFrontPixels([&](int x, int y, uint16_t v) {
+        ++all;
+        if (x < pic.width && y < pic.height && pic.pixels[size_t(y) * pic.width + x] == v) ++same;
+    });
+    return all ? double(same) / all : 0;
 }
 
 double BlackShare() {
@@ -64,6 +102,8 @@ protected:
         plat::ddtest::Reset();
         fs::current_path(data);
         plat::FlushPathCache();
+        m_sky = LoadPackPicture("Programm.GD", "Pictures\\Title\\IntroSky0.bmp");
+        ASSERT_EQ(m_sky.width, 640);
         if (g_GameState == nullptr) g_GameState = new CGameState;
     }
     void TearDown() override {
@@ -76,6 +116,7 @@ protected:
 
     static int Title() { return g_pTitle != nullptr ? g_pTitle->GetState() : -1; }
 
+    Picture565 m_sky;
     fs::path m_previous;
 };
 
@@ -84,7 +125,7 @@ protected:
 TEST_F(TitleRun, IntroPlaysToTheStartMenuAndQuitEndsTheGame) {
     plat::headless::PushMessageBoxAnswer(IDNO);
     Timeline t;
-    double blackEarly = 0, menuBlack = 1;
+    double blackEarly = 0, bestSky = 0, menuBlack = 1;
     std::vector<uint16_t> onNewGame, onQuit;
     uint64_t menuAt = 0, menuAgainAt = 0;
     int step = 0;
@@ -107,6 +148,7 @@ TEST_F(TitleRun, IntroPlaysToTheStartMenuAndQuitEndsTheGame) {
             return;
         }
         if (held != 0) return;
+        if (Title() == CTitle::INTRO) bestSky = std::max(bestSky, MatchWith(m_sky));
         if (menuAt == 0 && Title() == CTitle::START_MENU) menuAt = now;
         if (menuAt == 0 || now < menuAt + 1500) return;
         switch (step) {
@@ -148,8 +190,9 @@ TEST_F(TitleRun, IntroPlaysToTheStartMenuAndQuitEndsTheGame) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0].text, "使用全屏幕方式运行游戏么？");
     EXPECT_FALSE(plat::IsFullScreen());
-    // The intro starts on a black screen and ends by itself.
+    // The intro starts on a black screen, shows the dusk sky, and ends by itself.
     EXPECT_GT(blackEarly, 0.99);
+    EXPECT_GT(bestSky, 0.6) << "the sky of the intro never filled the screen";
     EXPECT_GT(menuAt, 5000u);
     EXPECT_LT(menuAt, 30000u);
     // The start menu shows, and its cursor moved from New Game down to Quit.

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "shell/console.h"
+#include "shell/flipenable.h"
 #include "shell/gameglobals.h"
 #include "shell/gamemain.h"
 #include "menu/menustate.h"
