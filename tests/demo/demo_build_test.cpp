@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ extern "C" {
 
 #include "demo/demo_fixture.h"
 #include "event/element.h"
+#include "world/foodtable.h"
+#include "world/itemlist.h"
 #include "gen/build.h"
 #include "media/wapfile.h"
 #include "pak/bmptrue.h"
@@ -214,4 +218,49 @@ TEST_F(DemoData, EventFileRunsItsCommandLines) {
     EXPECT_EQ(EVE_RunSection("Misc\\QEL.EVE", "GameStart"), 1);
     EXPECT_EQ(seen, std::vector<std::string>{"ScriptCmd NULL(0)"});
     EVE_CMDDestory();
+}
+
+// The food page always teaches the recipe 80101 + 80102 with the first tool giving 80103,
+// so the database must hold those items and four cooking tools; the table's recipes must
+// give dishes the database knows.
+TEST_F(DemoData, ItemDatabaseAndRecipesLoadIntoTheGame) {
+    auto items = std::make_unique<CItemList>();
+    items->Load("Object.QEL");
+    ASSERT_GT(items->GetCount(), 10);
+    std::vector<std::int32_t> ids, ingredients;
+    int tools = 0;
+    for (int n = 0; n < items->GetCount(); ++n) {
+        const std::uint8_t* rec = items->GetRecord(n);
+        std::int32_t id;
+        std::memcpy(&id, rec, 4);
+        if (!ids.empty()) {
+            EXPECT_GT(id, ids.back());  // sorted, no id twice
+        }
+        ids.push_back(id);
+        EXPECT_NE(rec[4], 0) << id;  // named
+        tools += id > 70000 && id < 80000;
+        if (id > 80000 && id < 90000) ingredients.push_back(id);
+    }
+    EXPECT_EQ(tools, 4);
+    auto index = [&](std::int32_t id) {
+        const auto it = std::find(ingredients.begin(), ingredients.end(), id);
+        EXPECT_NE(it, ingredients.end()) << id;
+        return static_cast<int>(it - ingredients.begin());
+    };
+    auto food = std::make_unique<CFoodTable>();
+    ASSERT_EQ(food->Load("Food.fod"), 1);
+    EXPECT_EQ(food->GetPair(index(80101), index(80102), 0), 80103);
+    EXPECT_EQ(food->GetPair(index(80102), index(80101), 0), 80103);
+    int recipes = 0;
+    for (int a = 0; a < FOOD_INGREDIENTS; ++a)
+        for (int tool = 0; tool < FOOD_TOOLS; ++tool) {
+            std::vector<std::int32_t> dishes{food->GetSingle(a, tool)};
+            for (int b = 0; b < FOOD_INGREDIENTS; ++b) dishes.push_back(food->GetPair(a, b, tool));
+            for (std::int32_t dish : dishes)
+                if (dish != 0) {
+                    ++recipes;
+                    EXPECT_NE(std::find(ids.begin(), ids.end(), dish), ids.end()) << dish;
+                }
+        }
+    EXPECT_GE(recipes, 3);
 }
