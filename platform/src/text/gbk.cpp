@@ -60,6 +60,23 @@ private:
     bool m_fromUtf8;
 };
 
+// This thread's converters. A thread's own objects end before its last code runs (on the
+// window thread, static objects are destroyed after them), so once they are gone each
+// conversion opens a converter of its own.
+thread_local bool t_convertersGone = false;
+
+struct ThreadConverters {
+    Converter toUtf8{"UTF-8", "GBK", false};
+    Converter toGbk{"GBK", "UTF-8", true};
+    ~ThreadConverters() { t_convertersGone = true; }
+};
+
+ThreadConverters* ThisThreadsConverters() {
+    if (t_convertersGone) return nullptr;
+    thread_local ThreadConverters converters;
+    return &converters;
+}
+
 bool IsAscii(const char* s, size_t len) {
     for (size_t i = 0; i < len; ++i)
         if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
@@ -72,16 +89,16 @@ std::string GbkToUtf8(const char* gbk, size_t len) {
     if (!gbk) return {};
     if (len == std::string::npos) len = std::strlen(gbk);
     if (IsAscii(gbk, len)) return std::string(gbk, len);
-    thread_local Converter conv("UTF-8", "GBK", false);
-    return conv.Run(gbk, len);
+    if (ThreadConverters* c = ThisThreadsConverters()) return c->toUtf8.Run(gbk, len);
+    return Converter("UTF-8", "GBK", false).Run(gbk, len);
 }
 
 std::string Utf8ToGbk(const char* utf8, size_t len) {
     if (!utf8) return {};
     if (len == std::string::npos) len = std::strlen(utf8);
     if (IsAscii(utf8, len)) return std::string(utf8, len);
-    thread_local Converter conv("GBK", "UTF-8", true);
-    return conv.Run(utf8, len);
+    if (ThreadConverters* c = ThisThreadsConverters()) return c->toGbk.Run(utf8, len);
+    return Converter("GBK", "UTF-8", true).Run(utf8, len);
 }
 
 }  // namespace plat

@@ -1,6 +1,9 @@
 // Message boxes and debug output on the headless host.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/win.h"
@@ -66,6 +69,22 @@ TEST(Gbk, ConvertsBothWaysAndMarksBadBytes) {
     EXPECT_EQ(plat::GbkToUtf8("ab\xB4"), "ab?");
     EXPECT_EQ(plat::Utf8ToGbk(reinterpret_cast<const char*>(u8"a\U0001F600b")), "a?b");
     EXPECT_EQ(plat::GbkToUtf8("存档", 2), reinterpret_cast<const char*>(u8"存"));
+}
+
+// Objects that end after the conversions of their thread (on the window thread: static
+// objects, which are destroyed after the thread's own objects) still convert.
+TEST(Gbk, ConvertsWhileAThreadsObjectsEnd) {
+    static std::string seen;
+    struct Late {
+        ~Late() { seen = plat::GbkToUtf8("存档") + "|" + plat::Utf8ToGbk(reinterpret_cast<const char*>(u8"存档")); }
+    };
+    std::thread([] {
+        thread_local Late late;  // made first, so it ends after the converters
+        (void)&late;
+        EXPECT_EQ(plat::GbkToUtf8("存"), reinterpret_cast<const char*>(u8"存"));
+        EXPECT_EQ(plat::Utf8ToGbk(reinterpret_cast<const char*>(u8"存")), "存");
+    }).join();
+    EXPECT_EQ(seen, std::string(reinterpret_cast<const char*>(u8"存档")) + "|存档");
 }
 
 }  // namespace
