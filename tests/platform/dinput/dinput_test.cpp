@@ -50,7 +50,24 @@ protected:
     IDirectInputDevice7* m_dev = nullptr;
 };
 
+// Holds a device until the program ends, as the game's input object (a static object)
+// does: it releases the device while the static objects are destroyed.
+struct HeldToTheEnd {
+    IDirectInputDevice7* dev = nullptr;
+    ~HeldToTheEnd() {
+        if (dev) dev->Release();
+    }
+} g_heldToTheEnd;
+
 }  // namespace
+
+// The process fails at its exit when the device cannot be released then.
+TEST_F(DInput, AcquiredDeviceCanBeReleasedAtTheProgramsEnd) {
+    IDirectInputDevice7* kb = Open(GUID_SysKeyboard, c_dfDIKeyboard, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND);
+    ASSERT_EQ(kb->Acquire(), DI_OK);
+    kb->AddRef();
+    g_heldToTheEnd.dev = kb;
+}
 
 TEST_F(DInput, JoystickAxesAreScaledWithTheDeadZone) {
     hl::AttachJoystick("Pad");
