@@ -55,17 +55,18 @@ struct Thread : KObject {
 };
 
 // Handle -> object. A handle is the address of its own slot, so two handles of one named
-// object differ and each is closed once.
+// object differ and each is closed once. Never destroyed: static objects of the game close
+// their handles while the statics are destroyed at the program's end.
 struct Slot {
     std::shared_ptr<KObject> obj;
 };
 std::set<Slot*>& Handles() {
-    static std::set<Slot*> s;
-    return s;
+    static auto* s = new std::set<Slot*>;
+    return *s;
 }
 std::map<std::string, std::weak_ptr<KObject>>& Named() {
-    static std::map<std::string, std::weak_ptr<KObject>> m;
-    return m;
+    static auto* m = new std::map<std::string, std::weak_ptr<KObject>>;
+    return *m;
 }
 
 // Kernel lock held.

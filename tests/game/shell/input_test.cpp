@@ -215,3 +215,13 @@ TEST_F(Input, AtMostSixteenDevicesAreRecorded) {
     EXPECT_EQ(in.GetDeviceList()[1].dwDevType & 0xFF, DIDEVTYPE_MOUSE);
     EXPECT_STREQ(in.GetJoystickInfo(13), "Pad 13");
 }
+
+// The game's input object lives until the program ends and lets its devices go then, after
+// the platform's own statics are gone; the test process fails at its exit when it cannot.
+TEST_F(Input, GameInputObjectLetsItsDevicesGoAtTheProgramsEnd) {
+    ASSERT_EQ(g_Input.Init(nullptr, m_wnd), 1);
+    g_Input.SelectMouse();
+    EXPECT_TRUE(g_Input.IsOpen(g_Input.GetCurrentDevice()));
+    g_Input.SelectKeyboard();
+    EXPECT_TRUE(g_Input.IsOpen(g_Input.GetCurrentDevice()));
+}
