@@ -389,7 +389,7 @@ Canvas Birds(int pose) {
 
 std::vector<kt::AnimationDesc> ProgramAnimations(const ArtFonts& f, const std::string& pack) {
     std::vector<kt::AnimationDesc> out;
-    // The intro's pieces.
+    // The intro's animations.
     out.push_back(FadingCard("IntroCard1", StoryCard(f, U"传说在遥远的北方，", U"凯尔瓦林王国守护着古老的星辰之石。").ToPicture(), pack));
     out.push_back(FadingCard("IntroCard2", StoryCard(f, U"直到那一夜，星石碎裂，黑暗降临……", U"一位少年的旅程，就此开始。").ToPicture(), pack));
     {

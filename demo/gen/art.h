@@ -39,7 +39,7 @@ Canvas SaveMenuBackground(const ArtFonts& f);
 Canvas SaveMenuRows();                // 630 x 2*116: normal, selected
 Canvas CreditsBackground(const ArtFonts& f);
 
-// Dialogue box pieces and debug markers (bitmap pack).
+// Dialogue box pictures and debug markers (bitmap pack).
 Canvas DialogBackground();            // 620x130, corners in the box's red key
 Canvas NamePlate(bool left);
 Canvas StepMarker();
