@@ -86,6 +86,9 @@ void CScriptCmdTable::AniSetVisible(const char* args) {
 // ================================================================ video
 
 void CScriptCmdTable::VideoPlay(const char* args) {
+    // The open releases a video still playing (one the script was resumed from early), so
+    // whatever this open gives, no stream of the old video is left to render or to end.
+    m_bVideo = 0;
     if (!DM_OpenMMStream(args)) {
         SCRIPT_Error("打开视频文件：%s 出错", args);
         return;

@@ -78,6 +78,21 @@ TEST_F(ScriptDisplayTest, MissingVideoIsReportedAndDoesNotWait) {
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Rec:after"}));
 }
 
+TEST_F(ScriptDisplayTest, VideoReplacedByOneThatFailsLeavesNothingToEnd) {
+    std::filesystem::create_directories("Video");
+    Movie("Video/op.mpg", {0xFFFFFF, 0xFFFFFF, 0xFFFFFF});
+    EXPECT_EQ(Start({"VideoPlay(Video\\op.mpg)", "VideoPlay(Video\\none.mpg)", "Hold", "Rec(after)"}), -1);
+    // Resumed before the video's end, the script opens a video that is missing: the first
+    // one is gone with that open, so no end of it may resume the wait that follows.
+    SendMessage(SCRIPT_GetMainWindow(), WM_DIALOG_CLOSED, 0, 0);
+    EXPECT_EQ(m_engine->Run(), -1);
+    EXPECT_EQ(g_ScriptCmdTable.GetVideo(), 0);
+    m_engine->Draw();
+    EXPECT_TRUE(m_engine->IsWaiting());
+    EXPECT_TRUE(TakeAssertions().empty());
+    EXPECT_TRUE(TakeCalls().empty());
+}
+
 TEST_F(ScriptDisplayTest, StoppingReleasesAPlayingVideo) {
     std::filesystem::create_directories("Video");
     Movie("Video/op.mpg", {0xFFFFFF, 0xFFFFFF});
