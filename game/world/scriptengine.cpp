@@ -295,10 +295,17 @@ int SCRIPT_Operate(int code, int left, int right) {
 
 // ================================================================ story flags
 
+namespace {
+// A name longer than the field is stored cut to it, so it is found by its stored part.
+bool IsFlagNamed(const SCRIPT_FLAG& f, const char* name) {
+    return f.szName[0] != 0 && std::strncmp(f.szName, name, sizeof f.szName - 1) == 0;
+}
+}  // namespace
+
 void SCRIPT_SetFlag(const char* name, int value) {
     if (name == nullptr || name[0] == 0) return;
     for (SCRIPT_FLAG& f : g_ScriptFlags) {
-        if (f.szName[0] != 0 && std::strcmp(f.szName, name) == 0) {
+        if (IsFlagNamed(f, name)) {
             f.nValue = value;
             return;
         }
@@ -313,7 +320,7 @@ void SCRIPT_SetFlag(const char* name, int value) {
 
 int SCRIPT_GetFlag(const char* name) {
     for (const SCRIPT_FLAG& f : g_ScriptFlags)
-        if (f.szName[0] != 0 && std::strcmp(f.szName, name) == 0) return f.nValue;
+        if (IsFlagNamed(f, name)) return f.nValue;
     SCRIPT_Error("指定的标志：%s 不存在", name);
     return SCRIPT_FLAG_ABSENT;
 }

@@ -263,6 +263,11 @@ TEST_F(ScriptTest, StoryFlags) {
     EXPECT_EQ(TakeAssertions().size(), 1u);
     EXPECT_EQ(SCRIPT_GetFlag(name.substr(0, 63).c_str()), 7);
     EXPECT_EQ(g_ScriptFlags[1].szName[63], 0);
+    // Read and set again by the same long name, it is the same flag.
+    EXPECT_EQ(g_ScriptCmdTable.Execute(("GetFlag(" + name + ")").c_str()), 7);
+    SCRIPT_SetFlag(name.c_str(), 8);
+    EXPECT_EQ(g_ScriptCmdTable.Execute(("GetFlag(" + name + ")").c_str()), 8);
+    EXPECT_EQ(g_ScriptFlags[2].szName[0], 0);
 
     // Flags survive the end of a script.
     EXPECT_EQ(Start({"SetFlag(b,3)"}), 2);
