@@ -1,5 +1,8 @@
 #include "world/scriptani.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -127,6 +130,12 @@ void CScriptCmdTable::Draw() {
     }
     LPDIRECTDRAWSURFACE7 back = DD_GetBackScreen();
     if (back == nullptr) return;
+    // Map points come from script lines and may lie anywhere in the integer range: placed
+    // in 64 bits and held to it, they stay off the screen instead of overflowing.
+    auto screen = [](int map, LONG origin) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t(map) - origin, INT_MIN, INT_MAX));
+    };
     for (SCRIPT_ANI_SLOT& slot : m_AniSlots)
-        if (slot.bVisible) slot.ani.Play(slot.x - m_ptView.x, slot.y - m_ptView.y, back, slot.bLoop != 0);
+        if (slot.bVisible)
+            slot.ani.Play(screen(slot.x, m_ptView.x), screen(slot.y, m_ptView.y), back, slot.bLoop != 0);
 }

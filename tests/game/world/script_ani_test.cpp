@@ -142,6 +142,15 @@ TEST_F(ScriptAniTest, LoopingPlaysOnAtTheViewOriginUntilHidden) {
     Frame(10);
     EXPECT_NE(BackPixel(200, 150), 0);
 
+    // Map points at the ends of the integer range lie off the screen, whatever the origin.
+    for (const char* at : {"-2147483648,-2147483648", "2147483647,2147483647"}) {
+        g_ScriptCmdTable.SetViewOrigin(at[0] == '-' ? 100 : -100, at[0] == '-' ? 50 : -50);
+        g_ScriptCmdTable.Execute((std::string("AniPlay(Fire,") + at + ",1)").c_str());
+        Frame(10);
+        EXPECT_EQ(BackPixel(0, 0), 0) << at;
+        EXPECT_EQ(BackPixel(639, 479), 0) << at;
+    }
+
     // Stopping the script takes the animations with it.
     m_engine->StopRunning();
     EXPECT_EQ(NamedSlots(), 0);
