@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "media/dsapi.h"
 #include "menu/startmenu.h"
 #include "menu/workgroupmenu.h"
 #include "menu_fixture.h"
@@ -199,4 +200,39 @@ TEST_F(StartMenuTest, FewerCreditLinesLeaveTheRestEmpty) {
     EXPECT_STREQ(credits.GetText(1), "二");
     for (int i = 2; i < WORKGROUP_LINES; ++i) EXPECT_STREQ(credits.GetText(i), "") << i;
     plat::headless::ClearDebugOutput();
+}
+
+namespace {
+
+// The key click needs a started sound layer, made before the manager's sound player.
+class StartMenuSoundTest : public StartMenuTest {
+protected:
+    StartMenuSoundTest() { makeManager = false; }
+    void SetUp() override {
+        StartMenuTest::SetUp();
+        ASSERT_TRUE(DS_InitSound(DD_GetMainWindow(), 0, TRUE));
+        g_GameMenu = new CGameMenu;
+        Pump();
+    }
+    void TearDown() override {
+        delete g_GameMenu;
+        g_GameMenu = nullptr;
+        DS_QuitSound();
+        StartMenuTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(StartMenuSoundTest, EveryKeyClicksUnlessAListIsMoving) {
+    g_GameMenu->OpenStartMenu();
+    g_KeyDown = 1;
+    g_GameMenu->Update();
+    EXPECT_FALSE(g_MenuSound->IsPlaying()) << "the main list is still opening";
+    Pump();
+    Frame(2);
+    // Esc on the main list changes nothing but clicks.
+    Press(GAMEKEY_ESC);
+    EXPECT_TRUE(g_MenuSound->IsPlaying());
+    EXPECT_EQ(g_GameMenu->GetStartMenu()->GetLastID(), START_LIST_ID);
 }
