@@ -8,6 +8,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-liberation2 fonts-arphic-gkai00mp
+  # SDL draws its message boxes (the full-screen question) with the X core fonts.
+  xfonts-base
 )
 
 missing=()
