@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <map>
 #include <mutex>
@@ -29,7 +30,7 @@ struct Window {
     std::vector<HWND> children;
     RECT rect;
     bool visible = false;
-    bool destroying = false;
+    std::atomic<bool> destroying{false};  // read by threads that post to the window
     DWORD thread;
     std::string title;
 };
