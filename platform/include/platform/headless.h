@@ -85,8 +85,9 @@ void InjectMouseWheel(int delta);
 void InjectActivate(bool active);
 // The window's close button: WM_SYSCOMMAND with SC_CLOSE.
 void InjectClose();
-// Called by WaitMessage/GetMessage when the queue is empty and no window timer is set,
-// so a scripted run can feed the next input instead of blocking. Empty to remove.
+// Called by WaitMessage/GetMessage when nothing they take is queued and no window timer
+// they take is set, so a scripted run can feed the next input instead of blocking. Empty
+// to remove.
 void SetIdleHandler(std::function<void()> handler);
 
 // ---------------------------------------------------------------- joysticks

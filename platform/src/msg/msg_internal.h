@@ -41,6 +41,7 @@ struct ThreadQueue {
     bool quit = false;
     int quitCode = 0;
     std::vector<Timer> timers;
+    uint64_t changes = 0;       // counts posts, quits and timer sets, so a wait sees news
 
     MSG lastKey{};              // the key-down last taken from the queue
     int lastKeyChar = 0;        // its character, until TranslateMessage queues it

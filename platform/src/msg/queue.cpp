@@ -60,10 +60,12 @@ void Taken(ThreadQueue& q, const Entry& e) {
     }
 }
 
-// Kernel lock held. The earliest due time among the thread's timers, if any.
-bool EarliestTimer(const ThreadQueue& q, uint64_t* due) {
+// Kernel lock held. The earliest due time among the thread's timers for the window
+// filter, if any.
+bool EarliestTimer(const ThreadQueue& q, HWND hwnd, uint64_t* due) {
     bool any = false;
     for (const auto& t : q.timers) {
+        if (!WindowMatches(t.hwnd, hwnd)) continue;
         uint64_t d = t.pending ? 0 : t.due;
         if (!any || d < *due) *due = d;
         any = true;
@@ -124,17 +126,28 @@ bool OwnsHostWindow() {
     return GetWindowInfo(HostWindow(), &w) && w.thread == GetCurrentThreadId();
 }
 
-// Blocks until the queue may hold something for this thread or a timer is due. May
-// return early; callers look again.
-void WaitForInput() {
+// Kernel lock held. Whether a queued message or WM_QUIT passes the filter.
+bool HasMatchLocked(const ThreadQueue& q, HWND hwnd, UINT lo, UINT hi) {
+    if (q.quit && InRange(WM_QUIT, lo, hi)) return true;
+    for (const auto& e : q.posted)
+        if (WindowMatches(e.msg.hwnd, hwnd) && InRange(e.msg.message, lo, hi)) return true;
+    return false;
+}
+
+// Blocks until the queue may hold something the filter takes or such a timer is due.
+// Messages and timers outside the filter do not end the wait. May return early; callers
+// look again.
+void WaitForInput(HWND hwnd, UINT lo, UINT hi) {
     ThreadQueue& q = MyQueue();
     PumpHostEvents();
     uint64_t due = 0;
     bool timer;
+    uint64_t seen;
     {
         std::lock_guard<std::mutex> lk(kernel::Lock());
-        if (!q.posted.empty() || q.quit) return;
-        timer = EarliestTimer(q, &due);
+        if (HasMatchLocked(q, hwnd, lo, hi)) return;
+        seen = q.changes;
+        timer = InRange(WM_TIMER, lo, hi) && EarliestTimer(q, hwnd, &due);
     }
     uint64_t now = clk::NowMs();
     if (timer && due <= now) return;
@@ -145,7 +158,7 @@ void WaitForInput() {
         }
         if (RunHeadlessIdle()) return;
         std::unique_lock<std::mutex> lk(kernel::Lock());
-        kernel::Changed().wait(lk, [&] { return !q.posted.empty() || q.quit || !q.timers.empty() || HeadlessHasEvents(); });
+        kernel::Changed().wait(lk, [&] { return q.changes != seen || HeadlessHasEvents(); });
         return;
     }
     // Real host: short slices, so posts from other threads, timers and signals are seen
@@ -156,7 +169,7 @@ void WaitForInput() {
         Host().WaitEvents(slice);
     } else {
         std::unique_lock<std::mutex> lk(kernel::Lock());
-        kernel::WaitUntil(lk, now + slice, [&] { return !q.posted.empty() || q.quit; });
+        kernel::WaitUntil(lk, now + slice, [&] { return q.changes != seen; });
     }
 }
 
@@ -184,6 +197,7 @@ void Post(ThreadQueue& q, Entry e, bool front) {
     } else {
         q.posted.push_back(std::move(e));
     }
+    ++q.changes;
     kernel::Changed().notify_all();
 }
 
@@ -241,12 +255,12 @@ BOOL PeekMessage(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT remo
 
 BOOL GetMessage(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax) {
     if (!msg) return -1;
-    while (!Peek(msg, hWnd, filterMin, filterMax, PM_REMOVE)) WaitForInput();
+    while (!Peek(msg, hWnd, filterMin, filterMax, PM_REMOVE)) WaitForInput(hWnd, filterMin, filterMax);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL WaitMessage() {
-    WaitForInput();
+    WaitForInput(nullptr, 0, 0);
     return TRUE;
 }
 
@@ -255,6 +269,7 @@ void PostQuitMessage(int exitCode) {
     std::lock_guard<std::mutex> lk(kernel::Lock());
     q.quit = true;
     q.quitCode = exitCode;
+    ++q.changes;
     kernel::Changed().notify_all();
 }
 
@@ -328,6 +343,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapseMs, void* timerProc) {
         }
     }
     if (!replaced) q.timers.push_back(t);
+    ++q.changes;
     kernel::Changed().notify_all();
     return id ? id : 1;
 }

@@ -270,6 +270,31 @@ TEST_F(Messages, TimerPeriodHasAFloorAndWaitingMovesTheClockToIt) {
     KillTimer(m_wnd, 874);
 }
 
+// GetMessage with a filter waits for what the filter takes: queued messages and timers
+// outside it neither end the wait (a spin) nor move the clock.
+TEST_F(Messages, FilteredGetMessageWaitsOnlyForWhatItTakes) {
+    PostMessage(m_wnd, WM_USER + 1, 0, 0);
+    SetTimer(m_wnd, 7, 50, nullptr);
+    int idleCalls = 0;
+    hl::SetIdleHandler([&] {
+        if (++idleCalls == 1) PostMessage(m_wnd, WM_USER, 0, 0);
+    });
+    DWORD start = timeGetTime();
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, m_wnd, WM_USER, WM_USER));
+    EXPECT_EQ(m.message, (UINT)WM_USER);
+    EXPECT_EQ(idleCalls, 1);
+    EXPECT_EQ(timeGetTime(), start);
+    hl::SetIdleHandler(nullptr);
+    // What the filter left waits in the queue.
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, (UINT)WM_USER + 1);
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, (UINT)WM_TIMER);
+    EXPECT_EQ(timeGetTime() - start, 50u);
+    KillTimer(m_wnd, 7);
+}
+
 int g_procCalls;
 void CALLBACK_TimerProc(HWND, UINT m, UINT_PTR id, DWORD) {
     if (m == WM_TIMER && id) ++g_procCalls;
