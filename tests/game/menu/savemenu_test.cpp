@@ -58,7 +58,7 @@ protected:
 TEST_F(SaveMenuTest, SlotHeadersFromTheirOffsets) {
     struct Case {
         const char* what;
-        SlotSpec spec;
+        SlotSpec file;
         bool shown;
         int figures;
         const char* place;
@@ -85,7 +85,7 @@ TEST_F(SaveMenuTest, SlotHeadersFromTheirOffsets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all("Save");
-        WriteSlot(2, c.spec);
+        WriteSlot(2, c.file);
         plat::FlushPathCache();
         Build();
         EXPECT_EQ(menu->GetList()->GetCount(), 4);

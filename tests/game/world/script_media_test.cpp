@@ -25,9 +25,9 @@ DWORD Status(CDSSound& player) {
 WORD BackPixel(int x, int y) { return drawtest::ReadPixel(DD_GetBackScreen(), x, y); }
 
 void Movie(const std::string& path, std::vector<std::uint32_t> colours) {
-    testsupport::MediaSpec spec;
-    spec.frames = std::move(colours);
-    ASSERT_TRUE(testsupport::WriteMovie(path, spec));
+    testsupport::MediaSpec clip;
+    clip.frames = std::move(colours);
+    ASSERT_TRUE(testsupport::WriteMovie(path, clip));
     plat::FlushPathCache();
 }
 
@@ -107,10 +107,10 @@ TEST_F(ScriptDisplayTest, StoppingReleasesAPlayingVideo) {
 
 TEST_F(ScriptDisplayTest, MusicReplacesWhatPlaysAndReportsBadFiles) {
     std::filesystem::create_directories("Music");
-    testsupport::MediaSpec spec;
-    spec.toneMs = 2000;
-    ASSERT_TRUE(testsupport::WriteMp3("Music/a.mp3", spec));
-    ASSERT_TRUE(testsupport::WriteMp3("Music/b.mp3", spec));
+    testsupport::MediaSpec clip;
+    clip.toneMs = 2000;
+    ASSERT_TRUE(testsupport::WriteMp3("Music/a.mp3", clip));
+    ASSERT_TRUE(testsupport::WriteMp3("Music/b.mp3", clip));
     ASSERT_TRUE(DS_InitSound(DD_GetMainWindow(), 0, TRUE));
     g_MediaPlayer = new CDMDevice;
 
