@@ -8,8 +8,6 @@
 
 namespace {
 
-// The pack writer scrambles name byte k with the low byte of k + this constant.
-constexpr DWORD kNameKey = 0x5C;
 constexpr long kHeaderSize = 92;
 constexpr long kEntrySize = 276;
 // Pictures are screen-sized; anything far beyond is a damaged header.

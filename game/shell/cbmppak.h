@@ -25,6 +25,10 @@ struct BMPPAK_Entry {
 
 class CBmpPak : public CMemObject {
 public:
+    // Name byte k of a pack entry is stored XORed with the low byte of k + this key; the
+    // pack writer of the data tools scrambles with the same constant.
+    static constexpr DWORD kNameKey = 0x5C;
+
     CBmpPak();
     virtual ~CBmpPak();
     CBmpPak(const CBmpPak&) = delete;

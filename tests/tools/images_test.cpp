@@ -9,6 +9,7 @@
 #include "lib/bmp_file.h"
 #include "lib/bmpbag_writer.h"
 #include "lib/bmppack_writer.h"
+#include "shell/cbmppak.h"
 
 using namespace kt_test;
 
@@ -94,7 +95,7 @@ TEST(BmpPack, HeaderEntriesAndRowsAtDocumentedOffsets) {
     for (int i = 0; i < 2; ++i) {
         const std::size_t e = 92 + i * 276;
         std::vector<std::uint8_t> name(f.begin() + e, f.begin() + e + 256);
-        for (int k = 0; k < 256; ++k) name[k] ^= static_cast<std::uint8_t>(k + kt::kBmpPackNameKey);
+        for (int k = 0; k < 256; ++k) name[k] ^= static_cast<std::uint8_t>(k + CBmpPak::kNameKey);
         EXPECT_EQ(Text(name, 0, 256), names[i]);
         EXPECT_EQ(name[255], 0);  // the padding is scrambled zeros
         EXPECT_EQ(I32(f, e + 256), widths[i]);

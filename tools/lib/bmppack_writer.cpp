@@ -4,11 +4,12 @@
 #include <stdexcept>
 
 #include "lib/bmp_file.h"
+#include "shell/cbmppak.h"
 
 namespace kt {
 
 void ScrambleBmpPackName(std::uint8_t field[256]) {
-    for (std::uint32_t k = 0; k < 256; ++k) field[k] ^= static_cast<std::uint8_t>(k + kBmpPackNameKey);
+    for (std::uint32_t k = 0; k < 256; ++k) field[k] ^= static_cast<std::uint8_t>(k + CBmpPak::kNameKey);
 }
 
 Bytes MakeBmpPack(const BmpPackDesc& pack) {

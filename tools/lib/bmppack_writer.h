@@ -20,7 +20,7 @@
 //   (bottom row first, padded to 4 bytes; 24-bit blue-green-red or 16-bit 555).
 //
 // Name scrambling: byte k of the 256-byte name field is XORed with the low byte of
-// (k + kBmpPackNameKey). The game's pack reader builds its table from the same constant.
+// (k + CBmpPak::kNameKey), the key of the game's pack reader.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,6 @@
 
 namespace kt {
 
-inline constexpr std::uint32_t kBmpPackNameKey = 0x5C;
 inline constexpr std::size_t kBmpPackHeaderSize = 92;
 inline constexpr std::size_t kBmpPackEntrySize = 276;
 
