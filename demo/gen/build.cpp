@@ -60,8 +60,6 @@ std::uint64_t HashFileStat(const std::string& path, std::uint64_t seed) {
     return HashBytes(&st.st_mtime, sizeof st.st_mtime, seed);
 }
 
-std::string Utf8ToGbk(const std::string& s) { return plat::Utf8ToGbk(s.c_str(), s.size()); }
-
 std::string ReadText(const std::string& path) {
     kt::Bytes data;
     if (!kt::ReadFile(path, data)) throw std::runtime_error("cannot read " + path);
@@ -103,7 +101,7 @@ void BuildTexts(const Context& c) {
         if (eol == std::string::npos) eol = text.size();
         std::string line = text.substr(pos, eol - pos);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        scr.lines.push_back(Utf8ToGbk(line));
+        scr.lines.push_back(kt::ToGbkText(line, "Title.scr line " + std::to_string(scr.lines.size() + 1)));
         pos = eol + 1;
     }
     c.Write("Script/Title.scr", kt::MakeScript(scr));

@@ -34,6 +34,20 @@ TEST(DescText, SectionsKeysCommentsAndGbk) {
     EXPECT_EQ(kt::SplitList(" 1, 2 3,,4 "), (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
+// GBK has no form for some characters and the converter puts "?" for them: a source that
+// would reach the game with question marks in its text is refused, naming the line.
+TEST(DescText, TextThatGbkCannotHoldIsRefused) {
+    EXPECT_EQ(kt::ToGbkText(U8(u8"标题?"), "t"), "标题?");
+    for (const std::string& bad : {U8(u8"[a]\nk=勇者😀\n"), U8(u8"[菜单😀]\n"), std::string("[a]\nk=\xFF\n")}) {
+        try {
+            kt::ParseDesc(bad);
+            ADD_FAILURE() << "accepted: " << bad;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("line "), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(ItemText, FieldsFromADescription) {
     const auto db = kt::ItemDbFromDesc(kt::ParseDesc(U8(
         u8"[80001]\nname=止血草\nshort=回复\nprice=20\ntrade=7\ntarget=1\nhp=50\nmaxhp=2\nmultiply=maxhp, rage\n"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/desc_text.h"
 #include "lib/soundpack_writer.h"
-#include "platform/files.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -33,7 +33,12 @@ int main(int argc, char** argv) {
         }
         for (char& c : name)
             if (c == '/') c = '\\';
-        pack.entries.push_back({plat::Utf8ToGbk(name.c_str()), wave.format, std::move(wave.samples)});
+        try {
+            pack.entries.push_back({kt::ToGbkText(name, "entry name"), wave.format, std::move(wave.samples)});
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "mksoundpack: %s\n", e.what());
+            return 1;
+        }
     }
     try {
         if (!kt::WriteSoundPack(argv[1], pack)) {

@@ -3,7 +3,6 @@
 #include "lib/command.h"
 #include "lib/desc_text.h"
 #include "lib/script_writer.h"
-#include "platform/files.h"
 
 static void Body(std::vector<std::string>& args) {
     const bool scramble = kt::TakeFlag(args, "scramble");
@@ -25,7 +24,7 @@ static void Body(std::vector<std::string>& args) {
         if (eol == std::string::npos) eol = text.size();
         std::string line = text.substr(pos, eol - pos);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        scr.lines.push_back(plat::Utf8ToGbk(line.c_str(), line.size()));
+        scr.lines.push_back(kt::ToGbkText(line, args[0] + " line " + std::to_string(scr.lines.size() + 1)));
         pos = eol + 1;
     }
     kt::WriteOrThrow(args[1], scramble ? kt::MakeScrambledScript(scr) : kt::MakeScript(scr));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lib/bmp_file.h"
+#include "lib/desc_text.h"
 #include "platform/files.h"
 
 namespace kt {
@@ -63,7 +64,7 @@ std::pair<std::string, std::string> SplitNamedFile(const std::string& arg) {
     const auto eq = arg.find('=');
     const std::string name = eq == std::string::npos ? arg : arg.substr(0, eq);
     const std::string file = eq == std::string::npos ? arg : arg.substr(eq + 1);
-    return {plat::Utf8ToGbk(name.c_str(), name.size()), file};
+    return {ToGbkText(name, "name"), file};
 }
 
 }  // namespace kt

@@ -18,9 +18,14 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::string ToGbk(const std::string& utf8) { return plat::Utf8ToGbk(utf8.c_str(), utf8.size()); }
-
 }  // namespace
+
+std::string ToGbkText(const std::string& utf8, const std::string& what) {
+    std::string gbk = plat::Utf8ToGbk(utf8.c_str(), utf8.size());
+    if (plat::GbkToUtf8(gbk.c_str(), gbk.size()) != utf8)
+        throw std::invalid_argument(what + ": not UTF-8, or a character that GBK cannot hold");
+    return gbk;
+}
 
 std::string DescSection::Get(const std::string& key, const std::string& fallback) const {
     for (auto it = keys.rbegin(); it != keys.rend(); ++it)
@@ -80,15 +85,16 @@ std::vector<DescSection> ParseDesc(const std::string& utf8Text) {
         pos = eol + 1;
         ++lineNo;
         if (line.empty() || line[0] == '#') continue;
+        const std::string where = "line " + std::to_string(lineNo);
         if (line.front() == '[' && line.back() == ']') {
-            out.push_back({ToGbk(Trim(line.substr(1, line.size() - 2))), {}, lineNo});
+            out.push_back({ToGbkText(Trim(line.substr(1, line.size() - 2)), where), {}, lineNo});
             continue;
         }
         const auto eq = line.find('=');
         if (eq == std::string::npos || eq == 0)
             throw std::invalid_argument("line " + std::to_string(lineNo) + ": expected [section] or key=value");
         if (out.empty()) out.push_back({"", {}, 0});
-        out.back().keys.emplace_back(ToGbk(Trim(line.substr(0, eq))), ToGbk(Trim(line.substr(eq + 1))));
+        out.back().keys.emplace_back(ToGbkText(Trim(line.substr(0, eq)), where), ToGbkText(Trim(line.substr(eq + 1)), where));
     }
     return out;
 }

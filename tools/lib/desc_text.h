@@ -34,6 +34,10 @@ struct DescSection {
 std::vector<DescSection> ParseDesc(const std::string& utf8Text);
 std::vector<DescSection> LoadDescFile(const std::string& hostPath);
 
+// UTF-8 text as GBK; throws std::invalid_argument naming `what` when the text is not
+// UTF-8 or holds a character GBK has no form for (the converter would put "?" there).
+std::string ToGbkText(const std::string& utf8, const std::string& what);
+
 // Helpers for values: an integer, and a list split at commas or blanks.
 std::int64_t ParseInt(const std::string& text, const std::string& what);
 std::vector<std::string> SplitList(const std::string& text);
