@@ -123,25 +123,11 @@ void BuildTexts(const Context& c) {
     c.Write("Object.QEL", kt::MakeItemDb(db));
 
     // Recipes address ingredients by their place among the database's ingredients.
-    kt::FoodTableDesc food;
-    auto ingredient = [&](const std::string& id) {
-        const int i = kt::IngredientIndex(db, static_cast<std::int32_t>(kt::ParseInt(id, "recipe")));
-        if (i < 0) throw std::invalid_argument("food.desc: " + id + " is not an ingredient of items.desc");
-        return i;
-    };
-    for (const kt::DescSection& s : kt::LoadDescFile(c.Src("food.desc")))
-        for (const auto& [k, v] : s.keys) {
-            const auto f = kt::SplitList(v);
-            if (k == "pair" && f.size() == 4)
-                food.SetPair(ingredient(f[0]), ingredient(f[1]), static_cast<int>(kt::ParseInt(f[2], "tool")),
-                             static_cast<std::int32_t>(kt::ParseInt(f[3], "dish")));
-            else if (k == "single" && f.size() == 3)
-                food.SetSingle(ingredient(f[0]), static_cast<int>(kt::ParseInt(f[1], "tool")),
-                               static_cast<std::int32_t>(kt::ParseInt(f[2], "dish")));
-            else
-                throw std::invalid_argument("food.desc: bad recipe \"" + k + "=" + v + "\"");
-        }
-    c.Write("Food.fod", kt::MakeFoodTable(food));
+    try {
+        c.Write("Food.fod", kt::MakeFoodTable(kt::FoodTableFromDesc(db, kt::LoadDescFile(c.Src("food.desc")))));
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("food.desc: ") + e.what());
+    }
 
     fs::create_directories(c.Out("Save"));
 }

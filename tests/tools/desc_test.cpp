@@ -72,3 +72,16 @@ TEST(ItemText, FieldsFromADescription) {
     for (const char* bad : {"[abc]\nname=x\n", "[80001]\nmultiply=luck\n", "[80001]\nvalues=1,2,3,4,5\n"})
         EXPECT_THROW(kt::ItemDbFromDesc(kt::ParseDesc(bad)), std::invalid_argument) << bad;
 }
+
+TEST(FoodText, RecipesByItemIdsLandInTheIngredientsCells) {
+    const auto db = kt::ItemDbFromDesc(kt::ParseDesc("[80105]\n[80101]\n[10001]\n[80102]\n"));
+    const auto food = kt::FoodTableFromDesc(db, kt::ParseDesc("[r]\npair=80102 80105 3 80109\nsingle=80101 1 80110\n"));
+    // Ingredient indices follow the ids: 80101 is 0, 80102 is 1, 80105 is 2.
+    EXPECT_EQ(food.pair[1][2][3], 80109);
+    EXPECT_EQ(food.pair[2][1][3], 80109);
+    EXPECT_EQ(food.single[0][1], 80110);
+    EXPECT_EQ(food.pair[1][2][0], 0);
+
+    for (const char* bad : {"pair=80101 10001 0 80103\n", "pair=80101 80102 4 80103\n", "single=80101 0\n", "mix=80101 0 1\n"})
+        EXPECT_THROW(kt::FoodTableFromDesc(db, kt::ParseDesc(bad)), std::invalid_argument) << bad;
+}

@@ -2,20 +2,9 @@
 
 #include <stdexcept>
 
+#include "tools/zestring.h"
+
 namespace kt {
-
-namespace {
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 IniDoc EventFileIni(const EventFileDesc& eve) {
     IniDoc ini;
@@ -26,7 +15,8 @@ IniDoc EventFileIni(const EventFileDesc& eve) {
         const EventDesc& e = eve.events[i];
         if (e.name.empty()) throw std::invalid_argument("event without a name");
         for (std::size_t j = 0; j < i; ++j)
-            if (SameNoCase(eve.events[j].name, e.name))
+            // The runner finds an event by this comparison, so it decides what counts as twice.
+            if (StrSameNoCase(eve.events[j].name.c_str(), e.name.c_str()))
                 throw std::invalid_argument("event " + e.name + " is named twice");
         IniSection& sec = ini.Add(e.name);
         sec.Add("ID", e.id).Add("HITTYPE", e.hitType).Add("FUNCTIONCOUNT", static_cast<std::int64_t>(e.functions.size()));

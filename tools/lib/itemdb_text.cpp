@@ -16,6 +16,28 @@ int StatIndex(const std::string& name, const std::string& where) {
 
 }  // namespace
 
+FoodTableDesc FoodTableFromDesc(const ItemDbDesc& db, const std::vector<DescSection>& sections) {
+    auto ingredient = [&](const std::string& id) {
+        const int i = IngredientIndex(db, static_cast<std::int32_t>(ParseInt(id, "ingredient")));
+        if (i < 0) throw std::invalid_argument(id + " is not one of the first 99 ingredients (80001..89999)");
+        return i;
+    };
+    FoodTableDesc food;
+    for (const DescSection& s : sections)
+        for (const auto& [key, value] : s.keys) {
+            const auto v = SplitList(value);
+            if (key == "pair" && v.size() == 4)
+                food.SetPair(ingredient(v[0]), ingredient(v[1]), static_cast<int>(ParseInt(v[2], "tool")),
+                             static_cast<std::int32_t>(ParseInt(v[3], "dish")));
+            else if (key == "single" && v.size() == 3)
+                food.SetSingle(ingredient(v[0]), static_cast<int>(ParseInt(v[1], "tool")),
+                               static_cast<std::int32_t>(ParseInt(v[2], "dish")));
+            else
+                throw std::invalid_argument("recipe \"" + key + "=" + value + "\": pair=A B TOOL DISH or single=A TOOL DISH");
+        }
+    return food;
+}
+
 ItemDbDesc ItemDbFromDesc(const std::vector<DescSection>& sections) {
     ItemDbDesc db;
     for (const DescSection& s : sections) {
