@@ -31,6 +31,9 @@ TEST(DescText, SectionsKeysCommentsAndGbk) {
     EXPECT_THROW(kt::ParseDesc("[a]\njust words\n"), std::invalid_argument);
     EXPECT_THROW(kt::ParseDesc("[a]\nk=12x\n")[0].GetInt("k", 0), std::invalid_argument);
     EXPECT_EQ(kt::ParseInt("0x00FF00", "c"), 0xFF00);
+    EXPECT_EQ(kt::ParseByte("0xFF", "b"), 255);
+    EXPECT_THROW(kt::ParseByte("256", "b"), std::invalid_argument);  // not 0
+    EXPECT_THROW(kt::ParseByte("-1", "b"), std::invalid_argument);
     EXPECT_EQ(kt::SplitList(" 1, 2 3,,4 "), (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 

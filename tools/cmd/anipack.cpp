@@ -24,9 +24,7 @@ static void Body(std::vector<std::string>& args) {
         ani.framesPerSecond = static_cast<std::int32_t>(s.GetInt("fps", 10));
         const auto key = kt::SplitList(s.Get("colorkey", "0,255,0"));
         if (key.size() != 3) throw std::invalid_argument(where + " colorkey must be r,g,b");
-        ani.colorKey = {static_cast<std::uint8_t>(kt::ParseInt(key[0], where)),
-                        static_cast<std::uint8_t>(kt::ParseInt(key[1], where)),
-                        static_cast<std::uint8_t>(kt::ParseInt(key[2], where))};
+        ani.colorKey = {kt::ParseByte(key[0], where), kt::ParseByte(key[1], where), kt::ParseByte(key[2], where)};
         ani.bitmapPack = s.Get("pack");
         ani.framePrefix = s.Get("prefix", s.name);
         for (const std::string& frame : s.All("frame")) {

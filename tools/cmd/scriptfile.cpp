@@ -15,7 +15,7 @@ static void Body(std::vector<std::string>& args) {
 
     kt::ScriptDesc scr;
     scr.crlf = !lf;
-    if (hasKey) scr.key = static_cast<std::uint8_t>(kt::ParseInt(key, "--key"));
+    if (hasKey) scr.key = kt::ParseByte(key, "--key");
     std::string text(src.begin(), src.end());
     if (!text.empty() && text.back() == '\n') text.pop_back();
     std::size_t pos = 0;

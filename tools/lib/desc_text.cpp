@@ -60,6 +60,12 @@ std::int64_t ParseInt(const std::string& text, const std::string& what) {
     return v;
 }
 
+std::uint8_t ParseByte(const std::string& text, const std::string& what) {
+    const std::int64_t v = ParseInt(text, what);
+    if (v < 0 || v > 255) throw std::invalid_argument(what + ": \"" + text + "\" is not a number from 0 to 255");
+    return static_cast<std::uint8_t>(v);
+}
+
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> out;
     std::string cur;
