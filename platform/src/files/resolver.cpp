@@ -140,8 +140,10 @@ FILE* OpenFile(const char* gamePath, const char* mode) {
     for (const char* p = mode; *p; ++p)
         if (*p != 't') m.push_back(*p);
     std::string host = ResolvePath(gamePath);
+    // Only plain files: a folder is no file, and a pipe or a device (a name taken from a
+    // data file may point anywhere) would block the open or the reads.
     struct stat st;
-    if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
     return fopen(host.c_str(), m.c_str());
 }
 

@@ -74,6 +74,9 @@ TEST_F(SaveMenuTest, SlotHeadersFromTheirOffsets) {
     SlotSpec truncated;
     truncated.members = 3;
     truncated.written = 1;
+    SlotSpec negative;
+    negative.members = -3;
+    negative.written = 0;
     const Case cases[] = {
         {"valid", SlotSpec{}, true, 4, "存盘地点：青石镇"},
         {"bad banner", banner, false, 0, ""},
@@ -81,6 +84,7 @@ TEST_F(SaveMenuTest, SlotHeadersFromTheirOffsets) {
         {"five members", five, true, 8, "存盘地点：青石镇"},
         {"missing map", noMap, true, 4, "存盘地点："},
         {"members cut short", truncated, true, 2, "存盘地点：青石镇"},
+        {"negative member count", negative, true, 0, "存盘地点：青石镇"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -97,6 +97,15 @@ TEST_F(Files, OpenReadsExistingFilesAndCreatesInTheExistingFolder) {
     EXPECT_FALSE(plat::FileExists("Misc\\QEL.BIN"));
 }
 
+// Names can come from data files (a saved game names its map file): one that points at a
+// pipe or a device must fail to open, not wait for a writer or a keyboard.
+TEST_F(Files, OpenRefusesWhatIsNotAPlainFile) {
+    ASSERT_EQ(mkfifo((m_root / "Pictures" / "Pipe").c_str(), 0600), 0);
+    EXPECT_EQ(plat::OpenFile("Pictures\\pipe", "rb"), nullptr);
+    EXPECT_EQ(plat::OpenFile("Pictures\\Pipe", "wb"), nullptr);
+    EXPECT_TRUE(plat::FileExists("Pictures\\Pipe"));
+}
+
 TEST_F(Files, SeesFilesMadeBehindItsBack) {
     EXPECT_FALSE(plat::FileExists("pictures\\late.ini"));
     // Made by someone else within the same clock tick as the listing it cached.
