@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "platform/headless.h"
 #include "platform/single_instance.h"
 #include "platform/win.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -131,7 +133,29 @@ int InChild(F body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The lock files of a test go into a scratch folder that is removed afterwards, so test
+// runs leave nothing behind in the shared runtime folder.
+class LockFolder {
+public:
+    LockFolder() {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        m_hadOld = old != nullptr;
+        if (m_hadOld) m_old = old;
+        setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
+    }
+    ~LockFolder() {
+        if (m_hadOld) setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
+        else unsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    testsupport::ScratchDir m_dir;
+    bool m_hadOld = false;
+    std::string m_old;
+};
+
 TEST(SingleInstance, OneProcessAtATimeAndReleasedOnExit) {
+    LockFolder folder;
     plat::SetSingleInstanceCheck(true);
     std::string name = "KelTest-" + std::to_string(getpid());
     const char* n = name.c_str();
@@ -177,6 +201,7 @@ TEST(SingleInstance, OneProcessAtATimeAndReleasedOnExit) {
 }
 
 TEST(SingleInstance, OffForTestsByDefaultAndWhenSwitchedOff) {
+    LockFolder folder;
     EXPECT_FALSE(plat::SingleInstanceCheck());
     std::string name = "KelTestOff-" + std::to_string(getpid());
     plat::SetSingleInstanceCheck(true);
