@@ -15,6 +15,10 @@
 
 namespace plat {
 
+namespace audio {
+void CloseSdlDevice();
+}
+
 namespace {
 
 class Sdl final : public HostBackend {
@@ -26,6 +30,10 @@ public:
                 if (j) SDL_JoystickClose(j);
             SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         }
+        // The program is ending (the game has shut down): the audio device and what SDL
+        // started by itself (its D-Bus connection) go too.
+        audio::CloseSdlDevice();
+        SDL_Quit();
     }
 
     void PollEvents(std::vector<HostEvent>& out) override {
