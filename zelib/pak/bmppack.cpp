@@ -434,28 +434,38 @@ int CLwcPackage::ReadRecord(FILE* fp, const LWC_Index& index, LWC_Bitmap* pBitma
     return 1;
 }
 
-int CLwcPackage::GetBitmapByIndex(int nIndex, LWC_Bitmap* pBitmap) {
-    DEBUG_Assert(strcmp( m_szName, "" ) != 0);
-    DEBUG_Assert(nIndex >= 0);
-    const char* badFormat = "CLwcPackage GetBitmapByIndex() Error (1) : Format error, this file is not a valid LWC file : <";
+FILE* CLwcPackage::OpenAtIndex(int nIndex, LWC_Index* pIndex, const char* func, unsigned firstCode,
+                               const char* badFormatText) {
+    char notFound[96];
+    std::snprintf(notFound, sizeof notFound, "CLwcPackage %s() Error (0) : LWC File not found : ", func);
     LWC_Head head;
-    FILE* fp = OpenPack(&head, 615, "CLwcPackage GetBitmapByIndex() Error (0) : LWC File not found : ", 616, badFormat);
-    if (!fp) return 0;
+    FILE* fp = OpenPack(&head, firstCode, notFound, firstCode + 1, badFormatText);
+    if (!fp) return nullptr;
     if (static_cast<DWORD>(nIndex) >= head.dwCount) {
         std::fclose(fp);
         char text[128];
         std::snprintf(text, sizeof text,
-                      "CLwcPackage GetBitmapByIndex() Error (2) : Index is too large!\n Index is <%d>\n Total File "
-                      "Count is <%d>",
-                      nIndex, static_cast<int>(head.dwCount));
-        return Fail(617, text);
+                      "CLwcPackage %s() Error (2) : Index is too large!\n Index is <%d>\n Total File Count is <%d>",
+                      func, nIndex, static_cast<int>(head.dwCount));
+        Fail(firstCode + 2, text);
+        return nullptr;
     }
-    LWC_Index index;
     if (std::fseek(fp, LWC_HEAD_SIZE + static_cast<long>(nIndex) * LWC_INDEX_SIZE, SEEK_SET) != 0 ||
-        !ReadIndex(fp, &index)) {
+        !ReadIndex(fp, pIndex)) {
         std::fclose(fp);
-        return Fail(616, badFormat, m_szName);
+        Fail(firstCode + 1, badFormatText, m_szName);
+        return nullptr;
     }
+    return fp;
+}
+
+int CLwcPackage::GetBitmapByIndex(int nIndex, LWC_Bitmap* pBitmap) {
+    DEBUG_Assert(strcmp( m_szName, "" ) != 0);
+    DEBUG_Assert(nIndex >= 0);
+    const char* badFormat = "CLwcPackage GetBitmapByIndex() Error (1) : Format error, this file is not a valid LWC file : <";
+    LWC_Index index;
+    FILE* fp = OpenAtIndex(nIndex, &index, "GetBitmapByIndex", 615, badFormat);
+    if (!fp) return 0;
     return ReadRecord(fp, index, pBitmap, 616, badFormat, 618,
                       "CLwcPackage GetBitmapByIndex() Error (3) : Not enough memory to load bitmap data!\n ");
 }
@@ -491,24 +501,11 @@ int CLwcPackage::GetFileCount() {
 }
 
 int CLwcPackage::GetFileName(int nIndex, char* out) {
-    const char* badFormat = "CLwcPackage GetFileName() Error (1) : Format error, this file is not a valid LWC file : <";
-    LWC_Head head;
-    FILE* fp = OpenPack(&head, 625, "CLwcPackage GetFileName() Error (0) : LWC File not found : ", 626, badFormat);
-    if (!fp) return 0;
-    if (static_cast<DWORD>(nIndex) >= head.dwCount) {
-        std::fclose(fp);
-        char text[128];
-        std::snprintf(text, sizeof text,
-                      "CLwcPackage GetFileName() Error (2) : Index is too large!\n Index is <%d>\n Total File Count "
-                      "is <%d>",
-                      nIndex, static_cast<int>(head.dwCount));
-        return Fail(627, text);
-    }
     LWC_Index index;
-    const bool read = std::fseek(fp, LWC_HEAD_SIZE + static_cast<long>(nIndex) * LWC_INDEX_SIZE, SEEK_SET) == 0 &&
-                      ReadIndex(fp, &index);
+    FILE* fp = OpenAtIndex(nIndex, &index, "GetFileName", 625,
+                           "CLwcPackage GetFileName() Error (1) : Format error, this file is not a valid LWC file : <");
+    if (!fp) return 0;
     std::fclose(fp);
-    if (!read) return Fail(626, badFormat, m_szName);
     CopyText(out, LWC_NAME_SIZE, index.szName);
     return 1;
 }

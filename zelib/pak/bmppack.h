@@ -93,6 +93,9 @@ private:
     // Opens the pack and checks its header; the file, or null after the error box.
     FILE* OpenPack(LWC_Head* pHead, unsigned notFound, const char* notFoundText, unsigned badFormat,
                    const char* badFormatText);
+    // Opens the pack and reads index entry nIndex; the file (placed after that entry), or
+    // null after the error box. The messages name func; their numbers start at firstCode.
+    FILE* OpenAtIndex(int nIndex, LWC_Index* pIndex, const char* func, unsigned firstCode, const char* badFormatText);
     // Reads the record an index entry points at and its pixels, after checking both
     // against the pack; 1, or 0 after the error box.
     int ReadRecord(FILE* fp, const LWC_Index& index, LWC_Bitmap* pBitmap, unsigned badFormat,
