@@ -65,6 +65,14 @@ void CopyName(char (&dst)[68], const char* name) {
     dst[sizeof dst - 1] = 0;
 }
 
+// The first empty slot of a table, or -1.
+template <class Sound, int N>
+int FreeSlot(Sound* const (&slots)[N]) {
+    for (int i = 0; i < N; ++i)
+        if (!slots[i]) return i;
+    return -1;
+}
+
 // A sound destroyed while it still holds its slot: told, stopped and reported.
 template <class Sound>
 void StopOnDestroy(Sound* sound, LPARAM kind) {
@@ -72,6 +80,31 @@ void StopOnDestroy(Sound* sound, LPARAM kind) {
     PostMessage(DS_hWnd, DS_MSG_SOUNDEND, WPARAM(sound->m_nSlot), kind);
     sound->Stop();
     OutputDebugString("DS Warning: not stop playing sound before destroy sound buffer!\n");
+}
+
+// One step of a fade by step (down when negative); TRUE once the fade is over. A fade out
+// ends at -4000 with the buffer silenced and keeps the faded volume; a fade in ends at 0
+// with the volume from before the fade, as does a failure of the buffer.
+BOOL FadeStep(LPDIRECTSOUNDBUFFER buffer, BOOL bBegin, LONG step) {
+    if (bBegin) DS_nPrevVolume = DS_nVolume.load();
+    if (!buffer) return TRUE;
+    LONG v = 0;
+    if (FAILED(buffer->GetVolume(&v))) {
+        DS_nVolume = DS_nPrevVolume.load();
+        return TRUE;
+    }
+    const bool fadingOut = step < 0;
+    if (fadingOut ? v + step <= -4000 : v + step > 0) {
+        if (!fadingOut) DS_nVolume = DS_nPrevVolume.load();
+        buffer->SetVolume(fadingOut ? DSBVOLUME_MIN : 0);
+        return TRUE;
+    }
+    DS_nVolume = v + step;
+    if (FAILED(buffer->SetVolume(DS_nVolume))) {
+        DS_nVolume = DS_nPrevVolume.load();
+        return TRUE;
+    }
+    return FALSE;
 }
 
 // One tick of a stream, under the mutex.
@@ -150,13 +183,7 @@ void CDSStream::Play(BOOL bLoop, DWORD dwPosition) {
 
 BOOL CDSStream::Cue(const char* fileName) {
     LockStreams();
-    int slot = -1;
-    for (int i = 0; i < DS_MAX_STREAMS; ++i) {
-        if (!DS_StreamSlots[i]) {
-            slot = i;
-            break;
-        }
-    }
+    const int slot = FreeSlot(DS_StreamSlots);
     if (slot < 0) {
         UnlockStreams();
         return FALSE;
@@ -295,46 +322,9 @@ void CDSStream::UpdateProgress(DWORD dwPlay) {
     }
 }
 
-BOOL CDSStream::FadeOutStep(BOOL bBegin) {
-    if (bBegin) DS_nPrevVolume = DS_nVolume.load();
-    if (!m_lpDSB) return TRUE;
-    LONG v = 0;
-    if (FAILED(m_lpDSB->GetVolume(&v))) {
-        DS_nVolume = DS_nPrevVolume.load();
-        return TRUE;
-    }
-    if (v - 500 <= -4000) {
-        m_lpDSB->SetVolume(DSBVOLUME_MIN);
-        return TRUE;
-    }
-    DS_nVolume = v - 500;
-    if (FAILED(m_lpDSB->SetVolume(DS_nVolume))) {
-        DS_nVolume = DS_nPrevVolume.load();
-        return TRUE;
-    }
-    return FALSE;
-}
+BOOL CDSStream::FadeOutStep(BOOL bBegin) { return FadeStep(m_lpDSB, bBegin, -500); }
 
-BOOL CDSStream::FadeInStep(BOOL bBegin) {
-    if (bBegin) DS_nPrevVolume = DS_nVolume.load();
-    if (!m_lpDSB) return TRUE;
-    LONG v = 0;
-    if (FAILED(m_lpDSB->GetVolume(&v))) {
-        DS_nVolume = DS_nPrevVolume.load();
-        return TRUE;
-    }
-    if (v + 200 > 0) {
-        DS_nVolume = DS_nPrevVolume.load();
-        m_lpDSB->SetVolume(0);
-        return TRUE;
-    }
-    DS_nVolume = v + 200;
-    if (FAILED(m_lpDSB->SetVolume(DS_nVolume))) {
-        DS_nVolume = DS_nPrevVolume.load();
-        return TRUE;
-    }
-    return FALSE;
-}
+BOOL CDSStream::FadeInStep(BOOL bBegin) { return FadeStep(m_lpDSB, bBegin, 200); }
 
 int DS_OpenStream(int nSlot) {
     CDSStream* s = DS_GetStream(nSlot);
@@ -442,13 +432,7 @@ void CDSStaticSound::Play(DWORD dwFlags, DWORD dwPosition) {
 
 BOOL CDSStaticSound::Cue(const char* fileName) {
     LockTables();
-    int slot = -1;
-    for (int i = 0; i < DS_MAX_STATICS; ++i) {
-        if (!DS_StaticSlots[i]) {
-            slot = i;
-            break;
-        }
-    }
+    const int slot = FreeSlot(DS_StaticSlots);
     BOOL ok = FALSE;
     if (slot >= 0) {
         DS_StaticSlots[slot] = this;
