@@ -211,6 +211,15 @@ BOOL LockScreen(LPDIRECTDRAWSURFACE7 lpScreen, int state, DDSURFACEDESC2* pDesc,
     return 1;
 }
 
+void UnlockScreen(LPDIRECTDRAWSURFACE7 lpScreen, int state, const char* notLockedText) {
+    if (g_nScreenLock != state) {
+        OutputDebugString(notLockedText);
+        return;
+    }
+    if (lpScreen) lpScreen->Unlock(nullptr);
+    g_nScreenLock = -1;
+}
+
 }  // namespace
 
 BOOL DD_LockBackScreen(DDSURFACEDESC2* pDesc) {
@@ -223,23 +232,9 @@ BOOL DD_LockFrontScreen(DDSURFACEDESC2* pDesc) {
                       "Lock Back Screen - You should unlock front screen first!", "Lock Front Screen - ");
 }
 
-void DD_UnlockBackScreen() {
-    if (g_nScreenLock != 0) {
-        OutputDebugString("Unlock Back Buffer - surface has not been locked.");
-        return;
-    }
-    if (DD_lpDDSBack) DD_lpDDSBack->Unlock(nullptr);
-    g_nScreenLock = -1;
-}
+void DD_UnlockBackScreen() { UnlockScreen(DD_lpDDSBack, 0, "Unlock Back Buffer - surface has not been locked."); }
 
-void DD_UnlockFrontScreen() {
-    if (g_nScreenLock != 1) {
-        OutputDebugString("Unlock Front Screen - surface has not been locked.");
-        return;
-    }
-    if (DD_lpDDSFront) DD_lpDDSFront->Unlock(nullptr);
-    g_nScreenLock = -1;
-}
+void DD_UnlockFrontScreen() { UnlockScreen(DD_lpDDSFront, 1, "Unlock Front Screen - surface has not been locked."); }
 
 BOOL DD_LockSurface(LPDIRECTDRAWSURFACE7 lpSurface, DDSURFACEDESC2* pDesc) {
     if (!DD_lpDD) {
