@@ -23,17 +23,6 @@ void Put32(BYTE* p, DWORD v) {
     for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
 }
 
-// The first 16 bytes of a format as the file stores them.
-void DecodeFormat(const BYTE* b, WAVEFORMATEX* f) {
-    f->wFormatTag = Le16(b);
-    f->nChannels = Le16(b + 2);
-    f->nSamplesPerSec = Le32(b + 4);
-    f->nAvgBytesPerSec = Le32(b + 8);
-    f->nBlockAlign = Le16(b + 12);
-    f->wBitsPerSample = Le16(b + 14);
-    f->cbSize = 0;
-}
-
 void EncodeFormat(const WAVEFORMATEX* f, BYTE* b) {
     Put16(b, f->wFormatTag);
     Put16(b + 2, f->nChannels);
@@ -53,6 +42,16 @@ LONG BytesLeft(HMMIO h) {
 }
 
 }  // namespace
+
+void WaveDecodeFormat(const BYTE* b, WAVEFORMATEX* f) {
+    f->wFormatTag = Le16(b);
+    f->nChannels = Le16(b + 2);
+    f->nSamplesPerSec = Le32(b + 4);
+    f->nAvgBytesPerSec = Le32(b + 8);
+    f->nBlockAlign = Le16(b + 12);
+    f->wBitsPerSample = Le16(b + 14);
+    f->cbSize = 0;
+}
 
 int WaveOpenFile(const char* fileName, HMMIO* phmmioIn, WAVEFORMATEX** ppwfxInfo, MMCKINFO* pckInRIFF) {
     *ppwfxInfo = nullptr;
@@ -75,7 +74,7 @@ int WaveOpenFile(const char* fileName, HMMIO* phmmioIn, WAVEFORMATEX** ppwfxInfo
         } else if (mmioRead(h, reinterpret_cast<HPSTR>(head), kPcmFormatBytes) != LONG(kPcmFormatBytes)) {
             err = WAVEERR_BADFORMAT;
         } else {
-            DecodeFormat(head, &pcm);
+            WaveDecodeFormat(head, &pcm);
             // Only a non-PCM format has an extra size, and only inside its own chunk.
             if (pcm.wFormatTag != WAVE_FORMAT_PCM && ckIn.cksize >= kPcmFormatBytes + 2) {
                 BYTE size[2];

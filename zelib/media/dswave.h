@@ -36,6 +36,9 @@ int WaveCloseWriteFile(HMMIO* phmmioOut, MMCKINFO* pckOut, MMCKINFO* pckOutRIFF,
                        DWORD cSamples);
 int WaveSaveFile(const char* fileName, UINT cbSize, DWORD cSamples, WAVEFORMATEX* pwfxDest, BYTE* pbData);
 
+// The first 16 bytes of a format as files store them (little-endian); cbSize becomes 0.
+void WaveDecodeFormat(const BYTE* b, WAVEFORMATEX* f);
+
 // Copies the "DISP" and "plst" chunks of an input file's RIFF chunk to an output file.
 int WaveCopyUselessChunks(HMMIO* phmmioIn, MMCKINFO* pckInRIFF, HMMIO* phmmioOut, MMCKINFO* pckOut);
 int RiffCopyChunk(HMMIO hmmioIn, HMMIO hmmioOut, const MMCKINFO* lpck);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "media/dswave.h"
 #include "platform/files.h"
 #include "tools/zestring.h"
 
@@ -89,12 +90,7 @@ BOOL CWAPFile::ReadRecord(const char* id, DWORD n, BYTE* out, DWORD size, BOOL c
 BOOL CWAPFile::ReadFormat(DWORD dwFormat, WAVEFORMATEX* format) {
     BYTE rec[kFormatBytes];
     if (!ReadRecord("FOMT", dwFormat, rec, kFormatBytes, FALSE)) return FALSE;
-    format->wFormatTag = Le16(rec);
-    format->nChannels = Le16(rec + 2);
-    format->nSamplesPerSec = Le32(rec + 4);
-    format->nAvgBytesPerSec = Le32(rec + 8);
-    format->nBlockAlign = Le16(rec + 12);
-    format->wBitsPerSample = Le16(rec + 14);
+    WaveDecodeFormat(rec, format);
     format->cbSize = Le16(rec + 16);
     return TRUE;
 }
