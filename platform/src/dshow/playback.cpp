@@ -291,7 +291,8 @@ LONG Playback::Volume() const {
     return m_volume;
 }
 
-void Playback::DropAudioLocked(std::int64_t frames) {
+std::int64_t Playback::TakeAudioLocked(std::int64_t frames, bool play) {
+    std::int64_t taken = 0;
     while (frames > 0) {
         if (m_audio.empty()) {
             if (!DecodeOneLocked()) break;
@@ -300,13 +301,17 @@ void Playback::DropAudioLocked(std::int64_t frames) {
         const AudioChunk& c = m_audio.front();
         std::int64_t left = std::int64_t(c.samples.size() / kOutChannels) - std::int64_t(m_audioUsed);
         std::int64_t n = std::min(left, frames);
+        if (play && m_sound)
+            m_sound->Write(c.samples.data() + m_audioUsed * kOutChannels, DWORD(n * kOutBytesPerFrame));
         m_audioUsed += std::size_t(n);
+        taken += n;
         frames -= n;
         if (m_audioUsed * kOutChannels >= c.samples.size()) {
             m_audio.pop_front();
             m_audioUsed = 0;
         }
     }
+    return taken;
 }
 
 void Playback::FeedAudioLocked(std::int64_t posMs) {
@@ -315,7 +320,7 @@ void Playback::FeedAudioLocked(std::int64_t posMs) {
     // Behind the clock (the voice ran dry, or the clock jumped): what should have played
     // by now is dropped, so sound and pictures stay together.
     if (m_written < clockFrame) {
-        DropAudioLocked(clockFrame - m_written);
+        TakeAudioLocked(clockFrame - m_written, false);
         m_written = clockFrame;
     }
     std::int64_t want = clockFrame + MsToFrames(kLeadMs) - m_written;
@@ -324,24 +329,7 @@ void Playback::FeedAudioLocked(std::int64_t posMs) {
         std::int64_t room = MsToFrames(kLeadMs) - std::int64_t(m_sound->Queued() / kOutBytesPerFrame);
         want = std::min(want, room);
     }
-    while (want > 0) {
-        if (m_audio.empty()) {
-            if (DecodeOneLocked()) continue;
-            break;
-        }
-        AudioChunk& c = m_audio.front();
-        std::int64_t left = std::int64_t(c.samples.size() / kOutChannels) - std::int64_t(m_audioUsed);
-        std::int64_t n = std::min(left, want);
-        if (m_sound)
-            m_sound->Write(c.samples.data() + m_audioUsed * kOutChannels, DWORD(n * kOutBytesPerFrame));
-        m_audioUsed += std::size_t(n);
-        m_written += n;
-        want -= n;
-        if (m_audioUsed * kOutChannels >= c.samples.size()) {
-            m_audio.pop_front();
-            m_audioUsed = 0;
-        }
-    }
+    m_written += TakeAudioLocked(want, true);
 }
 
 // ---------------------------------------------------------------- pictures

@@ -89,7 +89,9 @@ private:
     bool DecodeOneLocked();
     bool AheadEnoughLocked() const;
     void FeedAudioLocked(std::int64_t posMs);
-    void DropAudioLocked(std::int64_t frames);
+    // Takes up to frames frames off the decoded sound, decoding more as needed, and writes
+    // them to the voice when play is set (else drops them); the frames taken.
+    std::int64_t TakeAudioLocked(std::int64_t frames, bool play);
     void AdvanceShownLocked(std::int64_t posMs);
     std::int64_t EndMsLocked() const;
     void ResetStreamsLocked();
