@@ -335,7 +335,7 @@ Bytes EncodeVideo(const VideoDesc& video) {
         const std::uint8_t* src[1] = {rgb.data()};
         const int srcStride[1] = {video.width * 3};
         sws_scale(sws, src, srcStride, 0, video.height, frame->data, frame->linesize);
-        frame->pts = static_cast<std::int64_t>(i);
+        frame->pts = i < video.frameTimes.size() ? video.frameTimes[i] : static_cast<std::int64_t>(i);
         mux.Encode(venc.get(), vst, frame.get());
     }
     mux.Encode(venc.get(), vst, nullptr);

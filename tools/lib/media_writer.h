@@ -53,6 +53,8 @@ struct VideoDesc {
     int height = 120;
     int fps = 25;
     std::vector<Picture> frames;  // each width x height
+    // Each frame's time in frame periods, rising; empty: one after another from 0.
+    std::vector<std::int64_t> frameTimes;
     PcmAudio audio;               // no samples: a video without sound
 };
 

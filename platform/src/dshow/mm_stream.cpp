@@ -160,6 +160,7 @@ public:
         switch (m_playback.TakeNextFrame(frame)) {
             case Playback::Next::NotRunning: return MS_E_NOTRUNNING;
             case Playback::Next::End: return MS_S_ENDOFSTREAM;
+            case Playback::Next::NotYet: return S_OK;  // the sample keeps its picture
             case Playback::Next::Frame: break;
         }
         DDSURFACEDESC2 desc{};

@@ -15,6 +15,9 @@ constexpr std::int64_t kBufferMs = 1000;
 // How far the decode thread works ahead of the position.
 constexpr std::int64_t kDecodeAheadMs = 600;
 constexpr std::size_t kMaxQueuedFrames = 12;
+// The longest one TakeNextFrame waits for a picture, so time stamps far ahead never hold
+// the caller's thread.
+constexpr std::int64_t kMaxWaitMs = 100;
 
 std::int64_t MsToFrames(std::int64_t ms) { return ms * kOutRate / 1000; }
 std::int64_t FramesToMs(std::int64_t frames) { return frames * 1000 / kOutRate; }
@@ -357,6 +360,7 @@ bool Playback::CopyShownFrame(VideoFrame& out, std::uint64_t* serial) const {
 
 Playback::Next Playback::TakeNextFrame(VideoFrame& out) {
     std::unique_lock<std::mutex> lk(m_lock);
+    std::int64_t waitEnd = -1;
     for (;;) {
         if (!m_open || m_state != State::Running) return Next::NotRunning;
         while (m_video.size() < 2 && DecodeOneLocked()) {
@@ -376,9 +380,11 @@ Playback::Next Playback::TakeNextFrame(VideoFrame& out) {
             m_decodeWake.notify_all();
             return Next::Frame;
         }
+        if (waitEnd < 0) waitEnd = pos + kMaxWaitMs;
+        if (pos >= waitEnd) return Next::NotYet;
         lk.unlock();
         m_decodeWake.notify_all();
-        Sleep(DWORD(due - pos));
+        Sleep(DWORD(std::min(due, waitEnd) - pos));
         lk.lock();
     }
 }

@@ -76,7 +76,9 @@ public:
     // The next picture in order for a stream sample, waiting (by Sleep, so on the
     // platform clock) until it is due; pictures whose successor is already due are
     // passed over. Returns false at the end of the pictures or when not running.
-    enum class Next { Frame, End, NotRunning };
+    // NotYet: nothing came due within a tenth of a second (time stamps far ahead); the
+    // next call goes on waiting.
+    enum class Next { Frame, NotYet, End, NotRunning };
     Next TakeNextFrame(VideoFrame& out);
 
 private:

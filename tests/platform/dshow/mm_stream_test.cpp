@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "lib/media_writer.h"
 #include "platform/audiodev.h"
 #include "platform/dshow.h"
 #include "support/ddraw_fixture.h"
@@ -130,6 +131,44 @@ TEST_F(MmStreamTest, LateUpdatesPassOverPicturesAlreadyReplaced) {
     ASSERT_EQ(Update(), S_OK);
     EXPECT_TRUE(Near(Centre(), false, 0xFFFFFF));
     EXPECT_EQ(plat::headless::Now(), 120u);
+    EXPECT_EQ(Update(), MS_S_ENDOFSTREAM);
+}
+
+TEST_F(MmStreamTest, AnUpdateWaitsAtMostATenthOfASecondForAPictureFarAhead) {
+    DDrawTest::Open();
+    // Noise round a plain middle, so each picture fills packets of its own and keeps its
+    // time stamp in the file.
+    kt::VideoDesc movie;
+    movie.width = 64;
+    movie.height = 48;
+    std::uint32_t seed = 1;
+    for (std::uint32_t c : {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu}) {
+        kt::Picture p(64, 48);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const bool middle = x >= 16 && x < 48 && y >= 12 && y < 36;
+                p.At(x, y) = middle ? kt::Rgb{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)}
+                                    : kt::Rgb{std::uint8_t(seed >> 24), std::uint8_t(seed >> 16), std::uint8_t(seed >> 8)};
+            }
+        movie.frames.push_back(p);
+    }
+    movie.frameTimes = {0, 1, 2, 250, 251, 252};  // the last three ten seconds on
+    ASSERT_TRUE(kt::WriteVideo("gap.mpg", movie));
+    plat::FlushPathCache();
+    ASSERT_EQ(Open("gap.mpg"), S_OK);
+    MakeSample();
+    stream->SetState(STREAMSTATE_RUN);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Update(), S_OK);
+    EXPECT_TRUE(Near(Centre(), false, 0x0000FF)) << std::hex << Centre();
+    // Not due yet: the window thread gets control back with the last picture still there.
+    const std::uint64_t before = plat::headless::Now();
+    ASSERT_EQ(Update(), S_OK);
+    EXPECT_EQ(plat::headless::Now() - before, 100u);
+    EXPECT_TRUE(Near(Centre(), false, 0x0000FF)) << std::hex << Centre();
+    plat::headless::AdvanceTime(10000);
+    ASSERT_EQ(Update(), S_OK);
+    EXPECT_TRUE(Near(Centre(), false, 0xFFFFFF)) << std::hex << Centre();
     EXPECT_EQ(Update(), MS_S_ENDOFSTREAM);
 }
 
