@@ -172,16 +172,28 @@ std::string DebugOutput() { return debug::Recorded(); }
 void ClearDebugOutput() { debug::ClearRecord(); }
 void SetDebugEcho(bool on) { debug::SetEcho(on); }
 
+namespace {
+// A left or right modifier comes as the sdl host sends it: the shared key with its side.
+void SetKeyOf(HostEvent& e, int vk) {
+    switch (vk) {
+        case VK_LSHIFT: case VK_RSHIFT: e.vk = VK_SHIFT; e.sideVk = vk; break;
+        case VK_LCONTROL: case VK_RCONTROL: e.vk = VK_CONTROL; e.sideVk = vk; break;
+        case VK_LMENU: case VK_RMENU: e.vk = VK_MENU; e.sideVk = vk; break;
+        default: e.vk = vk; break;
+    }
+}
+}  // namespace
+
 void InjectKeyDown(int vk, bool repeat) {
     HostEvent e{HostEvent::Kind::KeyDown};
-    e.vk = vk;
+    SetKeyOf(e, vk);
     e.repeat = repeat;
     Push(std::move(e));
 }
 
 void InjectKeyUp(int vk) {
     HostEvent e{HostEvent::Kind::KeyUp};
-    e.vk = vk;
+    SetKeyOf(e, vk);
     Push(std::move(e));
 }
 

@@ -66,6 +66,7 @@ void ClearDebugOutput();
 void SetDebugEcho(bool on);
 
 // ---------------------------------------------------------------- input
+// VK_LSHIFT, VK_RCONTROL, ...: that side of the shared modifier key.
 void InjectKeyDown(int vk, bool repeat = false);
 void InjectKeyUp(int vk);
 void InjectText(const char* gbk);

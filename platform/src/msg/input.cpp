@@ -35,6 +35,16 @@ void SetKey(int vk, bool down) {
 
 bool KeyDown(int vk) { return (g_keys[vk].load() & 0x80) != 0; }
 
+// Shift, Ctrl and Alt stay down while either side of them is held.
+bool EitherSideDown(int vk) {
+    switch (vk) {
+        case VK_SHIFT: return KeyDown(VK_LSHIFT) || KeyDown(VK_RSHIFT);
+        case VK_CONTROL: return KeyDown(VK_LCONTROL) || KeyDown(VK_RCONTROL);
+        case VK_MENU: return KeyDown(VK_LMENU) || KeyDown(VK_RMENU);
+        default: return false;
+    }
+}
+
 WPARAM MouseFlags() {
     WPARAM f = 0;
     if (KeyDown(VK_LBUTTON)) f |= MK_LBUTTON;
@@ -138,8 +148,8 @@ void HandleHostEvent(const HostEvent& e) {
             bool down = e.kind == HostEvent::Kind::KeyDown;
             if (!e.repeat) dinput::OnKey(e.scan ? e.scan : dinput::ScanCodeOfVirtualKey(e.vk, e.sideVk), down);
             if (e.vk == 0) break;  // a key only DirectInput knows
-            SetKey(e.vk, down);
             SetKey(e.sideVk, down);
+            if (down || !EitherSideDown(e.vk)) SetKey(e.vk, down);
             // With Alt held (and for Alt itself) keys are system keys, as on Windows.
             bool sys = KeyDown(VK_MENU) || e.vk == VK_MENU;
             UINT m = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);

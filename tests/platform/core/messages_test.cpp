@@ -361,6 +361,29 @@ TEST_F(Messages, HeldKeysRepeatAndEachRepeatTypesAgain) {
     EXPECT_EQ(GetAsyncKeyState('Q') & 0x8000, 0);
 }
 
+TEST_F(Messages, ASharedModifierIsDownWhileEitherSideIsHeld) {
+    const int keys[3][3] = {{VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+                            {VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+                            {VK_MENU, VK_LMENU, VK_RMENU}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k[0]);
+        for (int first : {1, 2}) {
+            const int other = 3 - first;
+            hl::InjectKeyDown(k[first]);
+            hl::InjectKeyDown(k[other]);
+            hl::InjectKeyUp(k[first]);
+            Pump();
+            EXPECT_EQ(GetAsyncKeyState(k[0]) & 0x8000, 0x8000) << "the other side still holds it";
+            EXPECT_EQ(GetAsyncKeyState(k[other]) & 0x8000, 0x8000);
+            EXPECT_EQ(GetAsyncKeyState(k[first]) & 0x8000, 0);
+            hl::InjectKeyUp(k[other]);
+            Pump();
+            EXPECT_EQ(GetAsyncKeyState(k[0]) & 0x8000, 0);
+            EXPECT_EQ(GetAsyncKeyState(k[other]) & 0x8000, 0);
+        }
+    }
+}
+
 TEST_F(Messages, InputMethodTextArrivesOnlyAsACommittedComposition) {
     hl::TypeText(u8"中文");
     hl::InjectText("文");  // GBK, as the program's own strings
