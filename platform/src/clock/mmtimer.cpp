@@ -52,7 +52,17 @@ void RunRealTimer(std::shared_ptr<MmTimer> t) {
             if (t->cv.wait_until(lk, next, [&] { return t->killed; })) return;
         }
         t->cb(t->id, 0, t->user, 0, 0);
-        if (!t->periodic) return;
+        if (!t->periodic) {
+            // Fired: the timer is over and its id names nothing any more. A kill that came
+            // first (from the callback, or one waiting to join) has taken it already.
+            std::lock_guard<std::mutex> lk(g_timersLock);
+            auto it = g_timers.find(t->id);
+            if (it != g_timers.end() && it->second == t) {
+                g_timers.erase(it);
+                t->thread.detach();
+            }
+            return;
+        }
         next += milliseconds(t->period);
         auto now = steady_clock::now();
         if (next < now) next = now;  // a late callback does not make a burst
@@ -127,6 +137,9 @@ UINT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK fptc, DWORD_PTR 
     t->periodic = (fuEvent & TIME_PERIODIC) != 0;
     t->cb = fptc;
     t->user = dwUser;
+    // Held until the thread is stored: the thread waits on it before its first callback,
+    // and a kill (from that callback or elsewhere) reads the thread after taking it.
+    std::lock_guard<std::mutex> started(t->m);
     {
         std::lock_guard<std::mutex> lk(g_timersLock);
         t->id = g_nextId++;
