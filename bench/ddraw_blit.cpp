@@ -7,7 +7,6 @@
 
 #include "platform/ddraw.h"
 #include "platform/ddraw_test.h"
-#include "platform/host.h"
 
 namespace {
 
@@ -20,7 +19,6 @@ struct Display {
     IDirectDrawSurface7* sprite = nullptr;
 
     Display() {
-        plat::SelectHost(plat::HostKind::Headless);
         plat::ddtest::Reset();
         DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr);
         dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
@@ -103,5 +101,3 @@ void BM_PresentFrontBuffer(benchmark::State& state) {
 BENCHMARK(BM_PresentFrontBuffer);
 
 }  // namespace
-
-BENCHMARK_MAIN();

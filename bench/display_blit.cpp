@@ -11,7 +11,6 @@
 #include "draw/ddsurface.h"
 #include "platform/ddraw_test.h"
 #include "platform/headless.h"
-#include "platform/host.h"
 
 namespace {
 
@@ -65,11 +64,3 @@ void BM_MemcpyOfAFullScreen(benchmark::State& state) {
 BENCHMARK(BM_MemcpyOfAFullScreen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    plat::SelectHost(plat::HostKind::Headless);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,7 +6,6 @@
 #include "bench_display.h"
 #include "draw/ddapi.h"
 #include "draw/ddsurface.h"
-#include "platform/host.h"
 #include "shell/ddex.h"
 #include "shell/screenswitch.h"
 
@@ -66,11 +65,3 @@ BENCHMARK(BM_TransitionFrameSinWave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionFrameRippleChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    plat::SelectHost(plat::HostKind::Headless);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

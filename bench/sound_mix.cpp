@@ -9,7 +9,6 @@
 
 #include "platform/audiodev.h"
 #include "platform/dsound.h"
-#include "platform/host.h"
 
 namespace {
 
@@ -18,7 +17,6 @@ struct Scene {
     std::vector<IDirectSoundBuffer*> buffers;
 
     Scene() {
-        plat::SelectHost(plat::HostKind::Headless);
         DirectSoundCreate(nullptr, &ds, nullptr);
         ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL);
         for (int i = 0; i < 16; ++i) {
@@ -67,5 +65,3 @@ void BM_Mix16Buffers(benchmark::State& state) {
 BENCHMARK(BM_Mix16Buffers)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

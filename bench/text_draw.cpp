@@ -5,10 +5,8 @@
 
 #include "draw/ttffont.h"
 #include "platform/ddraw.h"
-#include "platform/host.h"
 
 static void BM_DrawTextLine(benchmark::State& state) {
-    plat::SelectHost(plat::HostKind::Headless);
     IDirectDraw7* dd = nullptr;
     DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr);
     dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
@@ -37,5 +35,3 @@ static void BM_DrawTextLine(benchmark::State& state) {
     dd->Release();
 }
 BENCHMARK(BM_DrawTextLine)->Arg(16)->Arg(24)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();
