@@ -325,7 +325,8 @@ BOOL CDSSound::GetLoop() {
 
 BOOL CDSSound::IsPlaying() {
     DWORD status = 0;
-    return m_lpDSB && SUCCEEDED(m_lpDSB->GetStatus(&status)) && status == DSBSTATUS_PLAYING;
+    // A looping sound reports its looping bit beside the playing one.
+    return m_lpDSB && SUCCEEDED(m_lpDSB->GetStatus(&status)) && (status & DSBSTATUS_PLAYING) != 0;
 }
 
 BOOL CDSSound::Restore() {

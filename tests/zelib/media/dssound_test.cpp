@@ -151,6 +151,7 @@ TEST_F(Player, ThirtyWholeSecondsPlayStaticThirtyOneStream) {
     DWORD status = 0;
     player.GetBuffer()->GetStatus(&status);
     EXPECT_EQ(status, DWORD(DSBSTATUS_PLAYING | DSBSTATUS_LOOPING));
+    EXPECT_TRUE(player.IsPlaying()) << "a looping sound plays";
     player.Stop();
     EXPECT_EQ(player.GetBuffer(), nullptr) << "a stopped stream gives its buffer up at once";
     EXPECT_FALSE(player.IsStreaming());
