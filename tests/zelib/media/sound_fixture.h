@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+// std::chrono comes with <thread>: <chrono> itself holds text this code page cannot.
 #include <functional>
 #include <string>
 #include <thread>
@@ -72,12 +73,14 @@ protected:
         plat::headless::AdvanceTime(ms);
         plat::audio::Pump();
     }
-    // For what another thread (a refill thread) does after the clock moved: no clock
-    // moves here, the thread only needs to be scheduled.
+    // For what another thread (a refill thread) does after the clock moved: no fake clock
+    // moves here, the thread only needs to be scheduled. The wait is bounded by the real
+    // clock, generously, so a slow or instrumented run still sees the work done.
     static bool Eventually(const std::function<bool()>& done) {
-        for (int i = 0; i < 200000; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (done()) return true;
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return done();
     }
