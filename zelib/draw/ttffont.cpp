@@ -91,9 +91,10 @@ int CTTFFont::Create(const char* lpszFile, int nHeight, COLORREF crColor, BYTE b
     // count of its file is lost; the surface it draws on stays.
     ReleaseFont();
     if (bFace) {
+        // An installed face adds no file: counting it would keep an entry that no release
+        // ever takes back.
         m_hFont = CreateFontA(nHeight, 0, 0, 0, nWeight, bItalic, bUnderline, bStrikeOut, dwCharSet, 0, 0, 0, 0,
                               lpszFile);
-        TTF_AddFontFile(lpszFile);
     } else {
         AddFontResourceA(lpszFile);
         m_hFont = CreateFontA(nHeight, 0, 0, 0, nWeight, bItalic, bUnderline, bStrikeOut, dwCharSet, 0, 0, 0, 0,

@@ -28,24 +28,6 @@ LRESULT ConsoleWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 void FakeRunCommand(const char* text) { g_engineCalls.push_back(std::string("cmd:") + text); }
 void FakeRunScript(const char* file) { g_engineCalls.push_back(std::string("file:") + file); }
 
-// Fonts made from a face name keep their use in the shared font-file table after they are
-// released; the console's two faces are given back to what they were, so tests that count
-// the table find it as they left it.
-class FaceUses {
-public:
-    FaceUses() {
-        for (int i = 0; i < 2; ++i) m_before[i] = TTF_GetFontFileCount(kFaces[i]);
-    }
-    ~FaceUses() {
-        for (int i = 0; i < 2; ++i)
-            while (TTF_GetFontFileCount(kFaces[i]) > std::max(m_before[i], 0)) TTF_ReleaseFontFile(kFaces[i]);
-    }
-
-private:
-    static constexpr const char* kFaces[2] = {"Arial", "黑体"};
-    int m_before[2];
-};
-
 class ConsoleTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -96,7 +78,6 @@ protected:
     }
     std::string Text() { return m_console->GetInput().GetText(); }
 
-    FaceUses m_faces;
     std::unique_ptr<testsupport::TestWindow> m_window;
     std::unique_ptr<CConsole> m_console;
 };
@@ -255,10 +236,7 @@ TEST_F(ConsoleTest, BackspaceRemovesWholeCharacters) {
     EXPECT_STREQ(m_console->GetShownLine(), "");
 }
 
-class ConsoleDrawTest : public drawtest::DisplayTest {
-protected:
-    FaceUses m_faces;
-};
+class ConsoleDrawTest : public drawtest::DisplayTest {};
 
 TEST_F(ConsoleDrawTest, VisibleConsolePaintsItsBand) {
     CConsole console;

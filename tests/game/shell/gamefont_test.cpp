@@ -50,7 +50,7 @@ TEST_F(GameFonts, CreateAllCountsTheFilesAndReleaseAllGivesBackTheBodyFonts) {
     EXPECT_EQ(TTF_GetFontFileCount("Misc\\FZCQJW.TTF"), 1);
     EXPECT_EQ(TTF_GetFontFileCount("Misc\\FZZQJW.TTF"), 1);
     EXPECT_EQ(TTF_GetFontFileCount("Misc\\GGTR00U.TTF"), 1);
-    EXPECT_EQ(TTF_GetFontFileCount("Arial"), 1);
+    EXPECT_EQ(TTF_GetFontFileCount("Arial"), -1) << "an installed face adds no file";
     for (CTTFFont* f : kAll) EXPECT_TRUE(Draws(*f));
 
     FONT_ReleaseAll();

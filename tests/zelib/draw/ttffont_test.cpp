@@ -187,6 +187,14 @@ TEST_F(TTFFontDraw, DrawTextColourPositionAndAlignment) {
     EXPECT_TRUE(InkOnlyIn(0xF800));
 }
 
+TEST_F(TTFFontDraw, AFontOnAnInstalledFaceCountsNoFile) {
+    font.Create("Arial", 14, 0xFFFF, 1, "", 1, 134, 800, 0, 0, 0);
+    EXPECT_EQ(TTF_GetFontFileCount("Arial"), -1);
+    font.Release();
+    EXPECT_EQ(TTF_GetFontFileCount("Arial"), -1);
+    EXPECT_EQ(g_FontFileList.GetCount(), 0u) << "nothing left behind in the table";
+}
+
 TEST_F(TTFFontDraw, DrawTextRectCutsWholeCharactersAndDrawsEveryLine) {
     font.Create("黑体", 24, 0xFFFFFF, 1, "", 1, 134, 0, 0, 0, 0);
     font.SetSurface(surface);
