@@ -42,15 +42,17 @@ int EVENT_PostScriptText(const char* line) { return Post(line, CEvent::SCRIPT_TE
 int EVENT_PostScriptFile(const char* line) { return Post(line, CEvent::SCRIPT_FILE, 256); }
 
 bool EVENT_ProcessAll() {
+    // Without an engine nothing could carry an event out: it waits for one.
+    if (g_Engine.RunCommand == nullptr || g_Engine.RunScript == nullptr) return false;
     if (g_Engine.IsRunning != nullptr && g_Engine.IsRunning()) return false;
     CEvent ev;
     while (g_EventQueue.Pop(&ev)) {
         switch (ev.nKind) {
             case CEvent::SCRIPT_TEXT:
-                if (g_Engine.RunCommand != nullptr) g_Engine.RunCommand(ev.szText);
+                g_Engine.RunCommand(ev.szText);
                 return true;
             case CEvent::SCRIPT_FILE:
-                if (g_Engine.RunScript != nullptr) g_Engine.RunScript(ev.szText);
+                g_Engine.RunScript(ev.szText);
                 return true;
             default: break;
         }

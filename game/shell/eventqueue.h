@@ -36,14 +36,15 @@ int EVENT_PostScriptFile(const char* line);
 
 // Carries out the oldest waiting event of a known kind (unknown kinds ahead of it are
 // dropped); false when nothing was carried out. While the script engine runs a script,
-// events stay queued: a statement given to a running engine would be refused and lost.
+// or no engine is connected, events stay queued: a statement given to a running engine
+// would be refused and lost.
 bool EVENT_ProcessAll();
 
 // Forgets the event file and its aliases, then empties the queue.
 void EVENT_Clear();
 
 // The scene's script engine, which lives above the shell. The scene connects these when
-// it creates its engine; until then events are taken from the queue and not carried out.
+// it creates its engine; until then events stay queued.
 struct EVENT_ScriptEngine {
     bool (*IsRunning)();                  // a script is running
     void (*RunCommand)(const char* text); // CScriptEngine::RunCommand

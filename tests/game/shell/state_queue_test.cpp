@@ -137,6 +137,20 @@ TEST_F(EventQueue, RunningScriptKeepsEventsQueued) {
     EXPECT_EQ(g_ran, (std::vector<std::string>{"cmd:Later()"}));
 }
 
+TEST_F(EventQueue, EventsWaitForAnEngineToBeConnected) {
+    EVENT_SetScriptEngine(nullptr);
+    EVENT_PostScriptText("ScriptCmd Early()");
+    EVENT_PostScriptFile("RunScriptFile Script\\B.scr");
+    EXPECT_FALSE(EVENT_ProcessAll());
+    EXPECT_FALSE(EVENT_ProcessAll());
+    EXPECT_EQ(g_EventQueue.GetCount(), 2u) << "nothing taken without an engine";
+    static const EVENT_ScriptEngine engine{IsRunning, RunCommand, RunScript};
+    EVENT_SetScriptEngine(&engine);
+    EXPECT_TRUE(EVENT_ProcessAll());
+    EXPECT_TRUE(EVENT_ProcessAll());
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"cmd:Early()", "file:Script\\B.scr"}));
+}
+
 TEST_F(EventQueue, UnknownKindsAheadAreDropped) {
     CEvent odd{};
     odd.nKind = 7;
