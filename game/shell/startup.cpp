@@ -15,6 +15,7 @@
 #include "shell/gamestate.h"
 #include "shell/input.h"
 #include "shell/neighbours.h"
+#include "shell/random.h"
 #include "shell/title.h"
 #include "world/foodtable.h"
 #include "world/itemlist.h"
@@ -122,6 +123,9 @@ void GAME_UnlockPhrase(const SYSTEMTIME& date, char* buffer, int size) {
 }
 
 bool CreateGameObjects() {
+    // Every run draws its own numbers from here on; tests that need a replay seed again.
+    RandomInit();
+
     SYSTEMTIME today;
     GetLocalTime(&today);
     char phrase[16];

@@ -138,3 +138,17 @@ TEST_F(GameTest, UnlockPhraseFollowsTheDate) {
     }
     EXPECT_EQ(std::string(pa, 6), std::string(pb, 6));
 }
+
+TEST_F(GameTest, StartUpSeedsTheRandomNumbersFromTheClock) {
+    for (uint64_t ms : {0ull, 7000ull}) {
+        plat::headless::SetTime(ms);
+        plat::srand(1);
+        Init();
+        const unsigned seed = static_cast<unsigned>(plat::time(nullptr));
+        // The runtime's generator: x = x * 214013 + 2531011, value (x >> 16) & 0x7FFF.
+        const unsigned first = ((seed * 214013u + 2531011u) >> 16) & 0x7FFF;
+        EXPECT_EQ(plat::rand(), static_cast<int>(first)) << ms;
+        TearDown();
+        ResetGlobals();
+    }
+}
