@@ -19,9 +19,9 @@ constexpr long kMapNameOffset = 68;
 constexpr int kMapNameSize = 64;
 
 // The part of a member that holds its id and its character record.
-constexpr int kMemberHead = 4 + ROLE_RECORD_SIZE;
-constexpr int kAniNameSize = 64;
-constexpr int kAniPackSize = 128;
+constexpr int kMemberHead = SAVE_MEMBER_OFFSET_RECORD + ROLE_RECORD_SIZE;
+constexpr int kAniNameSize = ROLE_ANINAME_SIZE;
+constexpr int kAniPackSize = ROLE_ANIPACK_SIZE;
 
 int32_t ReadLE32(const unsigned char* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -37,7 +37,7 @@ void TakeText(char* dst, size_t dstSize, const unsigned char* src, size_t srcSiz
     dst[n] = 0;
 }
 
-void SlotFileName(char* name, size_t size, int nSlot) { std::snprintf(name, size, "Save\\SaveFile%d", nSlot); }
+void SlotFileName(char* name, size_t size, int nSlot) { std::snprintf(name, size, SAVE_MAIN_FILE, nSlot); }
 
 // The place name of a map file; empty when the file is missing or short.
 void ReadPlaceName(const char* szMapFile, char* szPlace, size_t size) {
@@ -56,7 +56,7 @@ CBmpAni* LoadFigure(const unsigned char* record, int nAction) {
     char pack[kAniPackSize + 1];
     char name[kAniNameSize + 1];
     TakeText(pack, sizeof pack, record + ROLE_OFFSET_ANIPACK, kAniPackSize);
-    TakeText(name, sizeof name, record + ROLE_OFFSET_ANINAMES + nAction * 4 * kAniNameSize + 2 * kAniNameSize,
+    TakeText(name, sizeof name, record + ROLE_OFFSET_ANINAMES + (nAction * ROLE_DIRECTIONS + 2) * kAniNameSize,
              kAniNameSize);
     if (!pack[0] || !name[0]) return nullptr;
     CBmpAni* figure = ZE_NEW CBmpAni;
@@ -142,7 +142,7 @@ int CSaveMenu::ReadSlot(int nSlot) {
         std::fclose(fp);
         return 0;
     }
-    TakeText(banner, sizeof banner, header, 64);
+    TakeText(banner, sizeof banner, header + SAVE_OFFSET_BANNER, SAVE_BANNER_SIZE);
     if (std::strcmp(banner, SAVE_BANNER) != 0 || ReadLE32(header + SAVE_OFFSET_VERSION) != SAVE_VERSION) {
         std::fclose(fp);
         return 0;
@@ -161,7 +161,7 @@ int CSaveMenu::ReadSlot(int nSlot) {
     unsigned char member[kMemberHead];
     for (int k = 0; k < members && k < SAVE_FIGURES; ++k) {
         if (std::fread(member, 1, sizeof member, fp) != sizeof member) break;
-        const unsigned char* record = member + 4;
+        const unsigned char* record = member + SAVE_MEMBER_OFFSET_RECORD;
         m_pResting[slot][k] = LoadFigure(record, 0);
         m_pActive[slot][k] = LoadFigure(record, 1);
         if (std::fseek(fp, SAVE_MEMBER_SIZE - kMemberHead, SEEK_CUR) != 0) break;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "menu/basiclist.h"
+#include "world/saveformat.h"
 
 class CBmpAni;
 
@@ -14,22 +15,6 @@ class CBmpAni;
 #define SAVE_LIST_ID 2000
 #define SAVE_MODE_LOAD 1
 #define SAVE_MODE_SAVE 2
-
-// Where the menu reads a slot file (the whole layout is the saved game's).
-#define SAVE_BANNER "《Kelvarin二》存盘文件"
-#define SAVE_VERSION 2001
-#define SAVE_OFFSET_VERSION 192
-#define SAVE_OFFSET_TIME 196
-#define SAVE_OFFSET_MAP 213
-#define SAVE_OFFSET_MEMBERS 9337
-#define SAVE_OFFSET_MONEY 9353
-#define SAVE_OFFSET_FIRST_MEMBER 9357
-#define SAVE_MEMBER_SIZE 27228
-#define SAVE_MAP_NAME_SIZE 260
-// Inside a character record.
-#define ROLE_RECORD_SIZE 9980
-#define ROLE_OFFSET_ANIPACK 1916
-#define ROLE_OFFSET_ANINAMES 2044
 
 class CSaveMenu : public CMemObject {
 public:

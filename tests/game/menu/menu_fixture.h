@@ -68,8 +68,8 @@ inline const kt::Rgb kWalkColour{0, 0, 200};
 
 // What a save slot holds at the offsets the menu reads.
 struct SlotSpec {
-    std::string banner = SAVE_BANNER;
-    int32_t version = SAVE_VERSION;
+    std::string banner = "《Kelvarin二》存盘文件";
+    int32_t version = 2001;
     uint16_t time[8] = {2002, 2, 0, 3, 9, 5, 0, 0};
     std::string mapFile = "Map\\Town.map";
     int32_t members = 2;
@@ -84,28 +84,41 @@ inline void PutLE(std::string& b, size_t at, uint32_t v, int bytes = 4) {
 
 inline void PutText(std::string& b, size_t at, const std::string& text) { b.replace(at, text.size(), text); }
 
+// A slot file laid out by the documented table of the saved game, whatever the game's own
+// header says: banner 0, notice 64, version 192, time 196, random byte 212, map name 213,
+// member count 9337, money 9353, members from 9357 at 27228 bytes each (id, then the
+// character record with its animation pack at 1916 and names at 2044 + 256 a + 64 d).
 inline void WriteSlot(int n, const SlotSpec& s) {
     const int written = s.written < 0 ? s.members : s.written;
-    std::string b(SAVE_OFFSET_FIRST_MEMBER + static_cast<size_t>(written) * SAVE_MEMBER_SIZE, '\0');
+    std::string b(9357 + static_cast<size_t>(written) * 27228, '\0');
     PutText(b, 0, s.banner);
     PutText(b, 64, "notice");
-    PutLE(b, SAVE_OFFSET_VERSION, static_cast<uint32_t>(s.version));
-    for (int i = 0; i < 8; ++i) PutLE(b, SAVE_OFFSET_TIME + 2 * static_cast<size_t>(i), s.time[i], 2);
+    PutLE(b, 192, static_cast<uint32_t>(s.version));
+    for (int i = 0; i < 8; ++i) PutLE(b, 196 + 2 * static_cast<size_t>(i), s.time[i], 2);
     b[212] = 7;
-    PutText(b, SAVE_OFFSET_MAP, s.mapFile);
-    PutLE(b, SAVE_OFFSET_MEMBERS, static_cast<uint32_t>(s.members));
-    PutLE(b, SAVE_OFFSET_MONEY, static_cast<uint32_t>(s.money));
+    PutText(b, 213, s.mapFile);
+    // Story flags, world-map points and role cells lie between: a reader must skip them.
+    PutText(b, 473, "FlagName");
+    PutLE(b, 9177, 1);
+    PutLE(b, 9297, 0xFFFFFFFF);
+    PutLE(b, 9337, static_cast<uint32_t>(s.members));
+    PutLE(b, 9341, 111);
+    PutLE(b, 9345, 222);
+    PutLE(b, 9349, 333);
+    PutLE(b, 9353, static_cast<uint32_t>(s.money));
     for (int k = 0; k < written; ++k) {
-        const size_t m = SAVE_OFFSET_FIRST_MEMBER + static_cast<size_t>(k) * SAVE_MEMBER_SIZE;
+        const size_t m = 9357 + static_cast<size_t>(k) * 27228;
         PutLE(b, m, static_cast<uint32_t>(100 + k));
         const size_t rec = m + 4;
         PutLE(b, rec + 12, static_cast<uint32_t>(100 + k));
         // Every byte of the pack and name fields is used: the reader must terminate them.
-        PutText(b, rec + ROLE_OFFSET_ANIPACK, "Figures.GD");
-        PutText(b, rec + ROLE_OFFSET_ANINAMES + 0 * 256 + 2 * 64, "Stand");
-        PutText(b, rec + ROLE_OFFSET_ANINAMES + 1 * 256 + 2 * 64, "Walk");
-        // The alternate form's record names animations that must not be taken.
-        PutText(b, rec + ROLE_RECORD_SIZE + ROLE_OFFSET_ANIPACK, "Wrong.GD");
+        PutText(b, rec + 1916, "Figures.GD");
+        PutText(b, rec + 2044 + 0 * 256 + 2 * 64, "Stand");
+        PutText(b, rec + 2044 + 1 * 256 + 2 * 64, "Walk");
+        // Other directions and the alternate form's record (at 4 + 9980) must not be taken.
+        PutText(b, rec + 2044 + 0 * 256 + 1 * 64, "Walk");
+        PutText(b, rec + 2044 + 0 * 256 + 3 * 64, "Walk");
+        PutText(b, rec + 9980 + 1916, "Wrong.GD");
     }
     std::filesystem::create_directories("Save");
     testsupport::WriteBytes("Save/SaveFile" + std::to_string(n), b);

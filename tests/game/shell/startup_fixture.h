@@ -19,6 +19,7 @@
 #include "shell/flipenable.h"
 #include "shell/gameglobals.h"
 #include "shell/gamemain.h"
+#include "menu/gamemenu.h"
 #include "menu/menustate.h"
 #include "shell/gamestate.h"
 #include "shell/title.h"
@@ -105,6 +106,7 @@ protected:
         EXPECT_EQ(g_MediaPlayer, nullptr);
         EXPECT_EQ(g_SoundPlayer, nullptr);
         EXPECT_EQ(g_pTitle, nullptr);
+        EXPECT_EQ(g_GameMenu, nullptr);
         EXPECT_EQ(g_GameState, nullptr);
         EXPECT_FALSE(DD_IfGraphInitialized());
         EXPECT_FALSE(DS_bInitialized);
