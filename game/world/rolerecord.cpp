@@ -1,0 +1,68 @@
+#include "world/rolerecord.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/files.h"
+
+// Records are read as they lie in the file: the layout is little-endian and pointer-free.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+template <size_t N>
+void Terminate(char (&text)[N]) {
+    text[N - 1] = 0;
+}
+
+void TerminateTexts(CRoleRecord& r) {
+    Terminate(r.m_szName);
+    Terminate(r.m_szTalk);
+    Terminate(r.m_szAniPack);
+    for (auto& action : r.m_szAniNames)
+        for (auto& name : action) Terminate(name);
+    Terminate(r.m_szAttackAni);
+    Terminate(r.m_szEnemyPic);
+}
+
+}  // namespace
+
+void CRoleRecord::Reset() {
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+    m_nId = -1;
+}
+
+bool ROLE_ReadFromFile(int32_t nId, const char* szFile, CRoleRecord* record) {
+    if (record == nullptr) return false;
+    if (szFile == nullptr) szFile = ROLE_FILE;
+    FILE* fp = plat::OpenFile(szFile, "rb");
+    if (fp == nullptr) {
+        char text[400];
+        std::snprintf(text, sizeof text, "\n在打开人物文件：%s文件时出错\n", szFile);
+        OutputDebugStringA(text);
+        return false;
+    }
+    uint8_t header[ROLE_FILE_HEADER];
+    const bool headerRead = std::fread(header, 1, sizeof header, fp) == sizeof header;
+    if (!headerRead || std::strncmp(reinterpret_cast<const char*>(header + 4), ROLE_FILE_MAGIC, 64) != 0) {
+        OutputDebugStringA("打开的不是Kelvarin人物文件！");
+        std::fclose(fp);
+        return false;
+    }
+    int32_t count;
+    std::memcpy(&count, header + 68, sizeof count);
+    // A record is taken only when it was read whole.
+    std::unique_ptr<CRoleRecord> candidate(ZE_NEW CRoleRecord);
+    bool found = false;
+    for (int32_t i = 0; i < count && !found; ++i) {
+        if (std::fread(candidate.get(), ROLE_RECORD_SIZE, 1, fp) != 1) break;
+        found = candidate->m_nId == nId;
+    }
+    std::fclose(fp);
+    if (!found) return false;
+    TerminateTexts(*candidate);
+    std::memcpy(static_cast<void*>(record), candidate.get(), sizeof *record);
+    return true;
+}

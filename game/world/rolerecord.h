@@ -1,0 +1,110 @@
+// The character record: every character of the game (party members and their alternate
+// forms, map characters, script roles, enemies) is one 9,980-byte record, stored raw in the
+// character file "QEL.hmn" and in saved games, so its layout is binding to the byte.
+//
+// QEL.hmn: 0 an unused uint32; 4 the 64-byte GBK magic "Kelvarin人物文件" (NUL-padded);
+// 68 the int32 record count; 72 the records, in any order, found by their id.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tools/debugapi.h"
+
+#define ROLE_FILE "QEL.hmn"
+#define ROLE_FILE_MAGIC "Kelvarin人物文件"
+#define ROLE_FILE_HEADER 72
+#define ROLE_RECORD_SIZE 9980
+
+#define ROLE_ITEMS 128
+#define ROLE_EQUIPS 4
+#define ROLE_ACTIONS 30
+#define ROLE_DIRS 4
+// Directions and the actions the map uses.
+#define ROLE_DIR_RIGHT 0
+#define ROLE_DIR_DOWN 1
+#define ROLE_DIR_LEFT 2
+#define ROLE_DIR_UP 3
+#define ROLE_ACTION_STAND 0
+#define ROLE_ACTION_WALK 1
+
+// What joins the inventory with the character (up to the first count of 0), or an enemy's
+// drop with its chance in percent.
+struct ROLE_ItemEntry {
+    int32_t nId;
+    int32_t nCount;
+    int32_t nPercent;
+};
+static_assert(sizeof(ROLE_ItemEntry) == 12);
+
+class CRoleRecord : public CMemObject {
+public:
+    CRoleRecord() { Reset(); }
+    // Zeroes every field; the id becomes -1.
+    void Reset();
+
+    int32_t m_nUnused0;
+    int32_t m_nUnused4;
+    int32_t m_nUnused8;
+    int32_t m_nId;            // the key in the character file; 0 or less names nobody
+    char m_szName[128];
+    int32_t m_nTurnOrder;     // the battle sorts its fighters by it
+    char m_szTalk[128];       // runs when the leader talks to the character
+    uint8_t m_bUnused276;
+    uint8_t m_Pad277[3];
+    int32_t m_nHP;
+    int32_t m_nMaxHP;
+    int32_t m_nMP;
+    int32_t m_nMaxMP;
+    int32_t m_nAttack;
+    int32_t m_nDefence;
+    int32_t m_nBattle[4];          // further battle values
+    int32_t m_nEquip[ROLE_EQUIPS];  // item ids worn; 0 empty; the fourth is the treasure
+    ROLE_ItemEntry m_Items[ROLE_ITEMS];
+    int32_t m_nUnused1872;
+    uint8_t m_Unused1876[40];
+    char m_szAniPack[128];    // the pack of the action animations
+    char m_szAniNames[ROLE_ACTIONS][ROLE_DIRS][64];  // [action][direction]; empty: none
+    uint8_t m_Unused9724[48];
+    int32_t m_nRage;
+    int32_t m_nMaxRage;
+    int32_t m_nAltForm;       // the record id of the other form
+    int32_t m_nMoney;         // brought to the party on joining
+    char m_szAttackAni[64];
+    char m_szEnemyPic[128];   // under "menu\enemypic\"
+};
+static_assert(sizeof(CRoleRecord) == 9980);
+static_assert(offsetof(CRoleRecord, m_nUnused0) == 0);
+static_assert(offsetof(CRoleRecord, m_nUnused4) == 4);
+static_assert(offsetof(CRoleRecord, m_nUnused8) == 8);
+static_assert(offsetof(CRoleRecord, m_nId) == 12);
+static_assert(offsetof(CRoleRecord, m_szName) == 16);
+static_assert(offsetof(CRoleRecord, m_nTurnOrder) == 144);
+static_assert(offsetof(CRoleRecord, m_szTalk) == 148);
+static_assert(offsetof(CRoleRecord, m_bUnused276) == 276);
+static_assert(offsetof(CRoleRecord, m_nHP) == 280);
+static_assert(offsetof(CRoleRecord, m_nMaxHP) == 284);
+static_assert(offsetof(CRoleRecord, m_nMP) == 288);
+static_assert(offsetof(CRoleRecord, m_nMaxMP) == 292);
+static_assert(offsetof(CRoleRecord, m_nAttack) == 296);
+static_assert(offsetof(CRoleRecord, m_nDefence) == 300);
+static_assert(offsetof(CRoleRecord, m_nBattle) == 304);
+static_assert(offsetof(CRoleRecord, m_nEquip) == 320);
+static_assert(offsetof(CRoleRecord, m_Items) == 336);
+static_assert(offsetof(CRoleRecord, m_nUnused1872) == 1872);
+static_assert(offsetof(CRoleRecord, m_Unused1876) == 1876);
+static_assert(offsetof(CRoleRecord, m_szAniPack) == 1916);
+static_assert(offsetof(CRoleRecord, m_szAniNames) == 2044);
+static_assert(offsetof(CRoleRecord, m_Unused9724) == 9724);
+static_assert(offsetof(CRoleRecord, m_nRage) == 9772);
+static_assert(offsetof(CRoleRecord, m_nMaxRage) == 9776);
+static_assert(offsetof(CRoleRecord, m_nAltForm) == 9780);
+static_assert(offsetof(CRoleRecord, m_nMoney) == 9784);
+static_assert(offsetof(CRoleRecord, m_szAttackAni) == 9788);
+static_assert(offsetof(CRoleRecord, m_szEnemyPic) == 9852);
+
+// Fills `record` with the first record of the character file (null: "QEL.hmn") whose id is
+// `nId`; its texts are terminated inside their fields. False, with the record unchanged,
+// when the file cannot be opened or is no character file (both told to the debugger
+// output), or when no whole record holds the id.
+bool ROLE_ReadFromFile(int32_t nId, const char* szFile, CRoleRecord* record);

@@ -1,0 +1,118 @@
+// The character record's reset values and reading a record by id from the character file,
+// on byte images written at the documented offsets.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file_fixture.h"
+#include "platform/headless.h"
+#include "world/rolerecord.h"
+
+namespace hl = plat::headless;
+
+namespace {
+
+using namespace worldtest;
+
+int32_t At(const void* base, size_t off) {
+    int32_t v;
+    std::memcpy(&v, static_cast<const uint8_t*>(base) + off, 4);
+    return v;
+}
+
+// A character file holding one record per id, each with its place (from 1) as HP and a name.
+Bytes Hmn(const std::vector<int32_t>& ids, const std::string& name = "甲") {
+    Bytes b(72 + ids.size() * 9980, 0);
+    Put32(b, 0, 0xDEADBEEF);
+    std::memcpy(&b[4], "Kelvarin人物文件", std::strlen("Kelvarin人物文件"));
+    Put32(b, 68, uint32_t(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const size_t r = 72 + i * 9980;
+        Put32(b, r + 12, uint32_t(ids[i]));
+        Put32(b, r + 280, uint32_t(i + 1));
+        std::memcpy(&b[r + 16], name.data(), name.size());
+    }
+    return b;
+}
+
+using RoleFileTest = worldtest::FileTest;
+
+}  // namespace
+
+TEST(RoleRecord, ResetZeroesAllButTheId) {
+    std::unique_ptr<CRoleRecord> r(ZE_NEW CRoleRecord);
+    std::memset(static_cast<void*>(r.get()), 0x77, sizeof *r);
+    r->Reset();
+    const auto* raw = reinterpret_cast<const uint8_t*>(r.get());
+    EXPECT_EQ(At(raw, 12), -1);
+    for (size_t i = 0; i < 9980; ++i) {
+        if (i < 12 || i >= 16) {
+            ASSERT_EQ(raw[i], 0) << i;
+        }
+    }
+    EXPECT_EQ(CRoleRecord().m_nId, -1);
+}
+
+TEST_F(RoleFileTest, FirstRecordWithTheIdIsTakenWhole) {
+    Bytes file = Hmn({7, 1049, 7});
+    std::memset(&file[72 + 9980 + 9852], 'p', 128);  // the enemy picture fills its field
+    Put32(file, 72 + 9980 + 9780, 1);                 // alternate form
+    WriteFile("QEL.hmn", file);
+    std::unique_ptr<CRoleRecord> r(ZE_NEW CRoleRecord);
+    ASSERT_TRUE(ROLE_ReadFromFile(7, nullptr, r.get()));
+    EXPECT_EQ(r->m_nId, 7);
+    EXPECT_EQ(r->m_nHP, 1);
+    EXPECT_STREQ(r->m_szName, "甲");
+    ASSERT_TRUE(ROLE_ReadFromFile(1049, "qel.HMN", r.get()));
+    EXPECT_EQ(r->m_nHP, 2);
+    EXPECT_EQ(r->m_nAltForm, 1);
+    EXPECT_EQ(std::strlen(r->m_szEnemyPic), 127u);
+    EXPECT_EQ(hl::DebugOutput(), "");
+}
+
+TEST_F(RoleFileTest, FailuresLeaveTheRecordAsItWas) {
+    const Bytes good = Hmn({7, 8});
+    Bytes foreign = good, negative = good, beyond = good, partial = good, noHeader(good.begin(), good.begin() + 60);
+    foreign[5] = 'E';
+    Put32(negative, 68, uint32_t(-1));
+    Put32(beyond, 68, 5);
+    partial.resize(good.size() - 1);
+    struct Case {
+        const char* what;
+        const Bytes* bytes;
+        int32_t id;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"no such id", &good, 9, ""},
+        {"id 0", &good, 0, ""},
+        {"foreign magic", &foreign, 7, "打开的不是Kelvarin人物文件！"},
+        {"header cut", &noHeader, 7, "打开的不是Kelvarin人物文件！"},
+        {"negative count", &negative, 7, ""},
+        {"count beyond the records", &beyond, 9, ""},
+        {"partial last record", &partial, 8, ""},
+        {"missing file", nullptr, 7, "\n在打开人物文件：Gone.hmn文件时出错\n"},
+    };
+    std::unique_ptr<CRoleRecord> r(ZE_NEW CRoleRecord);
+    r->m_nId = 555;
+    std::strcpy(r->m_szName, "keep");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* name = "Gone.hmn";
+        if (c.bytes) {
+            WriteFile("Case.hmn", *c.bytes);
+            name = "Case.hmn";
+        }
+        hl::ClearDebugOutput();
+        EXPECT_FALSE(ROLE_ReadFromFile(c.id, name, r.get()));
+        EXPECT_EQ(r->m_nId, 555);
+        EXPECT_STREQ(r->m_szName, "keep");
+        EXPECT_EQ(hl::DebugOutput(), c.output);
+    }
+    // The record before a partial one is still found.
+    WriteFile("Case.hmn", partial);
+    EXPECT_TRUE(ROLE_ReadFromFile(7, "Case.hmn", r.get()));
+}
