@@ -1,49 +1,96 @@
 #include "world/foodtable.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/files.h"
+#include "world/itemlist.h"
+
+// Cells go to and from files as the bytes they are in memory.
+static_assert(std::endian::native == std::endian::little);
 
 CFoodTable g_FoodTable;
 
 namespace {
 
-constexpr size_t kCells = FOOD_INGREDIENTS * FOOD_INGREDIENTS + FOOD_INGREDIENTS;
+constexpr int kIngredientCategory = 7;
+constexpr size_t kTableBytes = (FOOD_INGREDIENTS * FOOD_INGREDIENTS + FOOD_INGREDIENTS) * FOOD_TOOLS * 4;
 
 bool InRange(int i) { return i >= 0 && i < FOOD_INGREDIENTS; }
 
+// An id that is no ingredient counts as the first one.
+int IndexOrFirst(int32_t id) {
+    const int index = FOOD_IngredientIndex(id);
+    return index < 0 ? 0 : index;
+}
+
 }  // namespace
 
-CFoodTable::CFoodTable() : m_Pair{}, m_Single{} {}
+int FOOD_IngredientIndex(int32_t id) {
+    for (int i = 0;; ++i) {
+        const ITEM_Struct* item = g_ItemList.Get(i, kIngredientCategory);
+        if (item == nullptr) return -1;
+        if (item->nID == id) return i;
+    }
+}
+
+CFoodTable::CFoodTable() { Reset(); }
+
+CFoodTable::~CFoodTable() { Reset(); }
+
+void CFoodTable::Reset() {
+    std::memset(m_Pair, 0, sizeof m_Pair);
+    std::memset(m_Single, 0, sizeof m_Single);
+}
+
+int32_t* CFoodTable::Cell(int a, int b, int tool) {
+    if (!InRange(a) || tool < 0 || tool >= FOOD_TOOLS) return nullptr;
+    if (b < 1) return &m_Single[a][tool];
+    return InRange(b) ? &m_Pair[a][b][tool] : nullptr;
+}
+
+void CFoodTable::Set(int32_t first, int32_t second, int32_t dish, int tool) {
+    const int a = IndexOrFirst(first);
+    if (second < 1) {
+        if (int32_t* cell = Cell(a, 0, tool)) *cell = dish;
+        return;
+    }
+    const int b = IndexOrFirst(second);
+    if (!InRange(a) || !InRange(b) || tool < 0 || tool >= FOOD_TOOLS) return;
+    m_Pair[a][b][tool] = dish;
+    m_Pair[b][a][tool] = dish;
+}
+
+int32_t CFoodTable::Get(int32_t first, int32_t second, int tool) const {
+    const int a = IndexOrFirst(first);
+    if (second < 1) return GetCell(a, 0, tool);
+    const int b = IndexOrFirst(second);
+    if (!InRange(a) || !InRange(b) || tool < 0 || tool >= FOOD_TOOLS) return 0;
+    return m_Pair[a][b][tool];
+}
+
+int32_t CFoodTable::GetCell(int a, int b, int tool) const {
+    const int32_t* cell = const_cast<CFoodTable*>(this)->Cell(a, b, tool);
+    return cell != nullptr ? *cell : 0;
+}
+
+int CFoodTable::Save(const char* file) const {
+    return plat::ReplaceFile(file, [this](FILE* fp) {
+        return std::fwrite(m_Pair, 1, sizeof m_Pair, fp) == sizeof m_Pair && std::fwrite(m_Single, 1, sizeof m_Single, fp) == sizeof m_Single;
+    }) ? 1 : 0;
+}
 
 int CFoodTable::Load(const char* file) {
     if (file == nullptr || file[0] == 0) return 0;
     FILE* fp = plat::OpenFile(file, "rb");
     if (fp == nullptr) return 0;
-    std::vector<uint8_t> raw(kCells * FOOD_TOOLS * 4);
+    std::vector<uint8_t> raw(kTableBytes);
     const bool ok = std::fread(raw.data(), 1, raw.size(), fp) == raw.size();
     std::fclose(fp);
     if (!ok) return 0;
-    size_t at = 0;
-    auto next = [&]() {
-        const uint8_t* p = &raw[at];
-        at += 4;
-        return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-    };
-    for (auto& row : m_Pair)
-        for (auto& cell : row)
-            for (auto& dish : cell) dish = next();
-    for (auto& cell : m_Single)
-        for (auto& dish : cell) dish = next();
+    std::memcpy(m_Pair, raw.data(), sizeof m_Pair);
+    std::memcpy(m_Single, raw.data() + sizeof m_Pair, sizeof m_Single);
     return 1;
-}
-
-int32_t CFoodTable::GetPair(int a, int b, int tool) const {
-    return InRange(a) && InRange(b) && tool >= 0 && tool < FOOD_TOOLS ? m_Pair[a][b][tool] : 0;
-}
-
-int32_t CFoodTable::GetSingle(int a, int tool) const {
-    return InRange(a) && tool >= 0 && tool < FOOD_TOOLS ? m_Single[a][tool] : 0;
 }

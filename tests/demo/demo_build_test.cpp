@@ -224,43 +224,34 @@ TEST_F(DemoData, EventFileRunsItsCommandLines) {
 // so the database must hold those items and four cooking tools; the table's recipes must
 // give dishes the database knows.
 TEST_F(DemoData, ItemDatabaseAndRecipesLoadIntoTheGame) {
-    auto items = std::make_unique<CItemList>();
-    items->Load("Object.QEL");
-    ASSERT_GT(items->GetCount(), 10);
-    std::vector<std::int32_t> ids, ingredients;
-    int tools = 0;
-    for (int n = 0; n < items->GetCount(); ++n) {
-        const std::uint8_t* rec = items->GetRecord(n);
-        std::int32_t id;
-        std::memcpy(&id, rec, 4);
+    g_ItemList.Load("Object.QEL");
+    ASSERT_GT(g_ItemList.GetCount(-1), 10);
+    std::vector<std::int32_t> ids;
+    for (int n = 0; n < g_ItemList.GetCount(-1); ++n) {
+        const ITEM_Struct* rec = g_ItemList.Get(n, -1);
         if (!ids.empty()) {
-            EXPECT_GT(id, ids.back());  // sorted, no id twice
+            EXPECT_GT(rec->nID, ids.back());  // sorted, no id twice
         }
-        ids.push_back(id);
-        EXPECT_NE(rec[4], 0) << id;  // named
-        tools += id > 70000 && id < 80000;
-        if (id > 80000 && id < 90000) ingredients.push_back(id);
+        ids.push_back(rec->nID);
+        EXPECT_NE(rec->szName[0], 0) << rec->nID;  // named
     }
-    EXPECT_EQ(tools, 4);
-    auto index = [&](std::int32_t id) {
-        const auto it = std::find(ingredients.begin(), ingredients.end(), id);
-        EXPECT_NE(it, ingredients.end()) << id;
-        return static_cast<int>(it - ingredients.begin());
-    };
+    EXPECT_EQ(g_ItemList.GetCount(6), 4);  // cooking tools
+    const int ingredients = g_ItemList.GetCount(7);
+    EXPECT_GE(FOOD_IngredientIndex(80101), 0);
+    EXPECT_GE(FOOD_IngredientIndex(80102), 0);
     auto food = std::make_unique<CFoodTable>();
     ASSERT_EQ(food->Load("Food.fod"), 1);
-    EXPECT_EQ(food->GetPair(index(80101), index(80102), 0), 80103);
-    EXPECT_EQ(food->GetPair(index(80102), index(80101), 0), 80103);
+    EXPECT_EQ(food->Get(80101, 80102, 0), 80103);
+    EXPECT_EQ(food->Get(80102, 80101, 0), 80103);
+    // Every dish the table names is in the database (pair cells [a][0] mirror [0][a]).
     int recipes = 0;
-    for (int a = 0; a < FOOD_INGREDIENTS; ++a)
-        for (int tool = 0; tool < FOOD_TOOLS; ++tool) {
-            std::vector<std::int32_t> dishes{food->GetSingle(a, tool)};
-            for (int b = 0; b < FOOD_INGREDIENTS; ++b) dishes.push_back(food->GetPair(a, b, tool));
-            for (std::int32_t dish : dishes)
-                if (dish != 0) {
+    for (int a = 0; a < ingredients; ++a)
+        for (int b = 0; b < ingredients; ++b)
+            for (int tool = 0; tool < FOOD_TOOLS; ++tool)
+                if (const std::int32_t dish = food->GetCell(a, b, tool); dish != 0) {
                     ++recipes;
                     EXPECT_NE(std::find(ids.begin(), ids.end(), dish), ids.end()) << dish;
                 }
-        }
     EXPECT_GE(recipes, 3);
+    g_ItemList.Clear();
 }

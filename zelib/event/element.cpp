@@ -279,32 +279,24 @@ int EVE_SaveEvent(const char* savefilename) {
     }
     // The table goes to a fresh file that replaces the old one only once it is whole, so a
     // failed save leaves the previous one as it was.
-    const std::string temp = std::string(savefilename) + ".new";
-    FILE* fp = plat::OpenFile(temp.c_str(), "wb");
-    DEBUG_Assert(fp != NULL);
-    if (fp == nullptr) return 0;
-
-    DWORD count = 0;
-    for (DWORD i = 0; i < kTableSize; ++i)
-        if (g_CurrentCmd.GetPtr(i) != nullptr) ++count;
-    unsigned char head[4];
-    PutInt32(head, static_cast<std::int32_t>(count));
-    bool ok = std::fwrite(head, 1, sizeof head, fp) == sizeof head;
-    for (DWORD i = 0; ok && i < kTableSize; ++i) {
-        const CMD_Struct* cmd = g_CurrentCmd.GetPtr(i);
-        if (cmd == nullptr) continue;
-        ok = std::fwrite(cmd->szName, 1, sizeof cmd->szName, fp) == sizeof cmd->szName &&
-             std::fwrite(cmd->szValue, 1, sizeof cmd->szValue, fp) == sizeof cmd->szValue &&
-             std::fwrite(cmd->reserved, 1, sizeof cmd->reserved, fp) == sizeof cmd->reserved;
-    }
-    ok = (std::fclose(fp) == 0) && ok;
-    const std::string tempPath = plat::ResolvePath(temp.c_str());
-    if (ok) ok = std::rename(tempPath.c_str(), plat::ResolvePath(savefilename).c_str()) == 0;
-    if (!ok) {
-        std::remove(tempPath.c_str());
-        OutputDebugStringA("EVE_SaveEvent() Error : could not write the alias table !\n");
-    }
-    plat::FlushPathCache();
+    const bool ok = plat::ReplaceFile(savefilename, [](FILE* fp) {
+        DWORD count = 0;
+        for (DWORD i = 0; i < kTableSize; ++i)
+            if (g_CurrentCmd.GetPtr(i) != nullptr) ++count;
+        unsigned char head[4];
+        PutInt32(head, static_cast<std::int32_t>(count));
+        bool written = std::fwrite(head, 1, sizeof head, fp) == sizeof head;
+        for (DWORD i = 0; written && i < kTableSize; ++i) {
+            const CMD_Struct* cmd = g_CurrentCmd.GetPtr(i);
+            if (cmd == nullptr) continue;
+            written = std::fwrite(cmd->szName, 1, sizeof cmd->szName, fp) == sizeof cmd->szName &&
+                      std::fwrite(cmd->szValue, 1, sizeof cmd->szValue, fp) == sizeof cmd->szValue &&
+                      std::fwrite(cmd->reserved, 1, sizeof cmd->reserved, fp) == sizeof cmd->reserved;
+        }
+        return written;
+    });
+    DEBUG_Assert(ok);
+    if (!ok) OutputDebugStringA("EVE_SaveEvent() Error : could not write the alias table !\n");
     return ok ? 1 : 0;
 }
 

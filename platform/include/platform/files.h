@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace plat {
@@ -18,6 +19,11 @@ std::string ResolvePath(const char* gamePath);
 FILE* OpenFile(const char* gamePath, const char* mode);
 
 bool FileExists(const char* gamePath);
+
+// Creates a file whole: `write` fills a fresh file beside it ("wb"), which then takes the
+// file's place, so a failed write leaves an older file as it was. False when opening,
+// writing (write returned false), closing or the rename failed.
+bool ReplaceFile(const char* gamePath, const std::function<bool(FILE*)>& write);
 
 // Forget cached directory listings (after the tree changed behind the resolver's back).
 void FlushPathCache();

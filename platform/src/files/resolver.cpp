@@ -147,6 +147,20 @@ FILE* OpenFile(const char* gamePath, const char* mode) {
     return fopen(host.c_str(), m.c_str());
 }
 
+bool ReplaceFile(const char* gamePath, const std::function<bool(FILE*)>& write) {
+    if (!gamePath || !*gamePath) return false;
+    const std::string temp = std::string(gamePath) + ".new";
+    FILE* fp = OpenFile(temp.c_str(), "wb");
+    if (!fp) return false;
+    bool ok = write(fp);
+    ok = fclose(fp) == 0 && ok;
+    const std::string tempPath = ResolvePath(temp.c_str());
+    if (ok) ok = rename(tempPath.c_str(), ResolvePath(gamePath).c_str()) == 0;
+    if (!ok) remove(tempPath.c_str());
+    FlushPathCache();
+    return ok;
+}
+
 bool FileExists(const char* gamePath) {
     if (!gamePath || !*gamePath) return false;
     struct stat st;

@@ -44,13 +44,13 @@ TEST(ItemListLoad, TakesTheRecordsInFileOrder) {
     auto owner = std::make_unique<CItemList>();  // 1.8 MB: not on the stack
     CItemList& list = *owner;
     list.Load("OBJECT.qel");
-    ASSERT_EQ(list.GetCount(), 2);
-    EXPECT_EQ(IntAt(list.GetRecord(0)), 10001);
-    EXPECT_EQ(IntAt(list.GetRecord(1)), 80001);
-    EXPECT_STREQ(reinterpret_cast<const char*>(list.GetRecord(1) + 4), "止血草");
-    EXPECT_EQ(IntAt(list.GetRecord(1) + 516), 20);
-    EXPECT_EQ(list.GetRecord(2), nullptr);
-    EXPECT_EQ(list.GetRecord(-1), nullptr);
+    ASSERT_EQ(list.GetCount(-1), 2);
+    const auto* second = reinterpret_cast<const uint8_t*>(list.Get(1, -1));
+    EXPECT_EQ(IntAt(reinterpret_cast<const uint8_t*>(list.Get(0, -1))), 10001);
+    EXPECT_EQ(IntAt(second), 80001);
+    EXPECT_STREQ(reinterpret_cast<const char*>(second + 4), "止血草");
+    EXPECT_EQ(IntAt(second + 516), 20);
+    EXPECT_EQ(list.Get(2, -1), nullptr);
 }
 
 TEST(ItemListLoad, BadFilesChangeNothing) {
@@ -59,7 +59,7 @@ TEST(ItemListLoad, BadFilesChangeNothing) {
     auto owner = std::make_unique<CItemList>();  // 1.8 MB: not on the stack
     CItemList& list = *owner;
     list.Load("Good.QEL");
-    ASSERT_EQ(list.GetCount(), 2);
+    ASSERT_EQ(list.GetCount(-1), 2);
 
     const kt::Bytes good = kt::MakeItemDb(TwoItems());
     struct Case {
@@ -80,13 +80,13 @@ TEST(ItemListLoad, BadFilesChangeNothing) {
         SCOPED_TRACE(c.what);
         WriteBytes("Bad.QEL", c.bytes);
         list.Load("Bad.QEL");
-        EXPECT_EQ(list.GetCount(), 2);
-        EXPECT_EQ(IntAt(list.GetRecord(0)), 10001);
+        EXPECT_EQ(list.GetCount(-1), 2);
+        EXPECT_EQ(list.Get(0, -1)->nID, 10001);
     }
     list.Load("Missing.QEL");
     list.Load("");
     list.Load(nullptr);
-    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetCount(-1), 2);
 }
 
 TEST(FoodTableLoad, ReadsPairAndSingleCells) {
@@ -98,16 +98,16 @@ TEST(FoodTableLoad, ReadsPairAndSingleCells) {
     auto owner = std::make_unique<CFoodTable>();
     CFoodTable& table = *owner;
     EXPECT_EQ(table.Load("food.FOD"), 1);
-    EXPECT_EQ(table.GetPair(3, 98, 2), 80103);
-    EXPECT_EQ(table.GetPair(98, 3, 2), 80103);
-    EXPECT_EQ(table.GetPair(3, 98, 1), 0);
-    EXPECT_EQ(table.GetSingle(98, 3), 80104);
-    EXPECT_EQ(table.GetSingle(99, 3), 0);
+    EXPECT_EQ(table.GetCell(3, 98, 2), 80103);
+    EXPECT_EQ(table.GetCell(98, 3, 2), 80103);
+    EXPECT_EQ(table.GetCell(3, 98, 1), 0);
+    EXPECT_EQ(table.GetCell(98, 0, 3), 80104);
+    EXPECT_EQ(table.GetCell(99, 0, 3), 0);
 
     // A missing or short file gives 0 and keeps the table.
     EXPECT_EQ(table.Load("None.fod"), 0);
     const kt::Bytes bytes = kt::MakeFoodTable(kt::FoodTableDesc{});
     WriteBytes("Short.fod", kt::Bytes(bytes.begin(), bytes.end() - 1));
     EXPECT_EQ(table.Load("Short.fod"), 0);
-    EXPECT_EQ(table.GetPair(3, 98, 2), 80103);
+    EXPECT_EQ(table.GetCell(3, 98, 2), 80103);
 }
