@@ -66,7 +66,8 @@ TEST(SaveFormat, OffsetsAndSizesAreTheDocumentedOnes) {
         {"quick slot", SAVE_QUICK_SLOT, 0},
         {"last slot", SAVE_LAST_SLOT, 4},
         // The inventory's records are the item database's.
-        {"item database record", ITEM_RECORD_SIZE, 1808},
+        {"item database record", long(sizeof(ITEM_Struct)), 1808},
+        {"inventory object", long(sizeof(CItemList)), 1809812},
     };
     for (const Case& c : cases) EXPECT_EQ(c.value, c.documented) << c.what;
 }
