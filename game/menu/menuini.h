@@ -4,7 +4,8 @@
 
 #define MENU_INI_FILE "Pictures\\QEL_Menu.INI"
 
-// Reads up to nCount values of the key that follow the section's header into successive
-// buffers of nSize bytes starting at pBuffers; buffers without a value are left empty. The
-// number of values read; 0 when the file or the section is missing.
+// Reads up to nCount values of the key from the section's own lines (up to the next
+// section's header) into successive buffers of nSize bytes starting at pBuffers; buffers
+// without a value are left empty. The number of values read; 0 when the file or the
+// section is missing.
 int MENU_ReadIniValues(const char* szSection, const char* szKey, char* pBuffers, int nSize, int nCount);

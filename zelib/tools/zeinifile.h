@@ -52,6 +52,8 @@ public:
     FILE* GetFile() const { return m_fp; }
     char* GetBuffer() const { return lpBuf; }
     int GetLength() const { return FileLength; }
+    // Where the next search starts: a byte offset into GetBuffer().
+    int GetCursor() const { return m_nCursor; }
     int GetMode() const { return m_bRead; }
     int IsScrambled() const { return m_bScrambled; }
     void SetScrambled(int flag) { m_bScrambled = flag; }
