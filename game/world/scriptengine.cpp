@@ -431,6 +431,7 @@ int CScriptEngine::RunCommand(const char* lpszCommand) {
 
 int CScriptEngine::Run() {
     if (!m_bRunning) return 0;
+    int executed = 0;
     while (!m_bWaiting) {
         if (g_nScriptCurLine >= g_nScriptLineCount || g_nScriptCurLine < 0) {
             m_bRunning = false;
@@ -443,6 +444,11 @@ int CScriptEngine::Run() {
         }
         char line[SCRIPT_LINE_SIZE];
         std::memcpy(line, g_ScriptLines[g_nScriptCurLine], sizeof line);
+        if (executed == SCRIPT_MAX_LINES_PER_RUN) {
+            StopRunaway(line);
+            return 0;
+        }
+        ++executed;
         const unsigned serial = g_nTableSerial;
         Evaluate(line);
         // The line stopped this engine, or replaced the script under it: the line that
@@ -457,6 +463,18 @@ int CScriptEngine::Run() {
         }
     }
     return -1;
+}
+
+// A script that loops without ever waiting would hold the frame for good: it is reported
+// with the line it stands at and stopped, and whatever waits for its end goes on.
+void CScriptEngine::StopRunaway(const char* line) {
+    char text[SCRIPT_LINE_SIZE + 128];
+    std::snprintf(text, sizeof text, "Error:脚本一帧内执行了 %d 行仍未等待，已停止于第 %d 行：%s\n",
+                  SCRIPT_MAX_LINES_PER_RUN, g_nScriptCurLine + 1, line);
+    SCRIPT_Error("%s", text);
+    SCRIPT_ConsolePrint(text);
+    StopRunning();
+    SendMessage(SCRIPT_GetMainWindow(), WM_SCRIPT_END, 0, 0);
 }
 
 int CScriptEngine::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -13,6 +13,7 @@
 
 #define SCRIPT_MAX_LINES 1024
 #define SCRIPT_LINE_SIZE 1024
+#define SCRIPT_MAX_LINES_PER_RUN 100000
 #define _MAX_NUMBER_OF_LABEL 32
 #define SCRIPT_MAX_VARS 16
 #define SCRIPT_MAX_FLAGS 128
@@ -64,7 +65,9 @@ public:
     // runs. The dispatch result, or 0 when refused.
     int RunCommand(const char* lpszCommand);
     // Per frame: runs lines until a command makes the engine wait or the script ends.
-    // 0 not running, 2 the script ended in this step, -1 waiting.
+    // 0 not running, 2 the script ended in this step, -1 waiting. A script that runs
+    // SCRIPT_MAX_LINES_PER_RUN lines in one step without waiting is reported, stopped and
+    // ended (0).
     int Run();
     // Always 1.
     int OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -83,6 +86,8 @@ public:
     static BOOL LoadScriptFile(const char* lpszFile);
 
 private:
+    void StopRunaway(const char* line);
+
     bool m_bWaiting;
     bool m_bRunning;
 };

@@ -222,6 +222,31 @@ TEST_F(ScriptTest, GotoJumpsToLabels) {
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Rec:x", "Rec:x", "Rec:x", "Rec:done"}));
 }
 
+TEST_F(ScriptTest, ALoopThatNeverWaitsIsStoppedAfterAHundredThousandLines) {
+    plat::headless::ClearDebugOutput();
+    // Two lines a turn: the 100,001st line would be the Goto of turn 50,001.
+    EXPECT_EQ(Start({":Top", "Tick()", "Goto(Top)", "Rec(never)"}), 0);
+    EXPECT_EQ(g_ticks, 50000);
+    EXPECT_FALSE(m_engine->IsRunning());
+    EXPECT_EQ(g_endMessages, 1) << "what waits for the script's end goes on";
+    const std::string log = plat::headless::DebugOutput();
+    EXPECT_NE(log.find("100000"), std::string::npos) << log;
+    EXPECT_NE(log.find("Tick()"), std::string::npos) << "the line it stopped at is named";
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_EQ(m_engine->Run(), 0);
+
+    // The count starts again with every step: a wait after some 90,000 lines, then a
+    // whole 100,000 more in the next step.
+    g_ticks = 0;
+    g_endMessages = 0;
+    EXPECT_EQ(Start({":Top", "Tick()", "IF(Tick()==60000)", "Hold", "Goto(Top)"}), -1);
+    EXPECT_EQ(g_ticks, 60000);
+    SendMessage(SCRIPT_GetMainWindow(), WM_SCRIPT_WAIT, 0, 0);
+    EXPECT_EQ(m_engine->Run(), 0);
+    EXPECT_EQ(g_ticks, 60000 + 2 * 33333) << "the Goto, then 33,333 turns of three lines";
+    EXPECT_EQ(g_endMessages, 1);
+}
+
 TEST_F(ScriptTest, IfOrElseOnTheLastLineEndsTheScript) {
     for (const char* last : {"IF(0)", "ELSE", "Goto(End)"}) {
         EXPECT_EQ(Start({"Rec(a)", last, ":End"}), 2) << last;
