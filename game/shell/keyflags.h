@@ -3,7 +3,12 @@
 // scene's player control and the menu manager poll the flags and clear what they take.
 // The menu manager turns held keys into WM_GAME_KEY once a frame; the window procedure
 // sends Esc as WM_GAME_KEY the moment it is pressed.
+//
+// A key pressed and released between two frames would leave no trace for the pollers, so
+// its release waits: the flag stays set until the end of the first frame after the press.
 #pragma once
+
+#include "platform/wintypes.h"
 
 // Menu key: wParam one of the GAMEKEY_ codes, lParam 0.
 #define WM_GAME_KEY 0x8008
@@ -16,3 +21,11 @@ extern int g_KeyLeft;
 extern int g_KeyUp;
 extern int g_KeyRight;
 extern int g_KeyDown;
+
+// The window procedure's key-down and key-up; keys without a flag are ignored.
+void KEYFLAG_Press(WPARAM vk);
+void KEYFLAG_Release(WPARAM vk);
+// The end of a frame: releases that waited for a frame to see their press take effect.
+void KEYFLAG_EndFrame();
+// Every flag cleared, nothing waiting (an activation change).
+void KEYFLAG_ClearAll();

@@ -14,21 +14,6 @@ namespace {
 // -1 once the shutdown has deleted the state: no mode runs then.
 int CurrentMode() { return g_GameState != nullptr ? g_GameState->GetState() : -1; }
 
-int* HeldFlag(WPARAM key) {
-    switch (key) {
-        case VK_RETURN: return &g_KeyEnter;
-        case VK_ESCAPE: return &g_KeyEsc;
-        case VK_SPACE: return &g_KeySpace;
-        case VK_LEFT: return &g_KeyLeft;
-        case VK_UP: return &g_KeyUp;
-        case VK_RIGHT: return &g_KeyRight;
-        case VK_DOWN: return &g_KeyDown;
-        default: return nullptr;
-    }
-}
-
-void ClearHeldKeys() { g_KeyLeft = g_KeyRight = g_KeyUp = g_KeyDown = g_KeyEnter = g_KeyEsc = g_KeySpace = 0; }
-
 void Forward(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (g_Console != nullptr && g_Console->IsVisible()) g_Console->OnMessage(hWnd, msg, wParam, lParam);
     // The console may have ended the run (its exit posts, but a handler may not).
@@ -86,6 +71,7 @@ void GameDrawFrame() {
     }
     if (g_bFlipEnable) DD_FlipScreen();
     g_FrameCounter.Tick();
+    KEYFLAG_EndFrame();
 }
 
 LRESULT MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -98,18 +84,18 @@ LRESULT MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_ACTIVATEAPP:
             g_bAppActive = wParam != 0 ? 1 : 0;
-            ClearHeldKeys();
+            KEYFLAG_ClearAll();
             return 0;
         case WM_SETCURSOR: SetCursor(nullptr); return 1;
         case WM_KEYDOWN:
-            if (int* flag = HeldFlag(wParam)) *flag = 1;
+            KEYFLAG_Press(wParam);
             // The menu hears Esc once, now; the held flag is for pollers, not a second send.
             if (wParam == VK_ESCAPE) SendMessageA(DD_GetMainWindow(), WM_GAME_KEY, GAMEKEY_ESC, 0);
             if (wParam == VK_F1 && g_bDevUnlocked && g_Console != nullptr)
                 g_Console->SetVisible(g_Console->IsVisible() ? FALSE : TRUE);
             break;
         case WM_KEYUP:
-            if (int* flag = HeldFlag(wParam)) *flag = 0;
+            KEYFLAG_Release(wParam);
             break;
         case WM_CHAR:
             g_KeySequence.OnChar(static_cast<int>(wParam & 0xFF));

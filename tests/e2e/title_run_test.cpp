@@ -223,3 +223,17 @@ TEST_F(TitleRun, EscSkipsTheIntro) {
     EXPECT_GE(menuAt, 1500u);
     EXPECT_LT(menuAt, 1600u);
 }
+
+TEST_F(TitleRun, QuickTapsBetweenFramesMoveTheStartMenu) {
+    Timeline t;
+    t.At(1500, [] { plat::headless::PressKey(VK_ESCAPE); });
+    // Each key goes down and up before the next frame reads the held keys.
+    for (uint64_t at : {3000, 3200, 3400}) t.At(at, [] { plat::headless::PressKey(VK_DOWN); });
+    t.At(3600, [] { plat::headless::PressKey(VK_RETURN); });
+    t.At(8000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    const uint64_t endedAt = plat::headless::Now();
+    t.Stop();
+    EXPECT_LT(endedAt, 4000u) << "three taps down and Enter pick Quit";
+}

@@ -45,11 +45,46 @@ TEST_F(GameTest, HeldKeyFlagsFollowKeyDownAndUp) {
         SCOPED_TRACE(c.vk);
         Send(WM_KEYDOWN, c.vk);
         EXPECT_EQ(*c.flag, 1);
+        UpdateFrame();
+        GameDrawFrame();
+        *c.flag = 1;  // as if no poller took it
         Send(WM_KEYUP, c.vk);
-        EXPECT_EQ(*c.flag, 0);
+        EXPECT_EQ(*c.flag, 0) << "a press a frame has seen ends with its release";
     }
     Send(WM_KEYDOWN, 'A');
     EXPECT_EQ(g_KeyEnter + g_KeyEsc + g_KeySpace + g_KeyLeft + g_KeyRight + g_KeyUp + g_KeyDown, 0);
+}
+
+TEST_F(GameTest, ATapBetweenTwoFramesHoldsItsFlagForOneFrame) {
+    Init();
+    for (int vk : {VK_DOWN, VK_SPACE}) {
+        int* flag = vk == VK_DOWN ? &g_KeyDown : &g_KeySpace;
+        Send(WM_KEYDOWN, vk);
+        Send(WM_KEYUP, vk);
+        EXPECT_EQ(*flag, 1) << "no frame has seen the press yet";
+        UpdateFrame();
+        GameDrawFrame();
+        EXPECT_EQ(*flag, 0) << "released once a frame has seen it";
+    }
+    // Pressed again before the frame: the key is held, the earlier release forgotten.
+    Send(WM_KEYDOWN, VK_LEFT);
+    Send(WM_KEYUP, VK_LEFT);
+    Send(WM_KEYDOWN, VK_LEFT);
+    UpdateFrame();
+    GameDrawFrame();
+    EXPECT_EQ(g_KeyLeft, 1);
+    Send(WM_KEYUP, VK_LEFT);
+    EXPECT_EQ(g_KeyLeft, 0);
+    // An activation change forgets a waiting release with the flags.
+    Send(WM_KEYDOWN, VK_UP);
+    Send(WM_KEYUP, VK_UP);
+    Send(WM_ACTIVATEAPP, 1);
+    EXPECT_EQ(g_KeyUp, 0);
+    Send(WM_KEYDOWN, VK_UP);
+    UpdateFrame();
+    GameDrawFrame();
+    EXPECT_EQ(g_KeyUp, 1);
+    Send(WM_KEYUP, VK_UP);
 }
 
 TEST_F(GameTest, ActivationChangeClearsHeldKeysAndStopsFrames) {
@@ -91,6 +126,8 @@ TEST_F(GameTest, EscSetsTheFlagAndReachesTheTitleOnce) {
     EXPECT_EQ(g_pTitle->GetState(), CTitle::START_MENU);
     EXPECT_FALSE(g_pTitle->GetScript().IsRunning());
     Send(WM_KEYUP, VK_ESCAPE);
+    UpdateFrame();
+    GameDrawFrame();
     EXPECT_EQ(g_KeyEsc, 0);
     EXPECT_EQ(g_pTitle->GetState(), CTitle::START_MENU);
 }
