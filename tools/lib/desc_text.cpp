@@ -60,6 +60,12 @@ std::int64_t ParseInt(const std::string& text, const std::string& what) {
     return v;
 }
 
+std::int32_t ParseInt32(const std::string& text, const std::string& what) {
+    const std::int64_t v = ParseInt(text, what);
+    if (v > INT32_MAX) throw std::invalid_argument(what + ": \"" + text + "\" is above 2147483647");
+    return static_cast<std::int32_t>(v);
+}
+
 std::uint8_t ParseByte(const std::string& text, const std::string& what) {
     const std::int64_t v = ParseInt(text, what);
     if (v < 0 || v > 255) throw std::invalid_argument(what + ": \"" + text + "\" is not a number from 0 to 255");

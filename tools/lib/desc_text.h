@@ -40,6 +40,8 @@ std::string ToGbkText(const std::string& utf8, const std::string& what);
 
 // Helpers for values: an integer, and a list split at commas or blanks.
 std::int64_t ParseInt(const std::string& text, const std::string& what);
+// A signed 32-bit number: above 2,147,483,647 is refused rather than wrapped.
+std::int32_t ParseInt32(const std::string& text, const std::string& what);
 // A number of 0 to 255 (a colour channel, a key byte); a larger one is refused, not cut.
 std::uint8_t ParseByte(const std::string& text, const std::string& what);
 std::vector<std::string> SplitList(const std::string& text);

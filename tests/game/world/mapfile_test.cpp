@@ -1,5 +1,5 @@
-// Map files through the game's reader and the scene's copy, on byte images written at the
-// documented offsets.
+// Map files through the game's reader and the scene's copy: builder-made files, and corrupt
+// variants of them patched at the documented offsets.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file_fixture.h"
+#include "lib/map_writer.h"
 #include "platform/headless.h"
 #include "world/mapfile.h"
 
@@ -19,61 +20,42 @@ namespace {
 using namespace worldtest;
 // File offsets: the body starts at 68.
 constexpr size_t kBody = 68;
-constexpr size_t kFileSize = 525696;
-
 
 size_t CellAt(int x, int y) { return kBody + 44160 + (size_t(y) * 120 + x) * 44; }
 
-// A map file whose cells hold the cleared values and whose lists are empty.
-Bytes EmptyMap() {
-    Bytes b(kFileSize, 0);
-    PutText(b, 0, "Kelvarin地图文件");
-    Put32(b, kBody + 64, uint32_t(-1));
-    for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 120; ++x)
-            for (size_t off : {16, 20, 24, 28, 32}) Put32(b, CellAt(x, y) + off, uint32_t(-1));
-    for (int e = 0; e < 20; ++e) Put32(b, kBody + 519360 + e * 120, uint32_t(-1));
-    return b;
+// A map file of the builder with empty lists: its cells hold the cleared values.
+Bytes EmptyMap() { return kt::MakeMapFile(kt::MapDesc{}); }
+
+// Every field the builder has set, texts longer than the scene's fields.
+kt::MapDesc FullMapDesc() {
+    kt::MapDesc m;
+    m.name = std::string(40, 'N');
+    m.picPack = "Map\\MapPic.GD";
+    m.background = "Village";
+    m.encounters = {301, 302};
+    m.music = "Music\\Village.mp3";
+    m.ambientPack = "SoundEffect\\Ambient.GD";
+    m.ambient = std::string(500, 'a');
+    m.battleBackground = "menu\\combatbk\\field.bmp";
+    m.roles = {{202, 0, 0, 0}, {203, 1, 0, 0}, {204, 2, 0, 0}, {201, 119, 89, 1}};
+    m.objects = {{3, 3, "MapObjAni.GD", "Tree"}, {4, 3, "MapObjAni.GD", "Tree"}, {118, 89, "MapObjAni.GD", "Well", -8, 12, 4.5f, 15.75f}};
+    m.triggers.resize(32);
+    m.triggers[31] = {1, 1, "LoadScene(Map\\Field.map,0)", {{117, 89}}};
+    m.SetSize(120, 90);
+    m.Cell(119, 89).level = 10;
+    m.Cell(5, 5).trigger = 0;
+    m.entries.resize(20);
+    m.entries[19].places = {{7, 8}};
+    return m;
 }
 
-// Every field set, texts longer than the scene's fields.
+// The builder's full map with the words it leaves to the game set, too.
 Bytes FullMap() {
-    Bytes b = EmptyMap();
-    PutText(b, kBody + 0, std::string(40, 'N'));
+    Bytes b = kt::MakeMapFile(FullMapDesc());
     Put32(b, kBody + 64, 11);
     Put32(b, kBody + 68, 22);
-    PutText(b, kBody + 72, "Map\\MapPic.GD");
-    PutText(b, kBody + 332, "Village");
-    Put32(b, kBody + 592, 301);
-    Put32(b, kBody + 596, 302);
-    const uint32_t role[6] = {201, 5, 6, 77, 1, 88};
-    for (int i = 0; i < 6; ++i) Put32(b, kBody + 672 + 24 * 3 + 4 * i, role[i]);
-    Put32(b, kBody + 672, 202);  // character 0, so character 3 is in the list
-    Put32(b, kBody + 672 + 24, 203);
-    Put32(b, kBody + 672 + 48, 204);
-    PutText(b, kBody + 1152 + 528 * 2, "MapObjAni.GD");
-    PutText(b, kBody + 1152 + 528 * 2 + 260, "Well");
-    Put32(b, kBody + 1152 + 528 * 2 + 520, uint32_t(-8));
-    Put32(b, kBody + 1152 + 528 * 2 + 524, 12);
-    Put32(b, kBody + 34944 + 288 * 31, 1);
-    Put32(b, kBody + 34944 + 288 * 31 + 4, 1);
-    PutText(b, kBody + 34944 + 288 * 31 + 8, "LoadScene(Map\\Field.map,0)");
-    const size_t c = CellAt(119, 89);
-    Put32(b, c + 0, 10);
-    Put32(b, c + 4, 1);
-    Put32(b, c + 16, 31);
-    Put32(b, c + 20, 3);
-    Put32(b, c + 24, 2);
-    PutFloat(b, c + 36, 4.5f);
-    PutFloat(b, c + 40, 15.75f);
-    Put32(b, CellAt(0, 0) + 20, 0);
-    Put32(b, kBody + 519360 + 120 * 19, 7);
-    Put32(b, kBody + 519360 + 120 * 19 + 4, 8);
-    Put32(b, kBody + 519360 + 120 * 19 + 8, uint32_t(-1));
-    PutText(b, kBody + 521760, "Music\\Village.mp3");
-    PutText(b, kBody + 522020, "SoundEffect\\Ambient.GD");
-    PutText(b, kBody + 522280, std::string(500, 'a'));
-    PutText(b, kBody + 523320, "menu\\combatbk\\field.bmp");
+    Put32(b, kBody + 672 + 24 * 3 + 20, 88);  // character 3's last word
+    Put32(b, CellAt(119, 89) + 4, 1);         // a cell's first reserved word
     return b;
 }
 
@@ -91,7 +73,7 @@ TEST_F(MapFileTest, ReadsEveryFieldAndTheSceneShiftsOccupantsToRoleSlots) {
     EXPECT_STREQ(map->szPicPack, "Map\\MapPic.GD");
     EXPECT_EQ(map->nEncounter[1], 302);
     EXPECT_EQ(map->Roles[3].nRoleId, 201);
-    EXPECT_EQ(map->Roles[3].nCellY, 6);
+    EXPECT_EQ(map->Roles[3].nCellY, 89);
     EXPECT_EQ(map->Roles[3].nWander, 1);
     EXPECT_STREQ(map->Objects[2].szAni, "Well");
     EXPECT_EQ(map->Objects[2].nOffsetX, -8);
@@ -118,13 +100,21 @@ TEST_F(MapFileTest, ReadsEveryFieldAndTheSceneShiftsOccupantsToRoleSlots) {
     EXPECT_EQ(scene->Triggers[31].nKind, 1);
     const MAP_Cell& cell = scene->Cells[89][119];
     EXPECT_EQ(cell.nLevel, 10);
-    EXPECT_EQ(cell.nTrigger, 31);
     EXPECT_EQ(cell.nOccupant, 13);
-    EXPECT_EQ(cell.nObject, 2);
-    EXPECT_EQ(cell.fSubX, 4.5f);
-    EXPECT_EQ(cell.fSubY, 15.75f);
+    EXPECT_EQ(cell.nTrigger, -1);
+    EXPECT_EQ(cell.nObject, -1);
+    const MAP_Cell& well = scene->Cells[89][118];
+    EXPECT_EQ(well.nOccupant, -1);
+    EXPECT_EQ(well.nObject, 2);
+    EXPECT_EQ(well.fSubX, 4.5f);
+    EXPECT_EQ(well.fSubY, 15.75f);
+    EXPECT_EQ(scene->Cells[89][117].nTrigger, 31);
+    EXPECT_EQ(scene->Cells[5][5].nTrigger, 0);
+    EXPECT_EQ(scene->Cells[3][4].nObject, 1);
+    EXPECT_EQ(scene->Cells[3][4].nLevel, 0);
     EXPECT_EQ(scene->Cells[0][0].nOccupant, 10);
-    EXPECT_EQ(scene->Cells[0][1].nOccupant, -1);
+    EXPECT_EQ(scene->Cells[0][1].nOccupant, 11);
+    EXPECT_EQ(scene->Cells[1][0].nOccupant, -1);
     EXPECT_EQ(scene->Entries[19].Places[0].nCellY, 8);
     EXPECT_STREQ(scene->szMusic, "Music\\Village.mp3");
     EXPECT_STREQ(scene->szAmbientPack, "SoundEffect\\Ambient.GD");
@@ -181,14 +171,12 @@ TEST_F(MapFileTest, BadFilesAreRefusedWholeNamingTheField) {
         {"entry place y -7", kBody + 519360 + 120 * 4 + 12, uint32_t(-7), 0, "entry 4 place 1 cell"},
     };
     std::unique_ptr<MAP_SceneCopy> scene(ZE_NEW MAP_SceneCopy);
-    Bytes good = EmptyMap();
-    PutText(good, kBody, "Good");
-    Put32(good, kBody + 672, 5);  // character 0 listed, at (0, 0)
-    Put32(good, kBody + 519360 + 120 * 4, 3);  // entry 4: (3, 4), (3, 4), then the end
-    Put32(good, kBody + 519360 + 120 * 4 + 4, 4);
-    Put32(good, kBody + 519360 + 120 * 4 + 8, 3);
-    Put32(good, kBody + 519360 + 120 * 4 + 12, 4);
-    Put32(good, kBody + 519360 + 120 * 4 + 16, uint32_t(-1));
+    kt::MapDesc desc;
+    desc.name = "Good";
+    desc.roles = {{5, 0, 0, 0}};
+    desc.entries.resize(5);
+    desc.entries[4].places = {{3, 4}, {3, 4}};  // then the end
+    const Bytes good = kt::MakeMapFile(desc);
     WriteFile("Good.map", good);
     ASSERT_TRUE(scene->LoadFile("Good.map"));
     for (const Case& c : cases) {

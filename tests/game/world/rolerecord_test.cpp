@@ -1,5 +1,5 @@
-// The character record's reset values and reading a record by id from the character file,
-// on byte images written at the documented offsets.
+// The character record's reset values and reading a record by id from builder-made
+// character files and corrupt variants of them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_fixture.h"
+#include "lib/hmn_writer.h"
 #include "platform/headless.h"
 #include "world/rolerecord.h"
 
@@ -23,19 +24,18 @@ int32_t At(const void* base, size_t off) {
     return v;
 }
 
-// A character file holding one record per id, each with its place (from 1) as HP and a name.
+// A builder-made character file holding one record per id, each with its place (from 1)
+// as HP and a name.
 Bytes Hmn(const std::vector<int32_t>& ids, const std::string& name = "甲") {
-    Bytes b(72 + ids.size() * 9980, 0);
-    Put32(b, 0, 0xDEADBEEF);
-    std::memcpy(&b[4], "Kelvarin人物文件", std::strlen("Kelvarin人物文件"));
-    Put32(b, 68, uint32_t(ids.size()));
+    kt::HmnDesc file;
     for (size_t i = 0; i < ids.size(); ++i) {
-        const size_t r = 72 + i * 9980;
-        Put32(b, r + 12, uint32_t(ids[i]));
-        Put32(b, r + 280, uint32_t(i + 1));
-        std::memcpy(&b[r + 16], name.data(), name.size());
+        kt::RoleDesc r;
+        r.id = ids[i];
+        r.hp = int32_t(i + 1);
+        r.name = name;
+        file.roles.push_back(r);
     }
-    return b;
+    return kt::MakeHmnFile(file);
 }
 
 using RoleFileTest = worldtest::FileTest;
