@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "draw/ddhold.h"
 #include "draw/ddinternal.h"
 #include "draw/ddpalette.h"
 #include "draw/ddsurface.h"
@@ -333,10 +334,12 @@ void DD_QuitGraph() {
     DD_ReleaseAllObjects();
 
     if (DD_lpDDSBack) {
+        DD_ForgetSurface(DD_lpDDSBack);
         DD_lpDDSBack->Release();
         DD_lpDDSBack = nullptr;
     }
     if (DD_lpDDSFront) {
+        DD_ForgetSurface(DD_lpDDSFront);
         DD_lpDDSFront->Release();
         DD_lpDDSFront = nullptr;
     }

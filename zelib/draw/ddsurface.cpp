@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "draw/ddhold.h"
 #include "draw/ddinternal.h"
 #include "draw/ddpalette.h"
 
@@ -427,6 +428,7 @@ void CDDSurface::Release() {
     }
     m_nRefCount = 0;
     if (m_bLocked) m_lpSurface->Unlock(nullptr);
+    DD_ForgetSurface(m_lpSurface);
     m_lpSurface->Release();
     m_lpSurface = nullptr;
     for (int i = 0; i < DD_MAX_SURFACES; ++i) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "draw/ddinternal.h"
 #include "platform/win.h"
 #include "tools/debugapi.h"
 
@@ -74,7 +75,6 @@ int TTF_GetFontFileCount(const char* lpszName) {
 CTTFFont::CTTFFont()
     : m_bFace(0),
       m_hFont(nullptr),
-      m_lpDDS(nullptr),
       m_bTransparent(0),
       m_lpszFontFile(nullptr),
       m_crColor(0),
@@ -110,7 +110,7 @@ int CTTFFont::Create(const char* lpszFile, int nHeight, COLORREF crColor, BYTE b
 }
 
 int CTTFFont::SetSurface(LPDIRECTDRAWSURFACE7 lpDDS) {
-    m_lpDDS = lpDDS;
+    m_Target.Set(lpDDS);
     return 1;
 }
 
@@ -123,17 +123,16 @@ int CTTFFont::SetPosition(int x, int y) {
 POINT CTTFFont::GetPosition() const { return POINT{m_nX, m_nY}; }
 
 // The surface's device context with the font, the colour and the background set; null when
-// there is no surface (reported) or no device context.
+// there is no surface (reported), when it has been released, or without a device context.
 HDC CTTFFont::BeginDraw(COLORREF crColor) {
-    if (m_lpDDS == nullptr) {
-        OutputDebugStringA(kNoSurface);
+    LPDIRECTDRAWSURFACE7 lpDDS = m_Target.Get();
+    if (lpDDS == nullptr) {
+        if (!m_Target.IsGone()) OutputDebugStringA(kNoSurface);
         return nullptr;
     }
     HDC hdc = nullptr;
-    HRESULT hr;
-    do {
-        hr = m_lpDDS->GetDC(&hdc);
-    } while (hr == DDERR_WASSTILLDRAWING);
+    HRESULT hr = DDERR_WASSTILLDRAWING;
+    for (int i = 0; i < DD_STILLDRAWING_TRIES && hr == DDERR_WASSTILLDRAWING; ++i) hr = lpDDS->GetDC(&hdc);
     if (FAILED(hr) || hdc == nullptr) return nullptr;
     if (m_hFont) SelectObject(hdc, m_hFont);
     SetTextColor(hdc, crColor == (COLORREF)-1 ? m_crColor : crColor);
@@ -141,12 +140,13 @@ HDC CTTFFont::BeginDraw(COLORREF crColor) {
     return hdc;
 }
 
-void CTTFFont::DrawText(const char* lpszText, const POINT* pos, COLORREF crColor, int bAlign) {
+int CTTFFont::DrawText(const char* lpszText, const POINT* pos, COLORREF crColor, int bAlign) {
     HDC hdc = BeginDraw(crColor);
-    if (hdc == nullptr) return;
+    if (hdc == nullptr) return 0;
     RECT rc = pos ? RECT{pos->x, pos->y, 640, 480} : RECT{m_nX, m_nY, 640, 480};
     DrawTextA(hdc, lpszText, -1, &rc, (bAlign & 0xFF) ? DT_LEFT : DT_RIGHT);
-    m_lpDDS->ReleaseDC(hdc);
+    m_Target.Get()->ReleaseDC(hdc);
+    return 1;
 }
 
 int TTF_CutLine(const char* lpszText, int nMaxBytes) {
@@ -163,22 +163,23 @@ int TTF_CutLine(const char* lpszText, int nMaxBytes) {
 // Every character is taken as one font height wide, so a line holds (right - left) / height
 // double-byte characters. Lines are cut between characters, never inside one, and drawn
 // until the text is used up.
-void CTTFFont::DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORREF crColor, int bAlign) {
+int CTTFFont::DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORREF crColor, int bAlign) {
     HDC hdc = BeginDraw(crColor);
-    if (hdc == nullptr) return;
+    if (hdc == nullptr) return 0;
+    LPDIRECTDRAWSURFACE7 lpDDS = m_Target.Get();
 
     const char* text = lpszText ? lpszText : "";
     const int nLength = (int)std::strlen(text);
     const int nPerLine = m_nHeight > 0 ? (rc.right - rc.left) / m_nHeight : 0;
     if (nPerLine < 1) {
         OutputDebugStringA(kBadRect);
-        m_lpDDS->ReleaseDC(hdc);
-        return;
+        lpDDS->ReleaseDC(hdc);
+        return 0;
     }
     if (nLength < 2) {
         DrawTextA(hdc, text, -1, &rc, DT_LEFT);
-        m_lpDDS->ReleaseDC(hdc);
-        return;
+        lpDDS->ReleaseDC(hdc);
+        return 1;
     }
 
     const int nMaxBytes = 2 * nPerLine;
@@ -194,12 +195,13 @@ void CTTFFont::DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORRE
         DrawTextA(hdc, buffer, -1, &line, format);
     }
     MEM_FREE(buffer);
-    m_lpDDS->ReleaseDC(hdc);
+    lpDDS->ReleaseDC(hdc);
+    return 1;
 }
 
 void CTTFFont::Release() {
     ReleaseFont();
-    m_lpDDS = nullptr;
+    m_Target.Set(nullptr);
     m_bFace = 0;
 }
 

@@ -7,6 +7,7 @@
 // Window thread only.
 #pragma once
 
+#include "draw/ddhold.h"
 #include "platform/ddraw.h"
 #include "platform/gdi.h"
 #include "tools/zestruct.h"
@@ -23,18 +24,19 @@ public:
     int Create(const char* lpszFile, int nHeight, COLORREF crColor, BYTE bFace, const char* lpszFaceName,
                BYTE bTransparent, DWORD dwCharSet, int nWeight, DWORD bItalic, DWORD bUnderline,
                DWORD bStrikeOut);
-    // The surface the text goes onto; without one every draw is refused.
+    // The surface the text goes onto; without one every draw is refused, and so is every
+    // draw after the display layer released it.
     int SetSurface(LPDIRECTDRAWSURFACE7 lpDDS);
     int SetPosition(int x, int y);
     POINT GetPosition() const;
 
     // One text into (x, y, 640, 480) from the given position, or the stored one when pos is
     // null; crColor -1 takes the font's own colour. bAlign's low byte set: left-aligned,
-    // otherwise right-aligned against x = 640.
-    void DrawText(const char* lpszText, const POINT* pos, COLORREF crColor, int bAlign);
+    // otherwise right-aligned against x = 640. 1 when drawn, 0 when refused.
+    int DrawText(const char* lpszText, const POINT* pos, COLORREF crColor, int bAlign);
     // A text cut into lines of at most (right - left) / height double-byte characters,
-    // each line nLineGap pixels below the one before.
-    void DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORREF crColor, int bAlign);
+    // each line nLineGap pixels below the one before. 1 when drawn, 0 when refused.
+    int DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORREF crColor, int bAlign);
 
     // Gives the font and its file back; harmless when repeated.
     void Release();
@@ -45,7 +47,7 @@ private:
 
     BYTE m_bFace;
     HFONT m_hFont;
-    LPDIRECTDRAWSURFACE7 m_lpDDS;
+    CDDSurfaceHold m_Target;
     BYTE m_bTransparent;
     const char* m_lpszFontFile;
     COLORREF m_crColor;

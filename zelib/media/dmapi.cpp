@@ -4,6 +4,7 @@
 #include <string>
 
 #include "draw/ddapi.h"
+#include "draw/ddhold.h"
 #include "platform/files.h"
 
 namespace {
@@ -325,7 +326,8 @@ namespace {
 IDirectDrawStreamSample* pSample = nullptr;
 LPDIRECTDRAWSURFACE7 pSurface = nullptr;
 RECT s_rcSource = {};
-LPDIRECTDRAWSURFACE7 pPrimary = nullptr;
+// The surface frames are copied to; the display layer empties it when it releases it.
+CDDSurfaceHold s_Primary;
 // Whether the open's COM initialisation still waits for its match.
 BOOL s_bComInitialized = 0;
 
@@ -344,7 +346,7 @@ void ReleaseMovie() {
     ReleaseInterface(pSurface);
     ReleaseInterface(pSample);
     ppMMStream = nullptr;
-    pPrimary = nullptr;
+    s_Primary.Set(nullptr);
     EndComUse();
 }
 
@@ -394,7 +396,7 @@ BOOL DM_PlayMMStream(BOOL bTarget) {
         ReleaseInterface(pSample);
         return 0;
     }
-    if (bTarget == 0) pPrimary = DD_GetBackScreen();
+    if (bTarget == 0) s_Primary.Set(DD_GetBackScreen());
     return 1;
 }
 
@@ -412,6 +414,9 @@ BOOL DM_RenderMMStream(LPRECT lpDestRect) {
         DD_GetGraphMode(&nWidth, &nHeight, &nBpp);
         SetRect(&rcDest, 0, 0, nWidth, nHeight);
     }
+    // A target the display layer has released since (graph mode ended) takes no frame.
+    if (s_Primary.IsGone()) return 0;
+    LPDIRECTDRAWSURFACE7 pPrimary = s_Primary.Get();
     DEBUG_Assert(pPrimary != NULL);
     if (pPrimary && pSurface) pPrimary->Blt(&rcDest, pSurface, &s_rcSource, DDBLT_WAIT, nullptr);
     return 0;

@@ -344,6 +344,21 @@ TEST_F(MediaTest, AFailedMovieReportsItsEndInsteadOfWaitingForEver) {
     plat::headless::ClearMessageBoxes();
 }
 
+TEST_F(MediaTest, AMovieWhoseTargetWentWithGraphModeCopiesNothing) {
+    Movie("Video/d.mpg", {0xFFFFFF, 0xFFFFFF, 0xFFFFFF});
+    ASSERT_EQ(DM_OpenMMStream("Video\\d.mpg"), 1);
+    ASSERT_EQ(DM_PlayMMStream(0), 1);
+    ASSERT_EQ(DM_RenderMMStream(nullptr), 0);
+    // A fatal display report during play leaves graph mode: the back buffer is freed.
+    CDDSurface missing;
+    EXPECT_FALSE(missing.LoadBitmap("Video\\none.bmp", 0, DDSURF_SYSTEMMEMORY));
+    ASSERT_FALSE(DD_IfGraphInitialized());
+    plat::headless::ClearMessageBoxes();
+    EXPECT_EQ(DM_RenderMMStream(nullptr), 0) << "the movie goes on, unseen";
+    EXPECT_TRUE(plat::headless::MessageBoxes().empty()) << "a gone target is no fault of the caller";
+    DM_ReleaseMMStream();
+}
+
 TEST_F(MediaTest, AMovieWithoutATargetCopiesNothing) {
     Movie("Video/c.mpg", {0xFFFFFF, 0xFFFFFF});
     DDBLTFX fx{};
