@@ -108,6 +108,7 @@ void BuildTexts(const Context& c) {
 
     c.Write("Pictures/QEL_Menu.INI", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("QEL_Menu.ini")))));
     c.Write("Pictures/StringSheet.ini", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("StringSheet.ini")))));
+    c.Write("Pictures/GameMission.ini", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("GameMission.ini")))));
 
     kt::EventFileDesc eve;
     for (const kt::DescSection& s : kt::LoadDescFile(c.Src("QEL.EVE.desc"))) {
@@ -208,8 +209,9 @@ std::vector<Job> Jobs() {
     const std::vector<const char* const*> artFonts{&kKaiFontFile, &kHeiFontFile, &kSerifFontFile};
     return {
         {"texts",
-         {"Script/Title.scr", "Pictures/QEL_Menu.INI", "Pictures/StringSheet.ini", "Misc/QEL.EVE", "KeyConfig.cfg", "Object.QEL", "Food.fod", "Save"},
-         {"Title.scr", "QEL_Menu.ini", "StringSheet.ini", "QEL.EVE.desc", "items.desc", "food.desc"},
+         {"Script/Title.scr", "Pictures/QEL_Menu.INI", "Pictures/StringSheet.ini", "Pictures/GameMission.ini", "Misc/QEL.EVE", "KeyConfig.cfg",
+          "Object.QEL", "Food.fod", "Save"},
+         {"Title.scr", "QEL_Menu.ini", "StringSheet.ini", "GameMission.ini", "QEL.EVE.desc", "items.desc", "food.desc"},
          {},
          BuildTexts},
         {"fonts", fontOutputs, {}, {&kKaiFontFile, &kHeiFontFile}, BuildFonts},

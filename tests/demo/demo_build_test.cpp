@@ -19,6 +19,7 @@ extern "C" {
 #include "demo/demo_fixture.h"
 #include "event/element.h"
 #include "world/foodtable.h"
+#include "world/gamemission.h"
 #include "world/itemlist.h"
 #include "gen/build.h"
 #include "media/wapfile.h"
@@ -68,7 +69,7 @@ TEST_F(DemoData, EveryFileTheGameOpensIsThereAndASecondBuildDoesNothing) {
                              "SoundEffect\\QEL.GD", "Pictures\\bitmap.gd", "Pictures\\QEL_Menu.INI",
                              "Pictures\\StringSheet.ini", "Misc\\font2.TTF", "Misc\\FZCQJW.TTF", "Misc\\FZZQJW.TTF",
                              "Misc\\GGTR00U.TTF", "Misc\\GPSK00B.TTF", "Music\\Title.mp3", "KeyConfig.cfg",
-                             "Misc\\QEL.EVE", "Object.QEL", "Food.fod"}) {
+                             "Misc\\QEL.EVE", "Object.QEL", "Food.fod", "Pictures\\GameMission.ini"}) {
         FILE* f = plat::OpenFile(name, "rb");
         EXPECT_NE(f, nullptr) << name;
         if (f) std::fclose(f);
@@ -223,6 +224,14 @@ TEST_F(DemoData, EventFileRunsItsCommandLines) {
 // The food page always teaches the recipe 80101 + 80102 with the first tool giving 80103,
 // so the database must hold those items and four cooking tools; the table's recipes must
 // give dishes the database knows.
+TEST_F(DemoData, QuestLogFindsTheTextsOfBothMissions) {
+    auto log = std::make_unique<CGameMission>();
+    log->Add(1);
+    log->Add(2);
+    for (int i = 0; i < 2; ++i) EXPECT_GT(std::strlen(log->GetTextByIndex(i)), 10u) << i;
+    EXPECT_STREQ(log->GetTextById(1), "拜访村长，听听他有什么吩咐。");
+}
+
 TEST_F(DemoData, ItemDatabaseAndRecipesLoadIntoTheGame) {
     g_ItemList.Load("Object.QEL");
     ASSERT_GT(g_ItemList.GetCount(-1), 10);

@@ -16,6 +16,7 @@
 #include "lib/itemdb_writer.h"
 #include "platform/files.h"
 #include "support/scratch_dir.h"
+#include "item_fixture.h"
 #include "world/itemlist.h"
 
 namespace {
@@ -45,25 +46,9 @@ std::vector<int32_t> Ids(const CItemList& list) {
     return out;
 }
 
-std::string ReadBytes(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Tests that add items read the global database; each starts and ends with it empty.
-class ItemListTest : public ::testing::Test {
-protected:
-    void SetUp() override { g_ItemList.Clear(); }
-    void TearDown() override { g_ItemList.Clear(); }
-
-    static void AddToDatabase(int32_t id, const char* name, int32_t price) {
-        g_ItemList.ResetScratch();
-        g_ItemList.SetID(-1, id);
-        g_ItemList.SetName(-1, name);
-        g_ItemList.SetPrice(-1, price);
-        ASSERT_EQ(g_ItemList.Append(), 1);
-    }
-};
+using testsupport::ReadBytes;
+using ItemListTest = worldtest::DatabaseTest;
+using worldtest::AddToDatabase;
 
 }  // namespace
 
@@ -448,7 +433,7 @@ TEST(ItemList, InventoryBlockWriteThenRead) {
     tooMany[1809809] = char(0x03);
     for (const Case& c : {Case{"short", bytes.substr(0, bytes.size() - 1)}, Case{"negative", badCount}, Case{"1001", tooMany}}) {
         SCOPED_TRACE(c.what);
-        std::ofstream("bad", std::ios::binary).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+        testsupport::WriteBytes("bad", c.bytes);
         auto kept = MakeList({30001});
         fp = std::fopen("bad", "rb");
         EXPECT_EQ(kept->Read(fp), 0);
