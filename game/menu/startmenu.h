@@ -29,7 +29,8 @@ public:
     int Draw() override;
     void Release() override;
     // Builds the menu and opens its main list; the focus goes to the main list once it
-    // has opened.
+    // has opened. 0 when the menu's picture or its main list could not be made; the menu
+    // still answers keys then.
     int Init() override;
 
     CBasicList* GetMainList() { return &m_MainList; }

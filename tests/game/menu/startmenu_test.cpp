@@ -204,6 +204,46 @@ TEST_F(StartMenuTest, FewerCreditLinesLeaveTheRestEmpty) {
 
 namespace {
 
+// A bag without the main list's background picture.
+class StartMenuBrokenListTest : public StartMenuTest {
+protected:
+    void WriteData() override {
+        StartMenuTest::WriteData();
+        kt::BmpBagDesc bag;
+        bag.pictures.push_back({"menu\\bk.bmp", Plain(640, 480, {10, 10, 40})});
+        bag.pictures.push_back({"menu\\start\\StartBK.bmp", Plain(640, 480, {30, 30, 30})});
+        bag.pictures.push_back({"menu\\save\\SaveBK.bmp", Plain(640, 480, {20, 40, 20})});
+        bag.pictures.push_back({"menu\\save\\SaveItem.bmp", Stacked(600, 110, {kRowNormal, kRowSelected})});
+        ASSERT_TRUE(kt::WriteBmpBag("Pictures/bitmap.gd", bag));
+        plat::FlushPathCache();
+    }
+};
+
+}  // namespace
+
+TEST_F(StartMenuBrokenListTest, AMainListWithoutItsPictureIsReportedAndTheMenuStillAnswersKeys) {
+    {
+        CStartMenu alone;
+        EXPECT_EQ(alone.Init(), 0) << "the menu knows it is not whole";
+        plat::headless::ClearMessageBoxes();
+    }
+    Pump();
+    g_GameMenu->OpenStartMenu();
+    CStartMenu* menu = g_GameMenu->GetStartMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->GetMainList()->IsCreated());
+    EXPECT_FALSE(plat::headless::MessageBoxes().empty()) << "the missing picture is reported";
+    plat::headless::ClearMessageBoxes();
+    Frame(3);
+    EXPECT_EQ(menu->GetLastID(), START_LIST_ID);
+    EXPECT_FALSE(menu->GetReply().IsActive()) << "nothing waits for a list that never opens";
+    Press(GAMEKEY_ENTER);
+    EXPECT_EQ(TakeFinished(), (std::vector<Sent>{{WM_MENU_FINISHED, MENU_STATE_START_OR_SAVE, MENU_RESULT_NEW_GAME}}));
+    plat::headless::ClearMessageBoxes();
+}
+
+namespace {
+
 // The key click needs a started sound layer, made before the manager's sound player.
 class StartMenuSoundTest : public StartMenuTest {
 protected:
