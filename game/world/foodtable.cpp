@@ -29,11 +29,14 @@ int IndexOrFirst(int32_t id) {
 }  // namespace
 
 int FOOD_IngredientIndex(int32_t id) {
-    for (int i = 0;; ++i) {
-        const ITEM_Struct* item = g_ItemList.Get(i, kIngredientCategory);
-        if (item == nullptr) return -1;
-        if (item->nID == id) return i;
+    if (!ITEM_InCategory(id, kIngredientCategory)) return -1;
+    int index = 0;
+    for (int i = 0; i < g_ItemList.GetCount(ITEM_CATEGORY_ALL); ++i) {
+        const int32_t other = g_ItemList.Get(i, ITEM_CATEGORY_ALL)->nID;
+        if (other == id) return index;
+        index += ITEM_InCategory(other, kIngredientCategory);
     }
+    return -1;
 }
 
 CFoodTable::CFoodTable() { Reset(); }
