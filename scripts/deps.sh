@@ -7,6 +7,8 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev libfontconfig-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The 3D device draws through OpenGL made by EGL; Mesa's software renderer where no GPU is.
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   fonts-wqy-microhei fonts-liberation2 fonts-arphic-gkai00mp
   # SDL draws its message boxes (the full-screen question) with the X core fonts.
   xfonts-base

@@ -219,7 +219,10 @@ extern const IID IID_IDirectDrawGammaControl;
 #define DDPF_PALETTEINDEXED8 0x00000020
 #define DDPF_RGB 0x00000040
 #define DDPF_ZBUFFER 0x00000400
+#define DDPF_STENCILBUFFER 0x00004000
 #define DDPF_LUMINANCE 0x00020000
+#define DDPF_BUMPLUMINANCE 0x00040000
+#define DDPF_BUMPDUDV 0x00080000
 
 // Colour key kinds (SetColorKey / GetColorKey).
 #define DDCKEY_COLORSPACE 0x00000001
@@ -268,6 +271,10 @@ extern const IID IID_IDirectDrawGammaControl;
 // Flip flags.
 #define DDFLIP_WAIT 0x00000001
 #define DDFLIP_NOVSYNC 0x00000008
+
+// GetBltStatus questions.
+#define DDGBS_CANBLT 0x00000001
+#define DDGBS_ISBLTDONE 0x00000002
 
 // Palette capabilities.
 #define DDPCAPS_4BIT 0x00000001
@@ -474,6 +481,10 @@ struct IDirectDrawGammaControl : IUnknown {
 };
 
 struct IDirectDrawSurface7 : IUnknown {
+    // Attaches a Z buffer to a render target (one at a time); the target holds a reference.
+    virtual HRESULT AddAttachedSurface(LPDIRECTDRAWSURFACE7 attached) = 0;
+    // Detaches a surface given to AddAttachedSurface (flags unused).
+    virtual HRESULT DeleteAttachedSurface(DWORD flags, LPDIRECTDRAWSURFACE7 attached) = 0;
     // Copies src (or its rectangle; null: all of it) into the destination rectangle (null:
     // the whole surface), stretching with the nearest pixel when the sizes differ. With
     // DDBLT_COLORFILL it fills the rectangle with fx->dwFillColor instead. Colour keys match
@@ -485,6 +496,8 @@ struct IDirectDrawSurface7 : IUnknown {
     virtual HRESULT BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE7 src, LPRECT srcRect, DWORD trans) = 0;
     virtual HRESULT Flip(LPDIRECTDRAWSURFACE7 target, DWORD flags) = 0;
     virtual HRESULT GetAttachedSurface(LPDDSCAPS2 caps, LPDIRECTDRAWSURFACE7* out) = 0;
+    // Blits complete at once: DD_OK for both questions.
+    virtual HRESULT GetBltStatus(DWORD flags) = 0;
     virtual HRESULT GetCaps(LPDDSCAPS2 caps) = 0;
     virtual HRESULT GetClipper(LPDIRECTDRAWCLIPPER* out) = 0;
     virtual HRESULT GetColorKey(DWORD flags, LPDDCOLORKEY key) = 0;
@@ -502,6 +515,7 @@ struct IDirectDrawSurface7 : IUnknown {
     virtual HRESULT Unlock(LPRECT rect) = 0;
 };
 
+// QueryInterface with IID_IDirect3D7 (platform/d3d.h) hands out the Direct3D object.
 struct IDirectDraw7 : IUnknown {
     virtual HRESULT CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* out, IUnknown* outer) = 0;
     virtual HRESULT CreatePalette(DWORD flags, LPPALETTEENTRY entries, LPDIRECTDRAWPALETTE* out,

@@ -45,6 +45,9 @@ enum class Call {
     GetAttachedSurface,
     Restore,
     QueryGammaControl,
+    AddAttachedSurface,
+    DeleteAttachedSurface,
+    QueryDirect3D,
     Count_
 };
 

@@ -16,6 +16,37 @@ class DirectDraw;
 class Surface;
 class Palette;
 
+// A failure a test asked for: after letting `skip` calls through, the next `times` calls
+// (every call when negative) fail with `result`.
+struct InjectedFailure {
+    HRESULT result = DD_OK;
+    int times = 0;
+    int skip = 0;
+
+    bool Take(HRESULT& out) {
+        if (times == 0) return false;
+        if (skip > 0) {
+            --skip;
+            return false;
+        }
+        out = result;
+        if (times > 0) --times;
+        return true;
+    }
+};
+
+// A second copy of a surface's picture kept elsewhere (the 3D device's framebuffer). The
+// surface asks it to bring the memory up to date before the CPU reads or writes it, and
+// tells it when the CPU has written.
+class SurfaceMirror {
+public:
+    virtual void BeforeCpuAccess(Surface* surface) = 0;
+    virtual void AfterCpuWrite(Surface* surface) = 0;
+
+protected:
+    ~SurfaceMirror() = default;
+};
+
 // Reference counting shared by every object: a COM object frees itself at zero.
 template <class Interface>
 class RefCounted : public Interface {
@@ -79,6 +110,9 @@ public:
     ~Surface() override;
 
     HRESULT QueryInterface(REFIID riid, void** out) override;
+    HRESULT AddAttachedSurface(LPDIRECTDRAWSURFACE7 attached) override;
+    HRESULT DeleteAttachedSurface(DWORD flags, LPDIRECTDRAWSURFACE7 attached) override;
+    HRESULT GetBltStatus(DWORD flags) override;
     HRESULT Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 src, LPRECT srcRect, DWORD flags, LPDDBLTFX fx) override;
     HRESULT BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE7 src, LPRECT srcRect, DWORD trans) override;
     HRESULT Flip(LPDIRECTDRAWSURFACE7 target, DWORD flags) override;
@@ -119,9 +153,24 @@ public:
     void Revive();
     const Palette* AttachedPalette() const { return palette_; }
     DirectDraw* Owner() const { return owner_; }
+    DWORD Caps() const { return caps_; }
+    Surface* MipNext() const { return mipNext_; }
+    // The Z buffer given to AddAttachedSurface, if any.
+    Surface* AttachedZ() const { return attachedZ_; }
+    // Moves whenever the CPU changes the picture (Unlock, Blt, ReleaseDC, Flip, Restore).
+    unsigned Version() const { return version_; }
+    // Unique over the run, so a cache keyed by it never mistakes a new surface at a freed
+    // address for the old one.
+    uint64_t Serial() const { return serial_; }
+    bool HasSrcKey() const { return hasSrcKey_; }
+    void SetMirror(SurfaceMirror* mirror) { mirror_ = mirror; }
+    SurfaceMirror* Mirror() const { return mirror_; }
 
 private:
     bool Busy() const { return locked_ || dc_ != nullptr; }
+    void CpuAccess() {
+        if (mirror_) mirror_->BeforeCpuAccess(this);
+    }
     HRESULT Copy(const RECT& dest, Surface* src, const RECT& srcRect, const CopyKeys& keys);
     void FillDesc(DDSURFACEDESC2* desc) const;
     void Written();
@@ -145,6 +194,11 @@ private:
     IDirectDrawClipper* clipper_ = nullptr;
     std::vector<Surface*> backBuffers_;  // primary of a flip chain only
     Surface* mipNext_ = nullptr;
+    Surface* attachedZ_ = nullptr;
+    SurfaceMirror* mirror_ = nullptr;
+    bool lockReadOnly_ = false;
+    unsigned version_ = 0;
+    uint64_t serial_ = 0;
 };
 
 class DirectDraw final : public RefCounted<IDirectDraw7> {
@@ -180,15 +234,13 @@ struct Display {
     DirectDraw* exclusiveOwner = nullptr;
     Surface* primary = nullptr;
     std::vector<Surface*> surfaces;
+    // Called as each surface dies (the 3D layer drops what it kept for it).
+    void (*surfaceGone)(Surface* surface) = nullptr;
+    uint64_t nextSerial = 1;
     DDGAMMARAMP gamma{};
     unsigned gammaVersion = 0;
 
-    struct Failure {
-        HRESULT result = DD_OK;
-        int times = 0;
-        int skip = 0;
-    };
-    std::array<Failure, size_t(ddtest::Call::Count_)> failures{};
+    std::array<InjectedFailure, size_t(ddtest::Call::Count_)> failures{};
     std::array<int, size_t(ddtest::Call::Count_)> calls{};
     int shows = 0;
 

@@ -3,6 +3,7 @@
 
 #include "ddraw_internal.h"
 #include "platform/present.h"
+#include "../d3d/d3d_internal.h"
 
 // Interface ids: the documented DirectX values.
 const IID IID_IDirectDraw = {0x6C14DB80, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
@@ -86,17 +87,8 @@ PixelFormat Display::ModeFormat() const {
 }
 
 bool Display::Inject(Call call, HRESULT& result) {
-    const size_t i = size_t(call);
-    ++calls[i];
-    Failure& f = failures[i];
-    if (f.times == 0) return false;
-    if (f.skip > 0) {
-        --f.skip;
-        return false;
-    }
-    result = f.result;
-    if (f.times > 0) --f.times;
-    return true;
+    ++calls[size_t(call)];
+    return failures[size_t(call)].Take(result);
 }
 
 // ---------------------------------------------------------------- palette, clipper, gamma
@@ -190,6 +182,13 @@ DirectDraw::~DirectDraw() {
 }
 
 HRESULT DirectDraw::QueryInterface(REFIID riid, void** out) {
+    if (out && IsEqualGUID(riid, IID_IDirect3D7)) {
+        *out = nullptr;
+        HRESULT hr;
+        if (TheDisplay().Inject(Call::QueryDirect3D, hr)) return hr;
+        *out = d3d::CreateDirect3D(this);
+        return S_OK;
+    }
     if (out && IsEqualGUID(riid, IID_IDirectDraw)) return QuerySelf<IDirectDraw7>(this, riid, IID_IDirectDraw, out);
     return QuerySelf<IDirectDraw7>(this, riid, IID_IDirectDraw7, out);
 }

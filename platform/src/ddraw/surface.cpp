@@ -36,6 +36,7 @@ Surface::Surface(DirectDraw* owner, int width, int height, const PixelFormat& fo
       memory_(size_t(pitch_) * size_t(height), 0) {
     owner_->AddRef();
     Display& d = TheDisplay();
+    serial_ = d.nextSerial++;
     d.surfaces.push_back(this);
     if (video_) d.videoUsed += DWORD(memory_.size());
     if (IsPrimary()) d.primary = this;
@@ -43,6 +44,8 @@ Surface::Surface(DirectDraw* owner, int width, int height, const PixelFormat& fo
 
 Surface::~Surface() {
     Display& d = TheDisplay();
+    if (d.surfaceGone) d.surfaceGone(this);
+    if (attachedZ_) attachedZ_->Release();
     std::erase(d.surfaces, this);
     if (d.primary == this) d.primary = nullptr;
     if (video_) d.videoUsed -= std::min<DWORD>(d.videoUsed, DWORD(memory_.size()));
@@ -58,7 +61,40 @@ void Surface::AttachBackBuffer(Surface* back) { backBuffers_.push_back(back); }
 void Surface::AttachMipLevel(Surface* next) { mipNext_ = next; }
 
 void Surface::Written() {
+    ++version_;
+    if (mirror_) mirror_->AfterCpuWrite(this);
     if (IsPrimary()) TheDisplay().Show();
+}
+
+HRESULT Surface::AddAttachedSurface(LPDIRECTDRAWSURFACE7 attachedIface) {
+    HRESULT hr;
+    if (TheDisplay().Inject(Call::AddAttachedSurface, hr)) return hr;
+    Surface* z = attachedIface ? dynamic_cast<Surface*>(attachedIface) : nullptr;
+    if (!z) return attachedIface ? DDERR_INVALIDOBJECT : DDERR_INVALIDPARAMS;
+    // Only a Z buffer of the target's size attaches; flip chains and mip levels are built
+    // at creation.
+    if (!(z->caps_ & DDSCAPS_ZBUFFER) || z == this) return DDERR_CANNOTATTACHSURFACE;
+    if (z->width_ != width_ || z->height_ != height_) return DDERR_CANNOTATTACHSURFACE;
+    if (attachedZ_) return DDERR_SURFACEALREADYATTACHED;
+    z->AddRef();
+    attachedZ_ = z;
+    return DD_OK;
+}
+
+HRESULT Surface::DeleteAttachedSurface(DWORD, LPDIRECTDRAWSURFACE7 attachedIface) {
+    HRESULT hr;
+    if (TheDisplay().Inject(Call::DeleteAttachedSurface, hr)) return hr;
+    Surface* z = attachedIface ? dynamic_cast<Surface*>(attachedIface) : nullptr;
+    if (!attachedZ_ || (attachedIface && z != attachedZ_)) return DDERR_SURFACENOTATTACHED;
+    Surface* old = attachedZ_;
+    attachedZ_ = nullptr;
+    old->Release();
+    return DD_OK;
+}
+
+HRESULT Surface::GetBltStatus(DWORD flags) {
+    if (!(flags & (DDGBS_CANBLT | DDGBS_ISBLTDONE))) return DDERR_INVALIDPARAMS;
+    return lost_ ? DDERR_SURFACELOST : DD_OK;
 }
 
 HRESULT Surface::QueryInterface(REFIID riid, void** out) {
@@ -143,6 +179,8 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 srcIface, LPRECT srcR
     if (Busy() || (src && src->Busy())) return DDERR_SURFACEBUSY;
     const RECT d = destRect ? *destRect : RECT{0, 0, width_, height_};
     if (!Ordered(d)) return DDERR_INVALIDRECT;
+    if (src) src->CpuAccess();
+    CpuAccess();
 
     if (flags & DDBLT_COLORFILL) {
         if (!fx) return DDERR_INVALIDPARAMS;
@@ -192,6 +230,8 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE7 srcIface, LPRECT
     if (src->format_.bytes != format_.bytes) return DDERR_INVALIDPIXELFORMAT;
     const RECT s = srcRect ? *srcRect : RECT{0, 0, src->width_, src->height_};
     if (!Ordered(s)) return DDERR_INVALIDRECT;
+    src->CpuAccess();
+    CpuAccess();
     // The position arrives as DWORD; callers pass negative values through it.
     const LONG dx = LONG(x), dy = LONG(y);
     const RECT d{dx, dy, LONG(int64_t(dx) + s.right - s.left), LONG(int64_t(dy) + s.bottom - s.top)};
@@ -219,9 +259,15 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE7, DWORD) {
         if (b->lost_) return DDERR_SURFACELOST;
         if (b->Busy()) return DDERR_SURFACEBUSY;
     }
+    CpuAccess();
+    for (Surface* b : backBuffers_) b->CpuAccess();
     // The front takes the first back buffer's picture; the buffers move up the chain.
     std::swap(memory_, backBuffers_.front()->memory_);
     for (size_t i = 0; i + 1 < backBuffers_.size(); ++i) std::swap(backBuffers_[i]->memory_, backBuffers_[i + 1]->memory_);
+    for (Surface* b : backBuffers_) {
+        ++b->version_;
+        if (b->mirror_) b->mirror_->AfterCpuWrite(b);
+    }
     Written();
     return DD_OK;
 }
@@ -310,6 +356,7 @@ HRESULT Surface::GetDC(HDC* hdc) {
     if (lost_) return DDERR_SURFACELOST;
     if (dc_) return DDERR_DCALREADYCREATED;
     if (locked_) return DDERR_SURFACEBUSY;
+    CpuAccess();
     gdi::Target t;
     t.bits = memory_.data();
     t.width = width_;
@@ -390,6 +437,11 @@ HRESULT Surface::GetPixelFormat(LPDDPIXELFORMAT pf) {
     *pf = DDPIXELFORMAT{};
     pf->dwSize = sizeof(DDPIXELFORMAT);
     pf->dwRGBBitCount = DWORD(format_.Bits());
+    if (caps_ & DDSCAPS_ZBUFFER) {
+        pf->dwFlags = DDPF_ZBUFFER;
+        pf->dwZBitMask = format_.bytes >= 4 ? 0xFFFFFFFFu : 0xFFFFu;
+        return DD_OK;
+    }
     if (format_.Indexed()) {
         pf->dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
         return DD_OK;
@@ -412,7 +464,7 @@ HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC2 desc) {
 
 HRESULT Surface::IsLost() { return lost_ ? DDERR_SURFACELOST : DD_OK; }
 
-HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD, HANDLE) {
+HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE) {
     HRESULT hr;
     if (TheDisplay().Inject(Call::Lock, hr)) return hr;
     if (!desc) return DDERR_INVALIDPARAMS;
@@ -420,8 +472,10 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD, HANDLE) {
     if (Busy()) return DDERR_SURFACEBUSY;
     RECT r = rect ? *rect : RECT{0, 0, width_, height_};
     if (!Ordered(r) || r.left < 0 || r.top < 0 || r.right > width_ || r.bottom > height_) return DDERR_INVALIDRECT;
+    CpuAccess();
     FillDesc(desc);
     desc->dwFlags |= DDSD_LPSURFACE;
+    lockReadOnly_ = (flags & DDLOCK_READONLY) != 0;
     desc->lpSurface = memory_.data() + long(r.top) * pitch_ + long(r.left) * format_.bytes;
     locked_ = true;
     return DD_OK;
@@ -430,7 +484,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD, HANDLE) {
 HRESULT Surface::Unlock(LPRECT) {
     if (!locked_) return DDERR_NOTLOCKED;
     locked_ = false;
-    Written();
+    if (!lockReadOnly_) Written();
     return DD_OK;
 }
 
@@ -445,6 +499,8 @@ void Surface::Revive() {
     if (lost_) {
         std::fill(memory_.begin(), memory_.end(), kGarbage);
         lost_ = false;
+        ++version_;
+        if (mirror_) mirror_->AfterCpuWrite(this);
     }
     for (Surface* b : backBuffers_) b->Revive();
     if (mipNext_) mipNext_->Revive();

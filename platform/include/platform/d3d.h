@@ -1,0 +1,672 @@
+// Direct3D 7 as the 3D engine uses it. Transform, lighting and clipping codes run on the
+// CPU (ProcessVertices hands back the documented transformed-vertex layout); OpenGL, on a
+// thread of its own, rasterises into a framebuffer that mirrors the 16-bit DirectDraw
+// render target: any CPU access to the target (Lock, GetDC, Blt, BltFast, Flip) first
+// reads the picture back, and a CPU write is uploaded before the next draw or clear.
+//
+// Two devices are listed, "RGB Emulation" and "Direct3D HAL"; both draw the same way.
+// Texture formats offered: 565, 555, 1555, 4444, then 32-bit. Z buffers of 16 and 32 bits.
+//
+// Names, flag bits, structure fields and result codes keep their DirectX values because
+// the engine is written against them.
+#pragma once
+
+#include "platform/ddraw.h"
+
+struct IDirect3D7;
+struct IDirect3DDevice7;
+struct IDirect3DVertexBuffer7;
+using LPDIRECT3D7 = IDirect3D7*;
+using LPDIRECT3DDEVICE7 = IDirect3DDevice7*;
+using LPDIRECT3DVERTEXBUFFER7 = IDirect3DVertexBuffer7*;
+
+using CLSID = GUID;
+using REFCLSID = const CLSID&;
+using LPWORD = WORD*;
+
+// ---------------------------------------------------------------- interface and device ids
+extern const IID IID_IDirect3D7;
+extern const IID IID_IDirect3DRGBDevice;
+extern const IID IID_IDirect3DHALDevice;
+extern const IID IID_IDirect3DTnLHalDevice;
+extern const IID IID_IDirect3DRefDevice;
+
+// ---------------------------------------------------------------- result codes
+#define D3D_OK DD_OK
+#define D3DERR_BADMAJORVERSION MAKE_DDHRESULT(700)
+#define D3DERR_BADMINORVERSION MAKE_DDHRESULT(701)
+#define D3DERR_INVALID_DEVICE MAKE_DDHRESULT(705)
+#define D3DERR_INITFAILED MAKE_DDHRESULT(706)
+#define D3DERR_DEVICEAGGREGATED MAKE_DDHRESULT(707)
+#define D3DERR_EXECUTE_CREATE_FAILED MAKE_DDHRESULT(710)
+#define D3DERR_EXECUTE_DESTROY_FAILED MAKE_DDHRESULT(711)
+#define D3DERR_EXECUTE_LOCK_FAILED MAKE_DDHRESULT(712)
+#define D3DERR_EXECUTE_UNLOCK_FAILED MAKE_DDHRESULT(713)
+#define D3DERR_EXECUTE_LOCKED MAKE_DDHRESULT(714)
+#define D3DERR_EXECUTE_NOT_LOCKED MAKE_DDHRESULT(715)
+#define D3DERR_EXECUTE_FAILED MAKE_DDHRESULT(716)
+#define D3DERR_EXECUTE_CLIPPED_FAILED MAKE_DDHRESULT(717)
+#define D3DERR_TEXTURE_NO_SUPPORT MAKE_DDHRESULT(720)
+#define D3DERR_TEXTURE_CREATE_FAILED MAKE_DDHRESULT(721)
+#define D3DERR_TEXTURE_DESTROY_FAILED MAKE_DDHRESULT(722)
+#define D3DERR_TEXTURE_LOCK_FAILED MAKE_DDHRESULT(723)
+#define D3DERR_TEXTURE_UNLOCK_FAILED MAKE_DDHRESULT(724)
+#define D3DERR_TEXTURE_LOAD_FAILED MAKE_DDHRESULT(725)
+#define D3DERR_TEXTURE_SWAP_FAILED MAKE_DDHRESULT(726)
+#define D3DERR_TEXTURE_LOCKED MAKE_DDHRESULT(727)
+#define D3DERR_TEXTURE_NOT_LOCKED MAKE_DDHRESULT(728)
+#define D3DERR_TEXTURE_GETSURF_FAILED MAKE_DDHRESULT(729)
+#define D3DERR_MATRIX_CREATE_FAILED MAKE_DDHRESULT(730)
+#define D3DERR_MATRIX_DESTROY_FAILED MAKE_DDHRESULT(731)
+#define D3DERR_MATRIX_SETDATA_FAILED MAKE_DDHRESULT(732)
+#define D3DERR_MATRIX_GETDATA_FAILED MAKE_DDHRESULT(733)
+#define D3DERR_SETVIEWPORTDATA_FAILED MAKE_DDHRESULT(734)
+#define D3DERR_INVALIDCURRENTVIEWPORT MAKE_DDHRESULT(735)
+#define D3DERR_INVALIDPRIMITIVETYPE MAKE_DDHRESULT(736)
+#define D3DERR_INVALIDVERTEXTYPE MAKE_DDHRESULT(737)
+#define D3DERR_TEXTURE_BADSIZE MAKE_DDHRESULT(738)
+#define D3DERR_INVALIDRAMPTEXTURE MAKE_DDHRESULT(739)
+#define D3DERR_MATERIAL_CREATE_FAILED MAKE_DDHRESULT(740)
+#define D3DERR_MATERIAL_DESTROY_FAILED MAKE_DDHRESULT(741)
+#define D3DERR_MATERIAL_SETDATA_FAILED MAKE_DDHRESULT(742)
+#define D3DERR_MATERIAL_GETDATA_FAILED MAKE_DDHRESULT(743)
+#define D3DERR_INVALIDPALETTE MAKE_DDHRESULT(744)
+#define D3DERR_ZBUFF_NEEDS_SYSTEMMEMORY MAKE_DDHRESULT(745)
+#define D3DERR_ZBUFF_NEEDS_VIDEOMEMORY MAKE_DDHRESULT(746)
+#define D3DERR_SURFACENOTINVIDMEM MAKE_DDHRESULT(747)
+#define D3DERR_LIGHT_SET_FAILED MAKE_DDHRESULT(750)
+#define D3DERR_LIGHTHASVIEWPORT MAKE_DDHRESULT(751)
+#define D3DERR_LIGHTNOTINTHISVIEWPORT MAKE_DDHRESULT(752)
+#define D3DERR_SCENE_IN_SCENE MAKE_DDHRESULT(760)
+#define D3DERR_SCENE_NOT_IN_SCENE MAKE_DDHRESULT(761)
+#define D3DERR_SCENE_BEGIN_FAILED MAKE_DDHRESULT(762)
+#define D3DERR_SCENE_END_FAILED MAKE_DDHRESULT(763)
+#define D3DERR_INBEGIN MAKE_DDHRESULT(770)
+#define D3DERR_NOTINBEGIN MAKE_DDHRESULT(771)
+#define D3DERR_NOVIEWPORTS MAKE_DDHRESULT(772)
+#define D3DERR_VIEWPORTDATANOTSET MAKE_DDHRESULT(773)
+#define D3DERR_VIEWPORTHASNODEVICE MAKE_DDHRESULT(774)
+#define D3DERR_NOCURRENTVIEWPORT MAKE_DDHRESULT(775)
+#define D3DERR_INVALIDVERTEXFORMAT MAKE_DDHRESULT(2048)
+#define D3DERR_COLORKEYATTACHED MAKE_DDHRESULT(2050)
+#define D3DERR_VERTEXBUFFEROPTIMIZED MAKE_DDHRESULT(2060)
+#define D3DERR_VBUF_CREATE_FAILED MAKE_DDHRESULT(2061)
+#define D3DERR_VERTEXBUFFERLOCKED MAKE_DDHRESULT(2062)
+#define D3DERR_VERTEXBUFFERUNLOCKFAILED MAKE_DDHRESULT(2063)
+#define D3DERR_ZBUFFER_NOTPRESENT MAKE_DDHRESULT(2070)
+#define D3DERR_STENCILBUFFER_NOTPRESENT MAKE_DDHRESULT(2071)
+#define D3DERR_WRONGTEXTUREFORMAT MAKE_DDHRESULT(2072)
+#define D3DERR_UNSUPPORTEDCOLOROPERATION MAKE_DDHRESULT(2073)
+#define D3DERR_UNSUPPORTEDCOLORARG MAKE_DDHRESULT(2074)
+#define D3DERR_UNSUPPORTEDALPHAOPERATION MAKE_DDHRESULT(2075)
+#define D3DERR_UNSUPPORTEDALPHAARG MAKE_DDHRESULT(2076)
+#define D3DERR_TOOMANYOPERATIONS MAKE_DDHRESULT(2077)
+#define D3DERR_CONFLICTINGTEXTUREFILTER MAKE_DDHRESULT(2078)
+#define D3DERR_UNSUPPORTEDFACTORVALUE MAKE_DDHRESULT(2079)
+#define D3DERR_CONFLICTINGRENDERSTATE MAKE_DDHRESULT(2081)
+#define D3DERR_UNSUPPORTEDTEXTUREFILTER MAKE_DDHRESULT(2082)
+#define D3DERR_TOOMANYPRIMITIVES MAKE_DDHRESULT(2083)
+#define D3DERR_INVALIDMATRIX MAKE_DDHRESULT(2084)
+#define D3DERR_TOOMANYVERTICES MAKE_DDHRESULT(2085)
+#define D3DERR_CONFLICTINGTEXTUREPALETTE MAKE_DDHRESULT(2086)
+#define D3DERR_INVALIDSTATEBLOCK MAKE_DDHRESULT(2100)
+#define D3DERR_INBEGINSTATEBLOCK MAKE_DDHRESULT(2101)
+#define D3DERR_NOTINBEGINSTATEBLOCK MAKE_DDHRESULT(2102)
+
+#define D3DENUMRET_CANCEL DDENUMRET_CANCEL
+#define D3DENUMRET_OK DDENUMRET_OK
+
+// ---------------------------------------------------------------- basic types
+using D3DVALUE = float;
+using D3DCOLOR = DWORD;  // 0xAARRGGBB
+
+#define RGBA_MAKE(r, g, b, a) ((D3DCOLOR)(((DWORD)(a) << 24) | ((DWORD)(r) << 16) | ((DWORD)(g) << 8) | (DWORD)(b)))
+#define RGB_MAKE(r, g, b) ((D3DCOLOR)(0xFF000000u | ((DWORD)(r) << 16) | ((DWORD)(g) << 8) | (DWORD)(b)))
+#define RGBA_GETALPHA(c) ((DWORD)(c) >> 24)
+#define RGBA_GETRED(c) (((DWORD)(c) >> 16) & 0xFF)
+#define RGBA_GETGREEN(c) (((DWORD)(c) >> 8) & 0xFF)
+#define RGBA_GETBLUE(c) ((DWORD)(c)&0xFF)
+#define D3DRGBA(r, g, b, a)                                                                     \
+    ((D3DCOLOR)(((DWORD)((a)*255.f) << 24) | ((DWORD)((r)*255.f) << 16) | ((DWORD)((g)*255.f) << 8) | \
+                (DWORD)((b)*255.f)))
+#define D3DRGB(r, g, b) D3DRGBA(r, g, b, 1.f)
+
+struct D3DVECTOR {
+    union { D3DVALUE x; D3DVALUE dvX; };
+    union { D3DVALUE y; D3DVALUE dvY; };
+    union { D3DVALUE z; D3DVALUE dvZ; };
+};
+using LPD3DVECTOR = D3DVECTOR*;
+
+// Row vectors: a point p becomes p x M; the translation sits in _41, _42, _43.
+struct D3DMATRIX {
+    union {
+        struct {
+            D3DVALUE _11, _12, _13, _14;
+            D3DVALUE _21, _22, _23, _24;
+            D3DVALUE _31, _32, _33, _34;
+            D3DVALUE _41, _42, _43, _44;
+        };
+        D3DVALUE m[4][4];
+    };
+};
+static_assert(sizeof(D3DMATRIX) == 64);
+using LPD3DMATRIX = D3DMATRIX*;
+
+struct D3DCOLORVALUE {
+    union { D3DVALUE r; D3DVALUE dvR; };
+    union { D3DVALUE g; D3DVALUE dvG; };
+    union { D3DVALUE b; D3DVALUE dvB; };
+    union { D3DVALUE a; D3DVALUE dvA; };
+};
+
+struct D3DRECT {
+    LONG x1, y1, x2, y2;
+};
+using LPD3DRECT = D3DRECT*;
+
+struct D3DVIEWPORT7 {
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwWidth;
+    DWORD dwHeight;
+    D3DVALUE dvMinZ;
+    D3DVALUE dvMaxZ;
+};
+using LPD3DVIEWPORT7 = D3DVIEWPORT7*;
+
+struct D3DMATERIAL7 {
+    union { D3DCOLORVALUE diffuse; D3DCOLORVALUE dcvDiffuse; };
+    union { D3DCOLORVALUE ambient; D3DCOLORVALUE dcvAmbient; };
+    union { D3DCOLORVALUE specular; D3DCOLORVALUE dcvSpecular; };
+    union { D3DCOLORVALUE emissive; D3DCOLORVALUE dcvEmissive; };
+    union { D3DVALUE power; D3DVALUE dvPower; };
+};
+using LPD3DMATERIAL7 = D3DMATERIAL7*;
+
+enum D3DLIGHTTYPE { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
+
+// Positions and directions in world space. Attenuation 1 / (a0 + a1 d + a2 d^2) for point
+// and spot lights; nothing beyond dvRange. Spot cone: full inside dvTheta, none outside
+// dvPhi (both whole angles, radians), falling off between with the power dvFalloff.
+struct D3DLIGHT7 {
+    D3DLIGHTTYPE dltType;
+    D3DCOLORVALUE dcvDiffuse;
+    D3DCOLORVALUE dcvSpecular;
+    D3DCOLORVALUE dcvAmbient;
+    D3DVECTOR dvPosition;
+    D3DVECTOR dvDirection;
+    D3DVALUE dvRange;
+    D3DVALUE dvFalloff;
+    D3DVALUE dvAttenuation0;
+    D3DVALUE dvAttenuation1;
+    D3DVALUE dvAttenuation2;
+    D3DVALUE dvTheta;
+    D3DVALUE dvPhi;
+};
+using LPD3DLIGHT7 = D3DLIGHT7*;
+
+// sqrt(FLT_MAX)
+#define D3DLIGHT_RANGE_MAX 1.8446742974197924e19f
+
+// ---------------------------------------------------------------- vertices
+// Flexible vertex format bits. Fields follow in this order: position (3 floats, or 4 with
+// the reciprocal of w), normal (3 floats), reserved (4 bytes), diffuse, specular (D3DCOLOR
+// each), then texture coordinate pairs.
+#define D3DFVF_RESERVED0 0x001
+#define D3DFVF_POSITION_MASK 0x00E
+#define D3DFVF_XYZ 0x002
+#define D3DFVF_XYZRHW 0x004
+#define D3DFVF_NORMAL 0x010
+#define D3DFVF_RESERVED1 0x020
+#define D3DFVF_DIFFUSE 0x040
+#define D3DFVF_SPECULAR 0x080
+#define D3DFVF_TEXCOUNT_MASK 0xF00
+#define D3DFVF_TEXCOUNT_SHIFT 8
+#define D3DFVF_TEX0 0x000
+#define D3DFVF_TEX1 0x100
+#define D3DFVF_TEX2 0x200
+#define D3DFVF_VERTEX (D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1)                                     // 0x112
+#define D3DFVF_LVERTEX (D3DFVF_XYZ | D3DFVF_RESERVED1 | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1)  // 0x1E2
+#define D3DFVF_TLVERTEX (D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1)             // 0x1C4
+
+struct D3DVERTEX {
+    union { D3DVALUE x; D3DVALUE dvX; };
+    union { D3DVALUE y; D3DVALUE dvY; };
+    union { D3DVALUE z; D3DVALUE dvZ; };
+    union { D3DVALUE nx; D3DVALUE dvNX; };
+    union { D3DVALUE ny; D3DVALUE dvNY; };
+    union { D3DVALUE nz; D3DVALUE dvNZ; };
+    union { D3DVALUE tu; D3DVALUE dvTU; };
+    union { D3DVALUE tv; D3DVALUE dvTV; };
+};
+static_assert(sizeof(D3DVERTEX) == 32);
+
+struct D3DLVERTEX {
+    union { D3DVALUE x; D3DVALUE dvX; };
+    union { D3DVALUE y; D3DVALUE dvY; };
+    union { D3DVALUE z; D3DVALUE dvZ; };
+    DWORD dwReserved;
+    union { D3DCOLOR color; D3DCOLOR dcColor; };
+    union { D3DCOLOR specular; D3DCOLOR dcSpecular; };
+    union { D3DVALUE tu; D3DVALUE dvTU; };
+    union { D3DVALUE tv; D3DVALUE dvTV; };
+};
+static_assert(sizeof(D3DLVERTEX) == 32);
+
+// Screen position (pixel centres on whole numbers), depth 0..1, 1/w; specular alpha is the
+// vertex fog factor (255 no fog).
+struct D3DTLVERTEX {
+    union { D3DVALUE sx; D3DVALUE dvSX; };
+    union { D3DVALUE sy; D3DVALUE dvSY; };
+    union { D3DVALUE sz; D3DVALUE dvSZ; };
+    union { D3DVALUE rhw; D3DVALUE dvRHW; };
+    union { D3DCOLOR color; D3DCOLOR dcColor; };
+    union { D3DCOLOR specular; D3DCOLOR dcSpecular; };
+    union { D3DVALUE tu; D3DVALUE dvTU; };
+    union { D3DVALUE tv; D3DVALUE dvTV; };
+};
+static_assert(sizeof(D3DTLVERTEX) == 32);
+
+enum D3DPRIMITIVETYPE {
+    D3DPT_POINTLIST = 1,
+    D3DPT_LINELIST = 2,
+    D3DPT_LINESTRIP = 3,
+    D3DPT_TRIANGLELIST = 4,
+    D3DPT_TRIANGLESTRIP = 5,
+    D3DPT_TRIANGLEFAN = 6,
+};
+
+// Draw flags.
+#define D3DDP_WAIT 0x00000001
+#define D3DDP_DONOTCLIP 0x00000004
+#define D3DDP_DONOTUPDATEEXTENTS 0x00000008
+#define D3DDP_DONOTLIGHT 0x00000010
+
+// Vertex buffers.
+#define D3DVBCAPS_SYSTEMMEMORY 0x00000800
+#define D3DVBCAPS_WRITEONLY 0x00010000
+#define D3DVBCAPS_OPTIMIZED 0x80000000
+#define D3DVBCAPS_DONOTCLIP 0x00000001
+
+#define D3DVOP_LIGHT (1 << 10)
+#define D3DVOP_TRANSFORM (1 << 0)
+#define D3DVOP_CLIP (1 << 2)
+#define D3DVOP_EXTENTS (1 << 3)
+
+#define D3DPV_DONOTCOPYDATA (1 << 0)
+
+struct D3DVERTEXBUFFERDESC {
+    DWORD dwSize;
+    DWORD dwCaps;
+    DWORD dwFVF;
+    DWORD dwNumVertices;
+};
+using LPD3DVERTEXBUFFERDESC = D3DVERTEXBUFFERDESC*;
+
+// Clip codes ProcessVertices computes with D3DVOP_CLIP.
+#define D3DCLIP_LEFT 0x00000001
+#define D3DCLIP_RIGHT 0x00000002
+#define D3DCLIP_TOP 0x00000004
+#define D3DCLIP_BOTTOM 0x00000008
+#define D3DCLIP_FRONT 0x00000010
+#define D3DCLIP_BACK 0x00000020
+
+// ---------------------------------------------------------------- states
+enum D3DTRANSFORMSTATETYPE {
+    D3DTRANSFORMSTATE_WORLD = 1,
+    D3DTRANSFORMSTATE_VIEW = 2,
+    D3DTRANSFORMSTATE_PROJECTION = 3,
+    D3DTRANSFORMSTATE_WORLD1 = 4,
+    D3DTRANSFORMSTATE_WORLD2 = 5,
+    D3DTRANSFORMSTATE_WORLD3 = 6,
+    D3DTRANSFORMSTATE_TEXTURE0 = 16,
+    D3DTRANSFORMSTATE_TEXTURE1 = 17,
+    D3DTRANSFORMSTATE_TEXTURE2 = 18,
+    D3DTRANSFORMSTATE_TEXTURE3 = 19,
+    D3DTRANSFORMSTATE_TEXTURE4 = 20,
+    D3DTRANSFORMSTATE_TEXTURE5 = 21,
+    D3DTRANSFORMSTATE_TEXTURE6 = 22,
+    D3DTRANSFORMSTATE_TEXTURE7 = 23,
+};
+
+enum D3DRENDERSTATETYPE {
+    D3DRENDERSTATE_ANTIALIAS = 2,
+    D3DRENDERSTATE_TEXTUREPERSPECTIVE = 4,
+    D3DRENDERSTATE_ZENABLE = 7,
+    D3DRENDERSTATE_FILLMODE = 8,
+    D3DRENDERSTATE_SHADEMODE = 9,
+    D3DRENDERSTATE_LINEPATTERN = 10,
+    D3DRENDERSTATE_ZWRITEENABLE = 14,
+    D3DRENDERSTATE_ALPHATESTENABLE = 15,
+    D3DRENDERSTATE_LASTPIXEL = 16,
+    D3DRENDERSTATE_SRCBLEND = 19,
+    D3DRENDERSTATE_DESTBLEND = 20,
+    D3DRENDERSTATE_CULLMODE = 22,
+    D3DRENDERSTATE_ZFUNC = 23,
+    D3DRENDERSTATE_ALPHAREF = 24,
+    D3DRENDERSTATE_ALPHAFUNC = 25,
+    D3DRENDERSTATE_DITHERENABLE = 26,
+    D3DRENDERSTATE_ALPHABLENDENABLE = 27,
+    D3DRENDERSTATE_FOGENABLE = 28,
+    D3DRENDERSTATE_SPECULARENABLE = 29,
+    D3DRENDERSTATE_ZVISIBLE = 30,
+    D3DRENDERSTATE_STIPPLEDALPHA = 33,
+    D3DRENDERSTATE_FOGCOLOR = 34,
+    D3DRENDERSTATE_FOGTABLEMODE = 35,
+    D3DRENDERSTATE_FOGSTART = 36,
+    D3DRENDERSTATE_FOGEND = 37,
+    D3DRENDERSTATE_FOGDENSITY = 38,
+    D3DRENDERSTATE_EDGEANTIALIAS = 40,
+    D3DRENDERSTATE_COLORKEYENABLE = 41,
+    D3DRENDERSTATE_ZBIAS = 47,
+    D3DRENDERSTATE_RANGEFOGENABLE = 48,
+    D3DRENDERSTATE_STENCILENABLE = 52,
+    D3DRENDERSTATE_STENCILFAIL = 53,
+    D3DRENDERSTATE_STENCILZFAIL = 54,
+    D3DRENDERSTATE_STENCILPASS = 55,
+    D3DRENDERSTATE_STENCILFUNC = 56,
+    D3DRENDERSTATE_STENCILREF = 57,
+    D3DRENDERSTATE_STENCILMASK = 58,
+    D3DRENDERSTATE_STENCILWRITEMASK = 59,
+    D3DRENDERSTATE_TEXTUREFACTOR = 60,
+    D3DRENDERSTATE_WRAP0 = 128,
+    D3DRENDERSTATE_WRAP1 = 129,
+    D3DRENDERSTATE_CLIPPING = 136,
+    D3DRENDERSTATE_LIGHTING = 137,
+    D3DRENDERSTATE_EXTENTS = 138,
+    D3DRENDERSTATE_AMBIENT = 139,
+    D3DRENDERSTATE_FOGVERTEXMODE = 140,
+    D3DRENDERSTATE_COLORVERTEX = 141,
+    D3DRENDERSTATE_LOCALVIEWER = 142,
+    D3DRENDERSTATE_NORMALIZENORMALS = 143,
+    D3DRENDERSTATE_COLORKEYBLENDENABLE = 144,
+    D3DRENDERSTATE_DIFFUSEMATERIALSOURCE = 145,
+    D3DRENDERSTATE_SPECULARMATERIALSOURCE = 146,
+    D3DRENDERSTATE_AMBIENTMATERIALSOURCE = 147,
+    D3DRENDERSTATE_EMISSIVEMATERIALSOURCE = 148,
+    D3DRENDERSTATE_VERTEXBLEND = 151,
+    D3DRENDERSTATE_CLIPPLANEENABLE = 152,
+};
+#define D3DRENDERSTATE_FOGTABLESTART D3DRENDERSTATE_FOGSTART
+#define D3DRENDERSTATE_FOGTABLEEND D3DRENDERSTATE_FOGEND
+#define D3DRENDERSTATE_FOGTABLEDENSITY D3DRENDERSTATE_FOGDENSITY
+// Render states hold DWORDs; float states (fog start, end, density) hold the float's bits.
+
+enum D3DTEXTURESTAGESTATETYPE {
+    D3DTSS_COLOROP = 1,
+    D3DTSS_COLORARG1 = 2,
+    D3DTSS_COLORARG2 = 3,
+    D3DTSS_ALPHAOP = 4,
+    D3DTSS_ALPHAARG1 = 5,
+    D3DTSS_ALPHAARG2 = 6,
+    D3DTSS_BUMPENVMAT00 = 7,
+    D3DTSS_BUMPENVMAT01 = 8,
+    D3DTSS_BUMPENVMAT10 = 9,
+    D3DTSS_BUMPENVMAT11 = 10,
+    D3DTSS_TEXCOORDINDEX = 11,
+    D3DTSS_ADDRESS = 12,
+    D3DTSS_ADDRESSU = 13,
+    D3DTSS_ADDRESSV = 14,
+    D3DTSS_BORDERCOLOR = 15,
+    D3DTSS_MAGFILTER = 16,
+    D3DTSS_MINFILTER = 17,
+    D3DTSS_MIPFILTER = 18,
+    D3DTSS_MIPMAPLODBIAS = 19,
+    D3DTSS_MAXMIPLEVEL = 20,
+    D3DTSS_MAXANISOTROPY = 21,
+    D3DTSS_BUMPENVLSCALE = 22,
+    D3DTSS_BUMPENVLOFFSET = 23,
+    D3DTSS_TEXTURETRANSFORMFLAGS = 24,
+};
+
+enum D3DTEXTUREOP {
+    D3DTOP_DISABLE = 1,
+    D3DTOP_SELECTARG1 = 2,
+    D3DTOP_SELECTARG2 = 3,
+    D3DTOP_MODULATE = 4,
+    D3DTOP_MODULATE2X = 5,
+    D3DTOP_MODULATE4X = 6,
+    D3DTOP_ADD = 7,
+    D3DTOP_ADDSIGNED = 8,
+    D3DTOP_ADDSIGNED2X = 9,
+    D3DTOP_SUBTRACT = 10,
+    D3DTOP_ADDSMOOTH = 11,
+    D3DTOP_BLENDDIFFUSEALPHA = 12,
+    D3DTOP_BLENDTEXTUREALPHA = 13,
+    D3DTOP_BLENDFACTORALPHA = 14,
+    D3DTOP_BLENDTEXTUREALPHAPM = 15,
+    D3DTOP_BLENDCURRENTALPHA = 16,
+    D3DTOP_PREMODULATE = 17,
+    D3DTOP_MODULATEALPHA_ADDCOLOR = 18,
+    D3DTOP_MODULATECOLOR_ADDALPHA = 19,
+    D3DTOP_MODULATEINVALPHA_ADDCOLOR = 20,
+    D3DTOP_MODULATEINVCOLOR_ADDALPHA = 21,
+    D3DTOP_BUMPENVMAP = 22,
+    D3DTOP_BUMPENVMAPLUMINANCE = 23,
+    D3DTOP_DOTPRODUCT3 = 24,
+};
+
+#define D3DTA_SELECTMASK 0x0000000F
+#define D3DTA_DIFFUSE 0x00000000
+#define D3DTA_CURRENT 0x00000001
+#define D3DTA_TEXTURE 0x00000002
+#define D3DTA_TFACTOR 0x00000003
+#define D3DTA_SPECULAR 0x00000004
+#define D3DTA_COMPLEMENT 0x00000010
+#define D3DTA_ALPHAREPLICATE 0x00000020
+
+enum D3DTEXTUREMAGFILTER {
+    D3DTFG_POINT = 1,
+    D3DTFG_LINEAR = 2,
+    D3DTFG_FLATCUBIC = 3,
+    D3DTFG_GAUSSIANCUBIC = 4,
+    D3DTFG_ANISOTROPIC = 5,
+};
+enum D3DTEXTUREMINFILTER { D3DTFN_POINT = 1, D3DTFN_LINEAR = 2, D3DTFN_ANISOTROPIC = 3 };
+enum D3DTEXTUREMIPFILTER { D3DTFP_NONE = 1, D3DTFP_POINT = 2, D3DTFP_LINEAR = 3 };
+enum D3DTEXTUREADDRESS { D3DTADDRESS_WRAP = 1, D3DTADDRESS_MIRROR = 2, D3DTADDRESS_CLAMP = 3, D3DTADDRESS_BORDER = 4 };
+
+enum D3DTEXTURETRANSFORMFLAGS {
+    D3DTTFF_DISABLE = 0,
+    D3DTTFF_COUNT1 = 1,
+    D3DTTFF_COUNT2 = 2,
+    D3DTTFF_COUNT3 = 3,
+    D3DTTFF_COUNT4 = 4,
+    D3DTTFF_PROJECTED = 256,
+};
+
+enum D3DBLEND {
+    D3DBLEND_ZERO = 1,
+    D3DBLEND_ONE = 2,
+    D3DBLEND_SRCCOLOR = 3,
+    D3DBLEND_INVSRCCOLOR = 4,
+    D3DBLEND_SRCALPHA = 5,
+    D3DBLEND_INVSRCALPHA = 6,
+    D3DBLEND_DESTALPHA = 7,
+    D3DBLEND_INVDESTALPHA = 8,
+    D3DBLEND_DESTCOLOR = 9,
+    D3DBLEND_INVDESTCOLOR = 10,
+    D3DBLEND_SRCALPHASAT = 11,
+    D3DBLEND_BOTHSRCALPHA = 12,
+    D3DBLEND_BOTHINVSRCALPHA = 13,
+};
+
+enum D3DCULL { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3 };
+
+enum D3DCMPFUNC {
+    D3DCMP_NEVER = 1,
+    D3DCMP_LESS = 2,
+    D3DCMP_EQUAL = 3,
+    D3DCMP_LESSEQUAL = 4,
+    D3DCMP_GREATER = 5,
+    D3DCMP_NOTEQUAL = 6,
+    D3DCMP_GREATEREQUAL = 7,
+    D3DCMP_ALWAYS = 8,
+};
+
+enum D3DSHADEMODE { D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2, D3DSHADE_PHONG = 3 };
+enum D3DFILLMODE { D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3 };
+enum D3DFOGMODE { D3DFOG_NONE = 0, D3DFOG_EXP = 1, D3DFOG_EXP2 = 2, D3DFOG_LINEAR = 3 };
+enum D3DMATERIALCOLORSOURCE { D3DMCS_MATERIAL = 0, D3DMCS_COLOR1 = 1, D3DMCS_COLOR2 = 2 };
+enum D3DZBUFFERTYPE { D3DZB_FALSE = 0, D3DZB_TRUE = 1, D3DZB_USEW = 2 };
+enum D3DSTATEBLOCKTYPE { D3DSBT_ALL = 1, D3DSBT_PIXELSTATE = 2, D3DSBT_VERTEXSTATE = 3 };
+
+// Clear flags.
+#define D3DCLEAR_TARGET 0x00000001
+#define D3DCLEAR_ZBUFFER 0x00000002
+#define D3DCLEAR_STENCIL 0x00000004
+
+// ---------------------------------------------------------------- capabilities
+struct D3DPRIMCAPS {
+    DWORD dwSize;
+    DWORD dwMiscCaps;
+    DWORD dwRasterCaps;
+    DWORD dwZCmpCaps;
+    DWORD dwSrcBlendCaps;
+    DWORD dwDestBlendCaps;
+    DWORD dwAlphaCmpCaps;
+    DWORD dwShadeCaps;
+    DWORD dwTextureCaps;
+    DWORD dwTextureFilterCaps;
+    DWORD dwTextureBlendCaps;
+    DWORD dwTextureAddressCaps;
+    DWORD dwStippleWidth;
+    DWORD dwStippleHeight;
+};
+
+#define D3DPRASTERCAPS_DITHER 0x00000001
+#define D3DPRASTERCAPS_ZTEST 0x00000010
+#define D3DPRASTERCAPS_FOGVERTEX 0x00000080
+#define D3DPRASTERCAPS_FOGTABLE 0x00000100
+#define D3DPRASTERCAPS_MIPMAPLODBIAS 0x00002000
+#define D3DPRASTERCAPS_ZBUFFERLESSHSR 0x00008000
+#define D3DPRASTERCAPS_FOGRANGE 0x00010000
+
+#define D3DPTEXTURECAPS_PERSPECTIVE 0x00000001
+#define D3DPTEXTURECAPS_POW2 0x00000002
+#define D3DPTEXTURECAPS_ALPHA 0x00000004
+#define D3DPTEXTURECAPS_TRANSPARENCY 0x00000008
+
+#define D3DDEVCAPS_FLOATTLVERTEX 0x00000001
+#define D3DDEVCAPS_EXECUTESYSTEMMEMORY 0x00000010
+#define D3DDEVCAPS_TLVERTEXSYSTEMMEMORY 0x00000040
+#define D3DDEVCAPS_TEXTURESYSTEMMEMORY 0x00000100
+#define D3DDEVCAPS_DRAWPRIMTLVERTEX 0x00000400
+#define D3DDEVCAPS_HWTRANSFORMANDLIGHT 0x00010000
+#define D3DDEVCAPS_HWRASTERIZATION 0x00080000
+
+struct D3DDEVICEDESC7 {
+    DWORD dwDevCaps;
+    D3DPRIMCAPS dpcLineCaps;
+    D3DPRIMCAPS dpcTriCaps;
+    DWORD dwDeviceRenderBitDepth;
+    DWORD dwDeviceZBufferBitDepth;
+    DWORD dwMinTextureWidth, dwMinTextureHeight;
+    DWORD dwMaxTextureWidth, dwMaxTextureHeight;
+    DWORD dwMaxTextureRepeat;
+    DWORD dwMaxTextureAspectRatio;
+    DWORD dwMaxAnisotropy;
+    D3DVALUE dvGuardBandLeft;
+    D3DVALUE dvGuardBandTop;
+    D3DVALUE dvGuardBandRight;
+    D3DVALUE dvGuardBandBottom;
+    D3DVALUE dvExtentsAdjust;
+    DWORD dwStencilCaps;
+    DWORD dwFVFCaps;
+    DWORD dwTextureOpCaps;
+    WORD wMaxTextureBlendStages;
+    WORD wMaxSimultaneousTextures;
+    DWORD dwMaxActiveLights;
+    D3DVALUE dvMaxVertexW;
+    GUID deviceGUID;
+    WORD wMaxUserClipPlanes;
+    WORD wMaxVertexBlendMatrices;
+    DWORD dwVertexProcessingCaps;
+    DWORD dwReserved1;
+    DWORD dwReserved2;
+    DWORD dwReserved3;
+    DWORD dwReserved4;
+};
+using LPD3DDEVICEDESC7 = D3DDEVICEDESC7*;
+
+// Bit depths (dwDeviceRenderBitDepth, dwDeviceZBufferBitDepth).
+#define DDBD_8 0x00000800
+#define DDBD_16 0x00000400
+#define DDBD_24 0x00000200
+#define DDBD_32 0x00000100
+
+// ---------------------------------------------------------------- interfaces
+using LPD3DENUMDEVICESCALLBACK7 = HRESULT (*)(LPSTR description, LPSTR name, LPD3DDEVICEDESC7 desc, LPVOID context);
+using LPD3DENUMPIXELFORMATSCALLBACK = HRESULT (*)(LPDDPIXELFORMAT format, LPVOID context);
+
+struct IDirect3D7 : IUnknown {
+    // Lists "RGB Emulation" then "Direct3D HAL"; stops when the callback returns
+    // D3DENUMRET_CANCEL.
+    virtual HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, LPVOID context) = 0;
+    // The target must be a 3DDEVICE surface of this DirectDraw object. Fails when OpenGL
+    // cannot be started.
+    virtual HRESULT CreateDevice(REFCLSID device, LPDIRECTDRAWSURFACE7 target, LPDIRECT3DDEVICE7* out) = 0;
+    virtual HRESULT CreateVertexBuffer(LPD3DVERTEXBUFFERDESC desc, LPDIRECT3DVERTEXBUFFER7* out, DWORD flags) = 0;
+    // 16 then 32 bits, flags exactly DDPF_ZBUFFER.
+    virtual HRESULT EnumZBufferFormats(REFCLSID device, LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) = 0;
+    virtual HRESULT EvictManagedTextures() = 0;
+};
+
+struct IDirect3DDevice7 : IUnknown {
+    virtual HRESULT GetCaps(LPD3DDEVICEDESC7 desc) = 0;
+    virtual HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) = 0;
+    virtual HRESULT BeginScene() = 0;
+    virtual HRESULT EndScene() = 0;
+    virtual HRESULT GetDirect3D(LPDIRECT3D7* out) = 0;
+    virtual HRESULT SetRenderTarget(LPDIRECTDRAWSURFACE7 target, DWORD flags) = 0;
+    virtual HRESULT GetRenderTarget(LPDIRECTDRAWSURFACE7* out) = 0;
+    // Without rectangles the whole viewport. Clearing the Z buffer without one fails.
+    virtual HRESULT Clear(DWORD count, LPD3DRECT rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil) = 0;
+    virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, LPD3DMATRIX matrix) = 0;
+    virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, LPD3DMATRIX matrix) = 0;
+    virtual HRESULT SetViewport(LPD3DVIEWPORT7 viewport) = 0;
+    virtual HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE type, LPD3DMATRIX matrix) = 0;
+    virtual HRESULT GetViewport(LPD3DVIEWPORT7 viewport) = 0;
+    virtual HRESULT SetMaterial(LPD3DMATERIAL7 material) = 0;
+    virtual HRESULT GetMaterial(LPD3DMATERIAL7 material) = 0;
+    virtual HRESULT SetLight(DWORD index, LPD3DLIGHT7 light) = 0;
+    virtual HRESULT GetLight(DWORD index, LPD3DLIGHT7 light) = 0;
+    virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) = 0;
+    virtual HRESULT GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value) = 0;
+    // Between these two, state changes are recorded into the block instead of applied.
+    virtual HRESULT BeginStateBlock() = 0;
+    virtual HRESULT EndStateBlock(LPDWORD handle) = 0;
+    virtual HRESULT PreLoad(LPDIRECTDRAWSURFACE7 texture) = 0;
+    virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD vertexCount,
+                                  DWORD flags) = 0;
+    virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD vertexCount,
+                                         LPWORD indices, DWORD indexCount, DWORD flags) = 0;
+    virtual HRESULT DrawPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEXBUFFER7 buffer, DWORD startVertex,
+                                    DWORD vertexCount, DWORD flags) = 0;
+    // Indices are relative to startVertex; one that reaches past vertexCount fails the draw.
+    virtual HRESULT DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, LPDIRECT3DVERTEXBUFFER7 buffer, DWORD startVertex,
+                                           DWORD vertexCount, LPWORD indices, DWORD indexCount, DWORD flags) = 0;
+    virtual HRESULT GetTexture(DWORD stage, LPDIRECTDRAWSURFACE7* out) = 0;
+    virtual HRESULT SetTexture(DWORD stage, LPDIRECTDRAWSURFACE7 texture) = 0;
+    virtual HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, LPDWORD value) = 0;
+    virtual HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) = 0;
+    virtual HRESULT ValidateDevice(LPDWORD passes) = 0;
+    virtual HRESULT ApplyStateBlock(DWORD handle) = 0;
+    virtual HRESULT CaptureStateBlock(DWORD handle) = 0;
+    virtual HRESULT DeleteStateBlock(DWORD handle) = 0;
+    virtual HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, LPDWORD handle) = 0;
+    virtual HRESULT LightEnable(DWORD index, BOOL enable) = 0;
+    virtual HRESULT GetLightEnable(DWORD index, BOOL* enable) = 0;
+};
+
+struct IDirect3DVertexBuffer7 : IUnknown {
+    virtual HRESULT Lock(DWORD flags, LPVOID* data, LPDWORD size) = 0;
+    virtual HRESULT Unlock() = 0;
+    // Transforms (and with D3DVOP_LIGHT lights) count source vertices into this buffer,
+    // which must hold D3DFVF_TLVERTEX vertices, with the device's current states.
+    virtual HRESULT ProcessVertices(DWORD operations, DWORD destIndex, DWORD count, LPDIRECT3DVERTEXBUFFER7 source,
+                                    DWORD sourceIndex, LPDIRECT3DDEVICE7 device, DWORD flags) = 0;
+    virtual HRESULT GetVertexBufferDesc(LPD3DVERTEXBUFFERDESC desc) = 0;
+    virtual HRESULT Optimize(LPDIRECT3DDEVICE7 device, DWORD flags) = 0;
+};

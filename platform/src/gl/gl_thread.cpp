@@ -1,0 +1,98 @@
+#include "gl_thread.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "platform/win.h"
+
+namespace plat::gl {
+
+struct Thread::Impl {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> queue;
+    std::thread thread;
+    bool started = false;
+    bool ok = false;
+
+    bool MakeContext() {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getPlatformDisplay) return false;
+        EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY) return false;
+        EGLint major = 0, minor = 0;
+        if (!eglInitialize(display, &major, &minor)) return false;
+        if (!eglBindAPI(EGL_OPENGL_API)) return false;
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+        EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+        if (context == EGL_NO_CONTEXT) return false;
+        return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+    }
+
+    void Loop() {
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return !queue.empty(); });
+                work = std::move(queue.front());
+                queue.pop_front();
+            }
+            work();
+        }
+    }
+};
+
+Thread* Thread::Get() {
+    // Never destroyed: the thread runs until the process ends, and Mesa's context with it.
+    static Thread* thread = [] {
+        auto* t = new Thread;
+        t->impl_ = new Impl;
+        Impl* impl = t->impl_;
+        std::promise<bool> made;
+        std::future<bool> result = made.get_future();
+        impl->thread = std::thread([impl, &made] {
+            const bool ok = impl->MakeContext();
+            made.set_value(ok);
+            if (ok) impl->Loop();
+        });
+        impl->ok = result.get();
+        impl->thread.detach();
+        if (!impl->ok) OutputDebugString("OpenGL: no EGL context could be made\n");
+        return t;
+    }();
+    return thread->impl_->ok ? thread : nullptr;
+}
+
+void Thread::Post(std::function<void()> work) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->queue.push_back(std::move(work));
+    }
+    impl_->wake.notify_one();
+}
+
+void Thread::Run(const std::function<void()>& work) {
+    std::mutex doneMutex;
+    std::condition_variable doneCv;
+    bool done = false;
+    Post([&] {
+        work();
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneCv.notify_one();
+    });
+    std::unique_lock lock(doneMutex);
+    doneCv.wait(lock, [&] { return done; });
+}
+
+}  // namespace plat::gl
