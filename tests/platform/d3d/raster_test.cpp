@@ -237,6 +237,13 @@ TEST_F(RasterTest, TargetMemoryAndFramebufferStayCoherent) {
     EXPECT_EQ(Raw(40, 8), 0xF800);
     EXPECT_EQ(Raw(24, 24), 0x07E0);
     EXPECT_EQ(Raw(24, 8), 0x1234);
+    // 2D white is full white to the blender: half of it is exactly half.
+    Fill(target, 0xFFFF);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCCOLOR), D3D_OK);
+    ASSERT_EQ(Rect(0, 0, 8, 8, 0.5f, 0xFF808080), D3D_OK);
+    EXPECT_EQ(Raw(4, 4), 0x8410);
     // Reading back happens only when the framebuffer is newer.
     const int reads = plat::d3dtest::TargetReadBacks();
     Pixels(target);
