@@ -43,3 +43,7 @@ struct D3DTextureFormat {
 };
 extern D3DTextureFormat D3D_TextureFormat;
 extern D3DTextureFormat D3D_AlphaTextureFormat;
+
+// The texture the 3D engine set last: a surface released while it is set must not be
+// taken for a new one made at the same address.
+extern LPDIRECTDRAWSURFACE7 D3D_lpCurrentTexture;

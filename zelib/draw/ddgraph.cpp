@@ -34,6 +34,7 @@ CContainer<CDDSurface*, 256> g_DDSurfaceList;
 
 D3DTextureFormat D3D_TextureFormat = {};
 D3DTextureFormat D3D_AlphaTextureFormat = {};
+LPDIRECTDRAWSURFACE7 D3D_lpCurrentTexture = nullptr;
 
 // ---------------------------------------------------------------- driver record
 
@@ -321,6 +322,19 @@ BOOL DD_InitGraphDoubleBuffered(int nWidth, int nHeight, int nBpp, BOOL bWindowM
 
 // ---------------------------------------------------------------- leaving graph mode
 
+void DD_ReleaseScreens() {
+    if (DD_lpDDSBack) {
+        DD_ForgetSurface(DD_lpDDSBack);
+        DD_lpDDSBack->Release();
+        DD_lpDDSBack = nullptr;
+    }
+    if (DD_lpDDSFront) {
+        DD_ForgetSurface(DD_lpDDSFront);
+        DD_lpDDSFront->Release();
+        DD_lpDDSFront = nullptr;
+    }
+}
+
 void DD_QuitGraph() {
     if (DD_lpDD) DD_lpDD->RestoreDisplayMode();
     if (DD_bModeChanged == 1 && DD_lpDD) {
@@ -333,16 +347,7 @@ void DD_QuitGraph() {
     DD_bModeChanged = 0;
     DD_ReleaseAllObjects();
 
-    if (DD_lpDDSBack) {
-        DD_ForgetSurface(DD_lpDDSBack);
-        DD_lpDDSBack->Release();
-        DD_lpDDSBack = nullptr;
-    }
-    if (DD_lpDDSFront) {
-        DD_ForgetSurface(DD_lpDDSFront);
-        DD_lpDDSFront->Release();
-        DD_lpDDSFront = nullptr;
-    }
+    DD_ReleaseScreens();
     if (DD_lpDD) {
         if (DD_lpDD->Release() > 0) DD_TRACE("QuitGraph - <QUITGRAPH> Direct Draw object is still referenced!");
         DD_lpDD = nullptr;

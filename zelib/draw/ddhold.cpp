@@ -1,5 +1,7 @@
 #include "draw/ddhold.h"
 
+#include "draw/ddglobals.h"
+
 namespace {
 
 // Constant-initialised: holds that are static objects link and unlink into it at any time.
@@ -35,6 +37,7 @@ void CDDSurfaceHold::Unlink() {
 
 void DD_ForgetSurface(LPDIRECTDRAWSURFACE7 lpSurface) {
     if (!lpSurface) return;
+    if (D3D_lpCurrentTexture == lpSurface) D3D_lpCurrentTexture = nullptr;
     for (CDDSurfaceHold* hold = s_pFirst; hold;) {
         CDDSurfaceHold* next = hold->m_pNext;
         if (hold->m_lpSurface == lpSurface) {

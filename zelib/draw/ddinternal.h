@@ -70,5 +70,7 @@ int DD_RegisterSurface(CDDSurface* pSurface);
 
 // The value of a locked surface's first pixel, masked to its bits per pixel.
 DWORD DD_FirstPixel(const DDSURFACEDESC2& ddsd);
+// Releases the back and the front screen, emptying every hold of them first.
+void DD_ReleaseScreens();
 // Clears the screen lock and device-context states when graph mode ends.
 void DD_ForgetScreenLocks();

@@ -486,6 +486,9 @@ BOOL CMDSurface::Create(const char* szName, int nWidth, int nHeight, int nMipMap
         ddsd.ddpfPixelFormat.dwFlags = DDPF_RGB;
     } else {
         ddsd.ddpfPixelFormat = D3D_AlphaTextureFormat.ddpf;
+        // A format chosen by the 3D start-up is asked for, so that keyed textures get
+        // their alpha bits; before any choice the display's layout serves.
+        if (D3D_AlphaTextureFormat.ddpf.dwSize != 0) ddsd.dwFlags |= DDSD_PIXELFORMAT;
     }
 
     HRESULT hr = DD_lpDD->CreateSurface(&ddsd, &m_lpSurface, nullptr);

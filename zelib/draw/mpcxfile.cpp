@@ -30,7 +30,18 @@ struct PcxTarget {
     WORD* pixels = nullptr;
     int pitch = 0;  // 16-bit pixels
     int width = 0, height = 0;
+    DDPIXELFORMAT format = {};
 };
+
+// An 8-bit channel value truncated into its mask, as the GDI colour conversion does.
+DWORD IntoMask(BYTE value, DWORD mask) {
+    if (!mask) return 0;
+    int low = 0, bits = 0;
+    while (!(mask >> low & 1)) ++low;
+    while (low + bits < 32 && (mask >> (low + bits) & 1)) ++bits;
+    const DWORD v = bits <= 8 ? DWORD(value) >> (8 - bits) : DWORD(value) << (bits - 8);
+    return (v << low) & mask;
+}
 
 enum class Found { Yes, No, Damaged };
 
@@ -150,6 +161,8 @@ bool Is16Bit(LPDIRECTDRAWSURFACE7 lpSurface, PcxTarget* target) {
     if (lpSurface->GetSurfaceDesc(&ddsd) != DD_OK || ddsd.ddpfPixelFormat.dwRGBBitCount != 16) return false;
     target->width = static_cast<int>(ddsd.dwWidth);
     target->height = static_cast<int>(ddsd.dwHeight);
+    // Pictures are decoded into the surface's own layout (a texture may hold alpha bits).
+    target->format = ddsd.ddpfPixelFormat;
     return true;
 }
 
@@ -179,7 +192,7 @@ int DecodeInto(PcxSource& src, CMDSurface* pSurface, BOOL bRaw, LPDIRECTDRAWSURF
     const bool whole = std::fseek(src.fp, src.linesAt, SEEK_SET) == 0 &&
                        MPCXF_DecodePCXLines(src.fp, target.pixels, target.pitch, src.kind, src.width, src.height,
                                             src.bytesPerLine, src.palette, target.width, target.height,
-                                            src.linesBytes) == src.height;
+                                            src.linesBytes, &target.format) == src.height;
     if (bRaw) {
         HRESULT hr = lpRaw->Unlock(nullptr);
         if (hr != DD_OK) MD_TryFailed("lpDDSurface->Unlock ( NULL )", hr, __FILE__, __LINE__);
@@ -229,7 +242,7 @@ BOOL LoadPicture(const char* name, CMDSurface* pSurface, BOOL bRaw, LPDIRECTDRAW
 
 int MPCXF_DecodePCXLines(FILE* fp, WORD* pPixels, int nPitch, int nKind, int nWidth, int nHeight,
                          int nBytesPerLine, const BYTE* pPalette, int nTargetWidth, int nTargetHeight,
-                         long nDataBytes) {
+                         long nDataBytes, const DDPIXELFORMAT* pFormat) {
     if (nBytesPerLine <= 0) return 0;
     auto next = [&]() {
         if (nDataBytes == 0) return EOF;
@@ -239,7 +252,11 @@ int MPCXF_DecodePCXLines(FILE* fp, WORD* pPixels, int nPitch, int nKind, int nWi
     const int lineBytes = nKind == MPCXF_PALETTE ? nBytesPerLine : 3 * nBytesPerLine;
     const int columns = nWidth < nTargetWidth ? nWidth : nTargetWidth;
     const bool is555 = DD_bIs555 == 1;
-    auto pixel = [is555](BYTE r, BYTE g, BYTE b) {
+    const bool masked = pFormat != nullptr && pFormat->dwRBitMask != 0;
+    auto pixel = [is555, masked, pFormat](BYTE r, BYTE g, BYTE b) -> WORD {
+        if (masked)
+            return static_cast<WORD>(IntoMask(r, pFormat->dwRBitMask) | IntoMask(g, pFormat->dwGBitMask) |
+                                     IntoMask(b, pFormat->dwBBitMask));
         const DWORD colour = DWORD(r) | DWORD(g) << 8 | DWORD(b) << 16;
         return is555 ? RGBTo555(&colour) : RGBTo565(&colour);
     };

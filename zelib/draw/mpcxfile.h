@@ -45,7 +45,8 @@ BOOL MPCXF_LoadTexture(const char* name, CMDSurface* pSurface, DWORD dwUnused, B
 // green, blue and an unused byte). Only the part inside nTargetWidth x nTargetHeight is
 // written; a run is cut at the end of its line. At most nDataBytes bytes are read (the
 // coded lines' share of the picture; negative: up to the end of the file). The number of
-// lines decoded before the data ran out.
+// lines decoded before the data ran out. Pixels take the layout of pFormat (its red, green
+// and blue masks; alpha bits stay clear), or the display's 565 or 555 layout without one.
 int MPCXF_DecodePCXLines(FILE* fp, WORD* pPixels, int nPitch, int nKind, int nWidth, int nHeight,
                          int nBytesPerLine, const BYTE* pPalette, int nTargetWidth, int nTargetHeight,
-                         long nDataBytes = -1);
+                         long nDataBytes = -1, const DDPIXELFORMAT* pFormat = nullptr);
