@@ -10,6 +10,7 @@
 
 #include "lib/anipack_writer.h"
 #include "gen/art.h"
+#include "gen/art3d.h"
 #include "lib/bmpbag_writer.h"
 #include "lib/bmppack_writer.h"
 #include "lib/desc_text.h"
@@ -193,6 +194,8 @@ void BuildMenus(const Context& c) {
 
 void BuildSounds(const Context& c) { c.Write("SoundEffect/QEL.GD", kt::MakeSoundPack(EffectPack())); }
 
+void Build3DTextures(const Context& c) { c.Write("3D/Texture.pak", kt::MakePcxPacker(TexturePacker())); }
+
 void BuildMusic(const Context& c) { c.Write("Music/Title.mp3", kt::EncodeMp3(TitleTune(c.opt.tuneSeconds), 160)); }
 
 struct Job {
@@ -220,6 +223,7 @@ std::vector<Job> Jobs() {
         {"menus", {"Pictures/bitmap.gd"}, {"QEL_Menu.ini"}, artFonts, BuildMenus},
         {"sounds", {"SoundEffect/QEL.GD"}, {}, {}, BuildSounds},
         {"music", {"Music/Title.mp3"}, {}, {}, BuildMusic},
+        {"3d-textures", {"3D/Texture.pak"}, {}, {}, Build3DTextures},
     };
 }
 

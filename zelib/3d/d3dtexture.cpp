@@ -17,7 +17,7 @@ HRESULT FindTexture(LPDDPIXELFORMAT pixelFormat, LPVOID context) {
     if (!pixelFormat || !wanted) return D3DENUMRET_OK;
     const DDPIXELFORMAT& pf = *pixelFormat;
     char line[160];
-    std::snprintf(line, sizeof line, "FindTexture: %d %s%s%s %08X %08X %08X %08X", static_cast<int>(pf.dwRGBBitCount),
+    std::snprintf(line, sizeof line, "FindTexture: %d %s%s%s %08X %08X %08X %08X\n", static_cast<int>(pf.dwRGBBitCount),
                   (pf.dwFlags & (DDPF_ALPHAPIXELS | DDPF_ALPHA)) ? "ALPHA " : "", (pf.dwFlags & DDPF_RGB) ? "RGB " : "",
                   (pf.dwFlags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4)) ? "PAL " : "",
                   static_cast<unsigned>(pf.dwRBitMask), static_cast<unsigned>(pf.dwGBitMask),

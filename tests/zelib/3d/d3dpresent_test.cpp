@@ -6,15 +6,8 @@
 namespace {
 
 using graph3d::Graph3DTest;
-
-WORD PixelOf(LPDIRECTDRAWSURFACE7 surface, int x, int y) {
-    DDSURFACEDESC2 d{};
-    d.dwSize = sizeof d;
-    EXPECT_EQ(surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
-    const WORD v = reinterpret_cast<const WORD*>(static_cast<const BYTE*>(d.lpSurface) + y * d.lPitch)[x];
-    surface->Unlock(nullptr);
-    return v;
-}
+using graph3d::PixelOf;
+using graph3d::SetPixelOf;
 
 // Every pixel of the back buffer tells its place: x + 7 * y.
 void Number(LPDIRECTDRAWSURFACE7 surface) {

@@ -10,25 +10,10 @@
 namespace {
 
 using graph3d::Graph3DTest;
+using graph3d::PixelOf;
+using graph3d::SetPixelOf;
 namespace hl = plat::headless;
 using Fmt = plat::d3dtest::TextureFormat;
-
-WORD PixelOf(LPDIRECTDRAWSURFACE7 surface, int x, int y) {
-    DDSURFACEDESC2 d{};
-    d.dwSize = sizeof d;
-    EXPECT_EQ(surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
-    const WORD v = reinterpret_cast<const WORD*>(static_cast<const BYTE*>(d.lpSurface) + y * d.lPitch)[x];
-    surface->Unlock(nullptr);
-    return v;
-}
-
-void SetPixelOf(LPDIRECTDRAWSURFACE7 surface, int x, int y, WORD v) {
-    DDSURFACEDESC2 d{};
-    d.dwSize = sizeof d;
-    ASSERT_EQ(surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
-    reinterpret_cast<WORD*>(static_cast<BYTE*>(d.lpSurface) + y * d.lPitch)[x] = v;
-    surface->Unlock(nullptr);
-}
 
 // The next level of a mip chain (a reference the caller releases).
 LPDIRECTDRAWSURFACE7 NextLevel(LPDIRECTDRAWSURFACE7 level) {
@@ -112,7 +97,7 @@ TEST_F(Graph3DTest, TextureFormatsFollowTheDeviceList) {
     hl::ClearDebugOutput();
     DDPIXELFORMAT out{};
     ChooseTexture(D3D_GetDevice(), 16, &out);
-    EXPECT_NE(hl::DebugOutput().find("FindTexture: 16 ALPHA RGB  00007C00 000003E0 0000001F 00008000"),
+    EXPECT_NE(hl::DebugOutput().find("FindTexture: 16 ALPHA RGB  00007C00 000003E0 0000001F 00008000\n"),
               std::string::npos)
         << hl::DebugOutput();
 }

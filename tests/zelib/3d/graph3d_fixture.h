@@ -21,6 +21,23 @@ inline LRESULT WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hWnd, msg, wParam, lParam);
 }
 
+inline WORD PixelOf(LPDIRECTDRAWSURFACE7 surface, int x, int y) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    EXPECT_EQ(surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    const WORD v = reinterpret_cast<const WORD*>(static_cast<const BYTE*>(d.lpSurface) + y * d.lPitch)[x];
+    surface->Unlock(nullptr);
+    return v;
+}
+
+inline void SetPixelOf(LPDIRECTDRAWSURFACE7 surface, int x, int y, WORD v) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    ASSERT_EQ(surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    reinterpret_cast<WORD*>(static_cast<BYTE*>(d.lpSurface) + y * d.lPitch)[x] = v;
+    surface->Unlock(nullptr);
+}
+
 class Graph3DTest : public testing::Test {
 protected:
     void SetUp() override {
