@@ -6,6 +6,7 @@
 #include "draw/mpcxfile.h"
 #include "graph3d_fixture.h"
 #include "lib/pcx_writer.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -137,7 +138,16 @@ TEST_F(TextureTest, AFailedLoadLeavesNothingAndMayBeRetried) {
     EXPECT_EQ(MD_CreateSurfaceFromPCX(&surface, "odd.pcx", 1, 1, 0, CLR_INVALID), 0);
     EXPECT_EQ(surface, nullptr);
     EXPECT_EQ(TakeBoxes().size(), 1u);
+    // A picture whose coded lines stop short: the texture made for it goes again.
+    const kt::Bytes whole = kt::MakePcx(kt::Picture(8, 8, {1, 2, 3}), false);
+    testsupport::WriteBytes("short.pcx", std::string(whole.begin(), whole.begin() + 140));
+    EXPECT_EQ(MD_CreateSurfaceFromPCX(&surface, "short.pcx", 1, 1, 0, CLR_INVALID), 0);
+    EXPECT_EQ(surface, nullptr);
+    std::vector<std::string> refused = TakeBoxes();
+    ASSERT_FALSE(refused.empty());
+    EXPECT_NE(refused.back().find("MPCXF_Load : 无法识别图像文件格式 - short.pcx"), std::string::npos);
     EXPECT_EQ(g_DDSurfaceList.GetCount(), 0u);
+    EXPECT_EQ(graph3d::LiveBlocksOf("d3dtexture.cpp"), 0);
 }
 
 TEST_F(TextureTest, AFullTextureListRefusesTheNewTexture) {

@@ -14,11 +14,23 @@
 #include "platform/ddraw_test.h"
 #include "platform/headless.h"
 #include "support/scratch_dir.h"
+#include "tools/debugapi.h"
 
 namespace graph3d {
 
 inline LRESULT WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hWnd, msg, wParam, lParam);
+}
+
+// Blocks of the tracked allocator still held that were allocated in the named source file.
+inline int LiveBlocksOf(const char* sourceFile) {
+    plat::headless::ClearDebugOutput();
+    MEM_ReportLeaks();
+    const std::string out = plat::headless::DebugOutput();
+    plat::headless::ClearDebugOutput();
+    int n = 0;
+    for (size_t at = out.find(sourceFile); at != std::string::npos; at = out.find(sourceFile, at + 1)) ++n;
+    return n;
 }
 
 inline WORD PixelOf(LPDIRECTDRAWSURFACE7 surface, int x, int y) {

@@ -7,6 +7,7 @@
 
 #include "3d/m3dscript.h"
 #include "3d/mscript.h"
+#include "graph3d_fixture.h"
 #include "platform/headless.h"
 
 namespace {
@@ -14,15 +15,7 @@ namespace {
 namespace hl = plat::headless;
 
 // Key records still allocated by the key handlers.
-int LiveKeys() {
-    hl::ClearDebugOutput();
-    MEM_ReportLeaks();
-    const std::string out = hl::DebugOutput();
-    hl::ClearDebugOutput();
-    int n = 0;
-    for (size_t at = out.find("m3dscript.cpp"); at != std::string::npos; at = out.find("m3dscript.cpp", at + 1)) ++n;
-    return n;
-}
+int LiveKeys() { return graph3d::LiveBlocksOf("m3dscript.cpp"); }
 
 std::vector<KeyInfo*> Keys(KeyList& list) {
     std::vector<KeyInfo*> keys;
