@@ -16,12 +16,15 @@
 #include "lib/desc_text.h"
 #include "lib/event_writer.h"
 #include "lib/foodtable_writer.h"
+#include "lib/hmn_text.h"
 #include "lib/ini_writer.h"
 #include "lib/itemdb_text.h"
 #include "lib/keyconfig_writer.h"
+#include "lib/map_text.h"
 #include "lib/media_writer.h"
 #include "lib/script_writer.h"
 #include "gen/sound.h"
+#include "gen/world_art.h"
 #include "lib/soundpack_writer.h"
 #include "platform/files.h"
 
@@ -50,6 +53,17 @@ const struct {
 } kFontCopies[] = {
     {"Misc/font2.TTF", &kHeiFontFile},   {"Misc/FZCQJW.TTF", &kKaiFontFile}, {"Misc/FZZQJW.TTF", &kKaiFontFile},
     {"Misc/GGTR00U.TTF", &kHeiFontFile}, {"Misc/GPSK00B.TTF", &kHeiFontFile},
+};
+
+// The maps: description, map file, background picture in Map\MapPic.GD, paint seed.
+const struct {
+    const char* source;
+    const char* out;
+    const char* picture;
+    unsigned seed;
+} kMaps[] = {
+    {"Village.map.desc", "Map/Village.map", "Village.bmp", 3},
+    {"Field.map.desc", "Map/Field.map", "Field.bmp", 5},
 };
 
 // Size and time of a system file: enough to notice a package update without reading it.
@@ -92,20 +106,24 @@ std::vector<std::string> Values(const std::vector<kt::DescSection>& sections, co
     return {};
 }
 
-void BuildTexts(const Context& c) {
-    // The intro script: UTF-8 source lines to GBK.
+// A script of demo/text: UTF-8 source lines to GBK.
+kt::Bytes ScriptFromSource(const Context& c, const std::string& name) {
     kt::ScriptDesc scr;
-    const std::string text = ReadText(c.Src("Title.scr"));
+    const std::string text = ReadText(c.Src(name));
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t eol = text.find('\n', pos);
         if (eol == std::string::npos) eol = text.size();
         std::string line = text.substr(pos, eol - pos);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        scr.lines.push_back(kt::ToGbkText(line, "Title.scr line " + std::to_string(scr.lines.size() + 1)));
+        scr.lines.push_back(kt::ToGbkText(line, name + " line " + std::to_string(scr.lines.size() + 1)));
         pos = eol + 1;
     }
-    c.Write("Script/Title.scr", kt::MakeScript(scr));
+    return kt::MakeScript(scr);
+}
+
+void BuildTexts(const Context& c) {
+    c.Write("Script/Title.scr", ScriptFromSource(c, "Title.scr"));
 
     c.Write("Pictures/QEL_Menu.INI", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("QEL_Menu.ini")))));
     c.Write("Pictures/StringSheet.ini", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("StringSheet.ini")))));
@@ -192,11 +210,52 @@ void BuildMenus(const Context& c) {
     c.Write("Pictures/bitmap.gd", kt::MakeBmpBag(bag));
 }
 
-void BuildSounds(const Context& c) { c.Write("SoundEffect/QEL.GD", kt::MakeSoundPack(EffectPack())); }
+void BuildSounds(const Context& c) {
+    c.Write("SoundEffect/QEL.GD", kt::MakeSoundPack(EffectPack()));
+    c.Write("SoundEffect/Ambient.GD", kt::MakeSoundPack(AmbientPack()));
+}
 
 void Build3DTextures(const Context& c) { c.Write("3D/Texture.pak", kt::MakePcxPacker(TexturePacker())); }
 
-void BuildMusic(const Context& c) { c.Write("Music/Title.mp3", kt::EncodeMp3(TitleTune(c.opt.tuneSeconds), 160)); }
+void BuildMusic(const Context& c) {
+    c.Write("Music/Title.mp3", kt::EncodeMp3(TitleTune(c.opt.tuneSeconds), 160));
+    c.Write("Music/Village.mp3", kt::EncodeMp3(VillageTune(c.opt.tuneSeconds), 128));
+    c.Write("Music/Field.mp3", kt::EncodeMp3(FieldTune(c.opt.tuneSeconds), 128));
+}
+
+// The characters: their records and their walking figures.
+void BuildCharacters(const Context& c) {
+    try {
+        c.Write("QEL.hmn", kt::MakeHmnFile(kt::HmnFromDesc(kt::LoadDescFile(c.Src("characters.desc")))));
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("characters.desc: ") + e.what());
+    }
+    kt::BmpPackDesc pics;
+    kt::AniPackDesc anis;
+    AddAnimations(anis, pics, HumanAnimations("HumanPic.GD"));
+    c.Write("HumanPic.GD", kt::MakeBmpPack(pics));
+    c.Write("HumanAni.GD", kt::MakeAniPack(anis));
+}
+
+// The maps, their backgrounds painted from their grids, the map objects and the scripts the
+// maps and their characters run.
+void BuildMaps(const Context& c) {
+    kt::BmpPackDesc pics;
+    for (const auto& [source, out, picture, seed] : kMaps) {
+        const auto desc = kt::LoadDescFile(c.Src(source));
+        try {
+            c.Write(out, kt::MakeMapFile(kt::MapFromDesc(desc)));
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(std::string(source) + ": " + e.what());
+        }
+        pics.entries.push_back({picture, MapBackground(kt::MapGridRows(desc), seed).ToPicture()});
+    }
+    kt::AniPackDesc objects;
+    AddAnimations(objects, pics, MapObjectAnimations("Map\\MapPic.GD"));
+    c.Write("Map/MapPic.GD", kt::MakeBmpPack(pics));
+    c.Write("MapObjAni.GD", kt::MakeAniPack(objects));
+    for (const char* script : {"Elder.scr", "Board.scr"}) c.Write(std::string("Script/") + script, ScriptFromSource(c, script));
+}
 
 struct Job {
     const char* name;
@@ -221,8 +280,14 @@ std::vector<Job> Jobs() {
         {"programm", {"Programm.GD", "ProgrammAni.GD"}, {}, artFonts, BuildProgramm},
         {"roles", {"RolePic.GD", "Roleani.GD", "RoleSpeani.GD"}, {}, {&kHeiFontFile}, BuildRoles},
         {"menus", {"Pictures/bitmap.gd"}, {"QEL_Menu.ini"}, artFonts, BuildMenus},
-        {"sounds", {"SoundEffect/QEL.GD"}, {}, {}, BuildSounds},
-        {"music", {"Music/Title.mp3"}, {}, {}, BuildMusic},
+        {"sounds", {"SoundEffect/QEL.GD", "SoundEffect/Ambient.GD"}, {}, {}, BuildSounds},
+        {"music", {"Music/Title.mp3", "Music/Village.mp3", "Music/Field.mp3"}, {}, {}, BuildMusic},
+        {"characters", {"QEL.hmn", "HumanPic.GD", "HumanAni.GD"}, {"characters.desc"}, {}, BuildCharacters},
+        {"maps",
+         {"Map/Village.map", "Map/Field.map", "Map/MapPic.GD", "MapObjAni.GD", "Script/Elder.scr", "Script/Board.scr"},
+         {"Village.map.desc", "Field.map.desc", "Elder.scr", "Board.scr"},
+         {},
+         BuildMaps},
         {"3d-textures", {"3D/Texture.pak"}, {}, {}, Build3DTextures},
     };
 }

@@ -73,6 +73,30 @@ kt::SoundPackDesc EffectPack() {
     return pack;
 }
 
+kt::SoundPackDesc AmbientPack() {
+    kt::SoundPackDesc pack;
+    // Birds: chirps of two kinds scattered over a soft rustle; loops without a seam.
+    pack.entries.push_back(Effect("birds", 6.0, [lp = 0.0](double t) mutable {
+        lp += (Noise(t) - lp) * 0.02;
+        double v = 0.5 * lp;
+        for (int k = 0; k < 9; ++k) {
+            const double at = 0.3 + k * 0.63 + 0.2 * Hash01(unsigned(k * 97 + 5));
+            const double s = t - at;
+            if (s < 0 || s > 0.25) continue;
+            const double f = (k % 3 ? 3200 : 2400) + 1400 * std::sin(s * 60) + 900 * s;
+            v += 0.35 * std::sin(2 * M_PI * f * s) * std::sin(M_PI * s / 0.25) * (std::fmod(s, 0.08) < 0.05 ? 1 : 0.1);
+        }
+        return v;
+    }));
+    // Wind: low noise that swells and falls twice.
+    pack.entries.push_back(Effect("wind", 6.0, [lp = 0.0, lp2 = 0.0](double t) mutable {
+        lp += (Noise(t) - lp) * 0.04;
+        lp2 += (lp - lp2) * 0.1;
+        return 2.2 * lp2 * (0.55 + 0.45 * std::sin(2 * M_PI * t / 3.0));
+    }));
+    return pack;
+}
+
 namespace {
 
 constexpr int kRate = 44100;
@@ -127,27 +151,16 @@ double Bass(double t, double len, double hz) {
     return env * (std::sin(2 * M_PI * hz * t) + 0.25 * std::sin(4 * M_PI * hz * t));
 }
 
-}  // namespace
+struct Bar {
+    const char* bass;
+    const char* tones[3];
+};
 
-kt::PcmAudio TitleTune(double seconds) {
-    const double beat = 60.0 / 80;  // 80 beats a minute, four to a bar
-    // One chord a bar: bass note and the chord's tones.
-    const struct {
-        const char* bass;
-        const char* tones[3];
-    } bars[] = {
-        {"D2", {"D4", "F4", "A4"}}, {"A#1", {"D4", "F4", "A#4"}}, {"F2", {"C4", "F4", "A4"}}, {"C2", {"C4", "E4", "G4"}},
-        {"D2", {"D4", "F4", "A4"}}, {"G1", {"D4", "G4", "A#4"}}, {"A1", {"C#4", "E4", "A4"}}, {"A1", {"C#4", "E4", "G4"}},
-        {"A#1", {"D4", "F4", "A#4"}}, {"F2", {"C4", "F4", "A4"}}, {"G1", {"D4", "G4", "A#4"}}, {"A1", {"C#4", "E4", "A4"}},
-        {"D2", {"D4", "F4", "A4"}}, {"A#1", {"D4", "F4", "A#4"}}, {"A1", {"C#4", "E4", "A4"}}, {"D2", {"D4", "F4", "A4"}},
-    };
-    // The melody: pitch and length in beats; "R" rests.
-    const char* melody =
-        "A4:1.5 D5:0.5 F5:1 E5:1 "  "D5:1.5 C5:0.5 A#4:1 D5:1 "  "C5:1.5 A4:0.5 F4:1 A4:1 "  "G4:3 R:1 "
-        "A4:1.5 D5:0.5 F5:1 A5:1 "  "G5:1.5 F5:0.5 D5:2 "        "E5:1 C#5:1 A4:1 E5:1 "    "E5:3 R:1 "
-        "F5:1.5 E5:0.5 D5:1 F5:1 "  "E5:1.5 D5:0.5 C5:2 "        "D5:1 A#4:1 G4:1 D5:1 "    "C#5:2 E5:2 "
-        "F5:1.5 G5:0.5 A5:1 F5:1 "  "D5:1.5 E5:0.5 F5:1 D5:1 "  "E5:1 C#5:1 A4:1 C#5:1 "   "D5:4 ";
-    const int nBars = static_cast<int>(sizeof bars / sizeof bars[0]);
+// A tune of one chord a bar (bass, pad and harp arpeggios) under a lead melody of
+// "pitch:beats" words ("R" rests), with a little room; faded out at its end.
+kt::PcmAudio Tune(double bpm, const std::vector<Bar>& bars, const char* melody, double seconds) {
+    const double beat = 60.0 / bpm;  // four beats to a bar
+    const int nBars = static_cast<int>(bars.size());
     const double total = nBars * 4 * beat + 3;
     Mixer m(total);
     for (int b = 0; b < nBars; ++b) {
@@ -200,6 +213,49 @@ kt::PcmAudio TitleTune(double seconds) {
         out.samples.push_back(static_cast<std::int16_t>(std::lround(m.r[i] * g * 32767)));
     }
     return out;
+}
+
+}  // namespace
+
+kt::PcmAudio TitleTune(double seconds) {
+    // One chord a bar: bass note and the chord's tones.
+    const std::vector<Bar> bars = {
+        {"D2", {"D4", "F4", "A4"}}, {"A#1", {"D4", "F4", "A#4"}}, {"F2", {"C4", "F4", "A4"}}, {"C2", {"C4", "E4", "G4"}},
+        {"D2", {"D4", "F4", "A4"}}, {"G1", {"D4", "G4", "A#4"}}, {"A1", {"C#4", "E4", "A4"}}, {"A1", {"C#4", "E4", "G4"}},
+        {"A#1", {"D4", "F4", "A#4"}}, {"F2", {"C4", "F4", "A4"}}, {"G1", {"D4", "G4", "A#4"}}, {"A1", {"C#4", "E4", "A4"}},
+        {"D2", {"D4", "F4", "A4"}}, {"A#1", {"D4", "F4", "A#4"}}, {"A1", {"C#4", "E4", "A4"}}, {"D2", {"D4", "F4", "A4"}},
+    };
+    // The melody: pitch and length in beats; "R" rests.
+    const char* melody =
+        "A4:1.5 D5:0.5 F5:1 E5:1 "  "D5:1.5 C5:0.5 A#4:1 D5:1 "  "C5:1.5 A4:0.5 F4:1 A4:1 "  "G4:3 R:1 "
+        "A4:1.5 D5:0.5 F5:1 A5:1 "  "G5:1.5 F5:0.5 D5:2 "        "E5:1 C#5:1 A4:1 E5:1 "    "E5:3 R:1 "
+        "F5:1.5 E5:0.5 D5:1 F5:1 "  "E5:1.5 D5:0.5 C5:2 "        "D5:1 A#4:1 G4:1 D5:1 "    "C#5:2 E5:2 "
+        "F5:1.5 G5:0.5 A5:1 F5:1 "  "D5:1.5 E5:0.5 F5:1 D5:1 "  "E5:1 C#5:1 A4:1 C#5:1 "   "D5:4 ";
+    return Tune(80, bars, melody, seconds);
+}
+
+kt::PcmAudio VillageTune(double seconds) {
+    // A light tune in G: a walking melody over a bright harp.
+    const std::vector<Bar> bars = {
+        {"G2", {"D4", "G4", "B4"}}, {"C2", {"E4", "G4", "C5"}}, {"D2", {"D4", "F#4", "A4"}}, {"G2", {"D4", "G4", "B4"}},
+        {"E2", {"E4", "G4", "B4"}}, {"C2", {"E4", "G4", "C5"}}, {"A1", {"E4", "A4", "C5"}}, {"D2", {"D4", "F#4", "A4"}},
+    };
+    const char* melody =
+        "D5:1 B4:0.5 G4:0.5 A4:1 B4:1 "  "C5:1.5 B4:0.5 A4:1 G4:1 "  "F#4:1 A4:1 D5:1 C5:1 "  "B4:3 R:1 "
+        "E5:1 D5:0.5 B4:0.5 G4:1 B4:1 "  "C5:1 E5:1 D5:1 C5:1 "      "B4:1 A4:1 C5:1 E5:1 "   "D5:3 R:1 ";
+    return Tune(104, bars, melody, seconds);
+}
+
+kt::PcmAudio FieldTune(double seconds) {
+    // Open country in A minor: a slow, wide melody.
+    const std::vector<Bar> bars = {
+        {"A1", {"C4", "E4", "A4"}}, {"F1", {"C4", "F4", "A4"}}, {"C2", {"C4", "E4", "G4"}}, {"G1", {"B3", "D4", "G4"}},
+        {"A1", {"C4", "E4", "A4"}}, {"D2", {"D4", "F4", "A4"}}, {"E2", {"B3", "E4", "G#4"}}, {"A1", {"C4", "E4", "A4"}},
+    };
+    const char* melody =
+        "E5:2 A4:1 C5:1 "  "F5:2 E5:1 C5:1 "  "G5:1.5 F5:0.5 E5:1 D5:1 "  "D5:3 R:1 "
+        "E5:2 C5:1 A4:1 "  "D5:2 F5:1 A5:1 "  "G#5:1.5 F5:0.5 E5:1 B4:1 "  "A4:3 R:1 ";
+    return Tune(72, bars, melody, seconds);
 }
 
 }  // namespace demo

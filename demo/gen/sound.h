@@ -13,8 +13,14 @@ namespace demo {
 // names the game plays them by.
 kt::SoundPackDesc EffectPack();
 
+// The looping ambient sounds of the maps: "birds" and "wind".
+kt::SoundPackDesc AmbientPack();
+
 // The title tune: a melody over harp arpeggios, a pad and a bass, about 40 seconds.
 // `seconds` > 0 cuts it shorter (tests).
 kt::PcmAudio TitleTune(double seconds = 0);
+// The maps' music: a light village tune and a wide one for the open field.
+kt::PcmAudio VillageTune(double seconds = 0);
+kt::PcmAudio FieldTune(double seconds = 0);
 
 }  // namespace demo

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/demo_fixture.h"
+#include "demo/demo_display_fixture.h"
 #include "shell/bmpani.h"
 #include "zelib/draw/display_fixture.h"
 
@@ -16,27 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DemoAnimations : public drawtest::DisplayTest {
-protected:
-    static void SetUpTestSuite() { s_dir = demotest::BuildShared("demo-data"); }
-    void SetUp() override {
-        DisplayTest::SetUp();
-        demotest::EnterDir(s_dir);
-    }
-    void TearDown() override {
-        demotest::EnterDir(m_dir.Path());
-        DisplayTest::TearDown();
-    }
-
-    // Loads the animation and checks that every frame has its picture.
-    static void ExpectLoads(CBmpAni& ani, const char* pack, const std::string& name) {
-        ASSERT_TRUE(ani.Load(pack, name.c_str(), 0)) << pack << " " << name;
-        ASSERT_GT(ani.GetFrameCount(), 0) << name;
-        for (int i = 0; i < ani.GetFrameCount(); ++i) EXPECT_NE(ani.GetFrameSurface(i)->GetSurface(), nullptr) << name << " " << i;
-    }
-
-    static inline fs::path s_dir;
-};
+using DemoAnimations = demotest::DemoDisplayTest;
 
 // The first field of each AniLoad line of the intro script.
 std::vector<std::string> IntroAnimations() {

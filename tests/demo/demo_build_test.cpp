@@ -69,7 +69,10 @@ TEST_F(DemoData, EveryFileTheGameOpensIsThereAndASecondBuildDoesNothing) {
                              "SoundEffect\\QEL.GD", "Pictures\\bitmap.gd", "Pictures\\QEL_Menu.INI",
                              "Pictures\\StringSheet.ini", "Misc\\font2.TTF", "Misc\\FZCQJW.TTF", "Misc\\FZZQJW.TTF",
                              "Misc\\GGTR00U.TTF", "Misc\\GPSK00B.TTF", "Music\\Title.mp3", "KeyConfig.cfg",
-                             "Misc\\QEL.EVE", "Object.QEL", "Food.fod", "Pictures\\GameMission.ini"}) {
+                             "Misc\\QEL.EVE", "Object.QEL", "Food.fod", "Pictures\\GameMission.ini",
+                             "SoundEffect\\Ambient.GD", "Music\\Village.mp3", "Music\\Field.mp3", "QEL.hmn", "HumanAni.GD",
+                             "HumanPic.GD", "Map\\Village.map", "Map\\Field.map", "Map\\MapPic.GD", "MapObjAni.GD",
+                             "Script\\Elder.scr", "Script\\Board.scr"}) {
         FILE* f = plat::OpenFile(name, "rb");
         EXPECT_NE(f, nullptr) << name;
         if (f) std::fclose(f);
@@ -200,14 +203,17 @@ TEST_F(DemoData, FontsOpenInTheTextLayerAndTheMusicIsMp3) {
     for (const char* name : {"Misc\\font2.TTF", "Misc\\FZCQJW.TTF", "Misc\\FZZQJW.TTF", "Misc\\GGTR00U.TTF", "Misc\\GPSK00B.TTF"})
         EXPECT_GT(AddFontResource(name), 0) << name;
 
-    AVFormatContext* ctx = nullptr;
-    ASSERT_EQ(avformat_open_input(&ctx, (s_dir / "Music" / "Title.mp3").c_str(), nullptr, nullptr), 0);
-    ASSERT_GE(avformat_find_stream_info(ctx, nullptr), 0);
-    ASSERT_EQ(ctx->nb_streams, 1u);
-    EXPECT_EQ(ctx->streams[0]->codecpar->codec_id, AV_CODEC_ID_MP3);
-    EXPECT_EQ(ctx->streams[0]->codecpar->ch_layout.nb_channels, 2);
-    EXPECT_GT(ctx->duration, AV_TIME_BASE);  // the shortened test tune lasts 2 s
-    avformat_close_input(&ctx);
+    for (const char* tune : {"Title.mp3", "Village.mp3", "Field.mp3"}) {
+        SCOPED_TRACE(tune);
+        AVFormatContext* ctx = nullptr;
+        ASSERT_EQ(avformat_open_input(&ctx, (s_dir / "Music" / tune).c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(ctx, nullptr), 0);
+        ASSERT_EQ(ctx->nb_streams, 1u);
+        EXPECT_EQ(ctx->streams[0]->codecpar->codec_id, AV_CODEC_ID_MP3);
+        EXPECT_EQ(ctx->streams[0]->codecpar->ch_layout.nb_channels, 2);
+        EXPECT_GT(ctx->duration, AV_TIME_BASE);  // the shortened test tunes last 2 s
+        avformat_close_input(&ctx);
+    }
 }
 
 TEST_F(DemoData, EventFileRunsItsCommandLines) {

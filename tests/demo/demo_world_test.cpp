@@ -1,0 +1,199 @@
+// The demo's maps and characters through the game's readers: every map and every record
+// of QEL.hmn loads, and everything they name (pictures, animations, scripts, music, sounds,
+// other maps and their entries, characters, items) is there for the game to open.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "demo/demo_display_fixture.h"
+#include "media/wapfile.h"
+#include "platform/files.h"
+#include "shell/bmpani.h"
+#include "shell/cbmppak.h"
+#include "world/itemlist.h"
+#include "world/mapfile.h"
+#include "world/rolerecord.h"
+
+namespace {
+
+const char* const kMaps[] = {"Map\\Village.map", "Map\\Field.map"};
+const int32_t kCharacters[] = {1, 2, 1049, 1050, 201, 202, 203, 301, 302};
+
+class DemoWorld : public demotest::DemoDisplayTest {
+protected:
+    static void ExpectAnimation(const char* pack, const char* name) {
+        CBmpAni ani;
+        ExpectLoads(ani, pack, name);
+    }
+};
+
+bool Exists(const char* name) {
+    FILE* f = plat::OpenFile(name, "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+bool SoundInPack(const char* pack, const char* name) {
+    CWAPFile wap;
+    if (!wap.Open(pack)) return false;
+    const bool found = wap.FindByName(name) != static_cast<DWORD>(WAP_NOENTRY);
+    wap.Close();
+    return found;
+}
+
+std::unique_ptr<CRoleRecord> Character(int32_t id) {
+    std::unique_ptr<CRoleRecord> r(ZE_NEW CRoleRecord);
+    EXPECT_TRUE(ROLE_ReadFromFile(id, nullptr, r.get())) << id;
+    return r;
+}
+
+// "Name(a,b)" split into the name and its arguments.
+bool SplitCall(const std::string& line, std::string& name, std::string& a, std::string& b) {
+    const auto open = line.find('('), comma = line.find(','), close = line.rfind(')');
+    if (open == std::string::npos || comma == std::string::npos || close == std::string::npos) return false;
+    name = line.substr(0, open);
+    a = line.substr(open + 1, comma - open - 1);
+    b = line.substr(comma + 1, close - comma - 1);
+    return true;
+}
+
+}  // namespace
+
+TEST_F(DemoWorld, EveryMapLoadsAndWhatItNamesExists) {
+    g_ItemList.Clear();
+    for (const char* file : kMaps) {
+        SCOPED_TRACE(file);
+        std::unique_ptr<MAP_SceneCopy> scene(ZE_NEW MAP_SceneCopy);
+        ASSERT_TRUE(scene->LoadFile(file));
+        EXPECT_STRNE(scene->szMapName, "");
+
+        // The background: as big as the map's grid needs, whole cells.
+        CBmpPak pak;
+        pak.SetPak(scene->szPicPack);
+        ASSERT_NE(pak.LoadBmp(scene->szBackground), nullptr);
+        EXPECT_EQ(pak.GetWidth() % 16, 0);
+        EXPECT_EQ(pak.GetHeight() % 16, 0);
+        const int cols = pak.GetWidth() / 16, rows = pak.GetHeight() / 16;
+        EXPECT_LE(cols, 120);
+        EXPECT_LE(rows, 90);
+
+        EXPECT_TRUE(Exists(scene->szMusic)) << scene->szMusic;
+        EXPECT_TRUE(SoundInPack(scene->szAmbientPack, scene->szAmbient)) << scene->szAmbient;
+        for (int i = 0; i < MAP_OBJECTS && scene->Objects[i].szAni[0]; ++i)
+            ExpectAnimation(scene->Objects[i].szPack, scene->Objects[i].szAni);
+
+        // Characters stand on their cells inside the map and are in the character file;
+        // so are the enemies of the encounter list.
+        int characters = 0;
+        for (int i = 0; i < MAP_ROLES && scene->Roles[i].nRoleId >= 1; ++i, ++characters) {
+            const MAP_RoleInfo& r = scene->Roles[i];
+            EXPECT_LT(r.nCellX, cols);
+            EXPECT_LT(r.nCellY, rows);
+            EXPECT_EQ(scene->Cells[r.nCellY][r.nCellX].nOccupant, MAP_ROLE_SLOT_FIRST + i);
+            EXPECT_EQ(Character(r.nRoleId)->m_nId, r.nRoleId);
+        }
+        for (int i = 0; i < MAP_ENCOUNTERS && scene->nEncounter[i] >= 1; ++i)
+            EXPECT_EQ(Character(scene->nEncounter[i])->m_nId, scene->nEncounter[i]);
+
+        // Triggers named by cells run scripts that exist or change to maps and entries
+        // that exist; a stepping trigger never lies under an entry place.
+        std::set<int> used;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < cols; ++x)
+                if (scene->Cells[y][x].nTrigger >= 0) used.insert(scene->Cells[y][x].nTrigger);
+        EXPECT_FALSE(used.empty());
+        for (int t : used) {
+            const MAP_Trigger& trig = scene->Triggers[t];
+            if (trig.nKind != MAP_TRIGGER_COMMAND) {
+                EXPECT_TRUE(Exists(trig.szText)) << trig.szText;
+                continue;
+            }
+            std::string name, target, entry;
+            ASSERT_TRUE(SplitCall(trig.szText, name, target, entry)) << trig.szText;
+            EXPECT_EQ(name, "LoadScene");
+            std::unique_ptr<MAP_SceneCopy> next(ZE_NEW MAP_SceneCopy);
+            ASSERT_TRUE(next->LoadFile(target.c_str())) << target;
+            const MAP_Entry& e = next->Entries[std::stoi(entry)];
+            EXPECT_GE(e.Places[0].nCellX, 1) << target << " entry " << entry;
+            for (const MAP_Place& p : e.Places) {
+                if (p.nCellX >= 0) {
+                    EXPECT_EQ(next->Cells[p.nCellY][p.nCellX].nTrigger, -1) << target;
+                }
+            }
+        }
+
+        // Entry 0 exists; its places are free cells inside the map, off its first row and
+        // column, level with each other.
+        const MAP_Entry& first = scene->Entries[0];
+        for (const MAP_Place& p : first.Places) {
+            ASSERT_GE(p.nCellX, 1);
+            ASSERT_GE(p.nCellY, 1);
+            ASSERT_LT(p.nCellX, cols);
+            ASSERT_LT(p.nCellY, rows);
+            const MAP_Cell& c = scene->Cells[p.nCellY][p.nCellX];
+            EXPECT_EQ(c.nObject, -1);
+            EXPECT_EQ(c.nOccupant, -1);
+            EXPECT_EQ(c.nLevel, scene->Cells[first.Places[0].nCellY][first.Places[0].nCellX].nLevel);
+        }
+        EXPECT_GT(characters + static_cast<int>(scene->nEncounter[0] >= 1), 0);
+    }
+}
+
+TEST_F(DemoWorld, EveryCharacterLoadsAndWhatItNamesExists) {
+    g_ItemList.Load("Object.QEL");
+    ASSERT_GT(g_ItemList.GetCount(-1), 0);
+    for (int32_t id : kCharacters) {
+        SCOPED_TRACE(id);
+        const auto r = Character(id);
+        ASSERT_EQ(r->m_nId, id);
+        EXPECT_STRNE(r->m_szName, "");
+        EXPECT_GT(r->m_nMaxHP, 0);
+        for (int slot = 0; slot < ROLE_EQUIPS; ++slot) {
+            if (r->m_nEquip[slot]) {
+                EXPECT_GT(g_ItemList.CountItem(r->m_nEquip[slot]), 0) << r->m_nEquip[slot];
+            }
+        }
+        for (const ROLE_ItemEntry& item : r->m_Items) {
+            if (item.nCount == 0) break;
+            EXPECT_GT(g_ItemList.CountItem(item.nId), 0) << item.nId;
+        }
+        for (int a = 0; a < ROLE_ACTIONS; ++a)
+            for (int d = 0; d < ROLE_DIRS; ++d)
+                if (r->m_szAniNames[a][d][0]) ExpectAnimation(r->m_szAniPack, r->m_szAniNames[a][d]);
+        if (r->m_szTalk[0]) {
+            const std::string talk = r->m_szTalk;
+            ASSERT_EQ(talk.rfind("RunScriptFile ", 0), 0u) << talk;
+            EXPECT_TRUE(Exists(talk.substr(14).c_str())) << talk;
+        }
+    }
+
+    // The party: standing and walking figures in four directions, starting items and
+    // money, and beast forms whose battle ids (id x 10) lie above 10400 and which name
+    // their member back.
+    for (int32_t id : {1, 2}) {
+        const auto member = Character(id);
+        for (int a : {ROLE_ACTION_STAND, ROLE_ACTION_WALK})
+            for (int d = 0; d < ROLE_DIRS; ++d) EXPECT_STRNE(member->m_szAniNames[a][d], "") << id;
+        EXPECT_GT(member->m_Items[0].nCount, 0) << id;
+        EXPECT_GT(member->m_nMoney, 0) << id;
+        const auto beast = Character(member->m_nAltForm);
+        EXPECT_GT(beast->m_nId * 10, 10400) << id;
+        EXPECT_EQ(beast->m_nAltForm, id);
+    }
+    // The villagers: the elder stands, the two others wander.
+    std::unique_ptr<MAP_SceneCopy> village(ZE_NEW MAP_SceneCopy);
+    ASSERT_TRUE(village->LoadFile("Map\\Village.map"));
+    for (const MAP_RoleInfo& r : village->Roles) {
+        if (r.nRoleId == 201 || r.nRoleId == 202 || r.nRoleId == 203) {
+            EXPECT_EQ(r.nWander, r.nRoleId == 201 ? 0 : 1) << r.nRoleId;
+        }
+    }
+    // The field's enemies drop items.
+    for (int32_t id : {301, 302}) EXPECT_GT(Character(id)->m_Items[0].nPercent, 0) << id;
+    g_ItemList.Clear();
+}
