@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "draw/ddapi.h"
@@ -13,6 +16,8 @@
 #include "media/dsapi.h"
 #include "menu/gamemenu.h"
 #include "menu/menustate.h"
+#include "menu/savemenu.h"
+#include "menu/startmenu.h"
 #include "platform/ddraw_test.h"
 #include "platform/files.h"
 #include "platform/headless.h"
@@ -23,7 +28,9 @@
 #include "shell/gamestate.h"
 #include "shell/title.h"
 #include "support/game_run.h"
+#include "support/scratch_dir.h"
 #include "support/timeline.h"
+#include "world/rolerecord.h"
 
 namespace fs = std::filesystem;
 using testsupport::Timeline;
@@ -119,6 +126,68 @@ protected:
     Picture565 m_sky;
     fs::path m_previous;
 };
+
+// The title run in a copy of the data set that holds a saved game in slot 4.
+class TitleRunWithSave : public TitleRun {
+protected:
+    void SetUp() override {
+        TitleRun::SetUp();
+        m_copy = fs::temp_directory_path() / ("kel-e2e-save-" + std::to_string(getpid()));
+        fs::remove_all(m_copy);
+        fs::copy(fs::current_path(), m_copy, fs::copy_options::recursive);
+        fs::current_path(m_copy);
+        plat::FlushPathCache();
+    }
+    void TearDown() override {
+        TitleRun::TearDown();
+        std::error_code ec;
+        fs::remove_all(m_copy, ec);
+    }
+    fs::path m_copy;
+};
+
+void Put32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+}
+
+// Slot 4 as a save writes it: banner, version 2001, the date, the map file and the members
+// (id, character record, alternate form's record, equipment), each record as the game's
+// reader takes it from QEL.hmn.
+void WriteSlot4(const char* mapFile, const std::vector<int32_t>& members, int32_t money) {
+    std::string b(9357 + members.size() * 27228, '\0');
+    const std::string banner = "《Kelvarin二》存盘文件";
+    std::memcpy(&b[0], banner.data(), banner.size());
+    Put32(b, 192, 2001);
+    const uint16_t time[8] = {2026, 12, 6, 12, 9, 30, 0, 0};
+    std::memcpy(&b[196], time, sizeof time);
+    std::memcpy(&b[213], mapFile, std::strlen(mapFile));
+    Put32(b, 9337, uint32_t(members.size()));
+    Put32(b, 9353, uint32_t(money));
+    for (size_t k = 0; k < members.size(); ++k) {
+        const size_t m = 9357 + k * 27228;
+        std::unique_ptr<CRoleRecord> record(ZE_NEW CRoleRecord), form(ZE_NEW CRoleRecord);
+        ASSERT_TRUE(ROLE_ReadFromFile(members[k], nullptr, record.get())) << members[k];
+        ASSERT_TRUE(ROLE_ReadFromFile(record->m_nAltForm, nullptr, form.get())) << members[k];
+        Put32(b, m, uint32_t(members[k]));
+        std::memcpy(&b[m + 4], record.get(), 9980);
+        std::memcpy(&b[m + 4 + 9980], form.get(), 9980);
+    }
+    fs::create_directories("Save");
+    testsupport::WriteBytes("Save/SaveFile4", b);
+}
+
+// Pixels of the colour inside a rectangle of the front buffer.
+int CountFront(int x0, int y0, int x1, int y1, uint16_t colour) {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    if (!DD_LockFrontScreen(&desc)) return 0;
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(480, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(640, x1); ++x)
+            n += reinterpret_cast<const uint16_t*>(static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch)[x] == colour;
+    DD_UnlockFrontScreen();
+    return n;
+}
 
 }  // namespace
 
@@ -236,4 +305,46 @@ TEST_F(TitleRun, QuickTapsBetweenFramesMoveTheStartMenu) {
     const uint64_t endedAt = plat::headless::Now();
     t.Stop();
     EXPECT_LT(endedAt, 4000u) << "three taps down and Enter pick Quit";
+}
+
+TEST_F(TitleRunWithSave, LoadListShowsTheSavedPlaceAndBothMembers) {
+    WriteSlot4("Map\\Village.map", {1, 2}, 250);
+    Timeline t;
+    t.At(1500, [] { plat::headless::PressKey(VK_ESCAPE); });
+    t.At(3000, [] { plat::headless::PressKey(VK_DOWN); });    // to the load item
+    t.At(3200, [] { plat::headless::PressKey(VK_RETURN); });  // the load list opens
+    for (uint64_t at : {4500, 4700, 4900}) t.At(at, [] { plat::headless::PressKey(VK_DOWN); });
+    std::string place;
+    CBmpAni* figures[2] = {};
+    POINT list{};
+    int hero = 0, maid = 0, heroElsewhere = 0;
+    t.At(6000, [&] {
+        ASSERT_NE(g_GameMenu, nullptr);
+        CStartMenu* menu = g_GameMenu->GetStartMenu();
+        ASSERT_NE(menu, nullptr);
+        CSaveMenu* load = menu->GetLoadList();
+        ASSERT_EQ(load->GetList()->GetCursor(), 3);
+        place = load->GetSlotText(3, 0);
+        figures[0] = load->GetFigure(3, 0, TRUE);
+        figures[1] = load->GetFigure(3, 1, TRUE);
+        // The figures of row 3 stand at (list + 60 + 60 k, list + 90 + 3 x 118), feet down:
+        // the two members' clothes show there, and nowhere in the rows above.
+        list = load->GetList()->GetDialog()->GetPosition();
+        const int y = list.y + 90 + 3 * 118;
+        hero = CountFront(list.x + 40, y - 50, list.x + 90, y + 20, To565(50, 90, 170));
+        maid = CountFront(list.x + 100, y - 50, list.x + 150, y + 20, To565(200, 70, 90));
+        heroElsewhere = CountFront(list.x, list.y, list.x + 640, y - 80, To565(50, 90, 170));
+    });
+    t.At(6500, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    t.Stop();
+
+    EXPECT_EQ(place, "存盘地点：青石村");
+    EXPECT_NE(figures[0], nullptr);
+    EXPECT_NE(figures[1], nullptr);
+    EXPECT_GT(hero, 20) << "the hero's figure is not on the slot's row";
+    EXPECT_GT(maid, 20) << "the companion's figure is not on the slot's row";
+    EXPECT_EQ(heroElsewhere, 0);
+    for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }
