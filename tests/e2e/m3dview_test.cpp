@@ -13,6 +13,7 @@
 #include "platform/d3d_test.h"
 #include "platform/ddraw_test.h"
 #include "platform/headless.h"
+#include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -95,13 +96,12 @@ TEST_F(M3DViewRun, TheWindowShowsTheLitTexturedQuadAndTheShotIsThatPicture) {
 }
 
 TEST_F(M3DViewRun, WithoutTheTexturePackerTheViewerSaysSoAndEnds) {
-    fs::rename("3D/Texture.pak", "3D/Texture.bak");
-    plat::FlushPathCache();
+    // A folder of its own without the packer: the shared data set stays whole for the
+    // test that runs beside this one in another process.
+    const testsupport::ScratchDir empty;
     kt::M3DViewOptions opt;
     opt.frames = 2;
     const int result = kt::RunM3DView(opt);
-    fs::rename("3D/Texture.bak", "3D/Texture.pak");
-    plat::FlushPathCache();
     EXPECT_EQ(result, 1);
     bool named = false;
     for (const auto& box : hl::MessageBoxes()) named = named || box.text.find("3D\\Texture.pak") != std::string::npos;
