@@ -78,16 +78,18 @@ Canvas Figure(const Look& k, int dir, int step) {
     }
     // Head and hair.
     const double hy = 13 + bob;
-    if (k.longHair) c.FillRect(8, hy, 24, hy + 12, k.hair);
+    if (k.longHair) c.FillRect(8, hy, dir == 0 ? 16 : 24, hy + 12, k.hair);  // in profile only behind
     c.FillEllipse(16, hy, 8.5, 9, outline);
     c.FillEllipse(16, hy, 7.5, 8, k.skin);
     if (dir == 3) {
         c.FillEllipse(16, hy - 1, 8, 8.5, k.hair);
     } else {
-        c.FillEllipse(16, hy - 4, 8, 5.5, k.hair);
+        c.FillEllipse(dir == 0 ? 14 : 16, hy - 5, 8, 5, k.hair);
         if (dir == 0) {
-            c.FillPolygon({{8, hy - 4}, {13, hy - 4}, {11, hy + 5}, {8, hy + 3}}, k.hair);
-            c.FillRect(19, hy, 21, hy + 2, Rgb(20, 20, 30));
+            // In profile: hair at the back, one eye and the nose toward the front.
+            c.FillPolygon({{8, hy - 4}, {14, hy - 4}, {12, hy + 6}, {8, hy + 4}}, k.hair);
+            c.FillEllipse(24, hy + 2, 1.6, 1.6, k.skin);
+            c.FillRect(19, hy, 22, hy + 3, Rgb(20, 20, 30));
             if (k.beard) c.FillPolygon({{16, hy + 4}, {24, hy + 4}, {20, hy + 12}}, k.hair);
         } else {
             c.FillRect(12, hy, 14, hy + 2, Rgb(20, 20, 30));
