@@ -17,17 +17,17 @@ void Terminate(char (&text)[N]) {
     text[N - 1] = 0;
 }
 
-void TerminateTexts(CRoleRecord& r) {
-    Terminate(r.m_szName);
-    Terminate(r.m_szTalk);
-    Terminate(r.m_szAniPack);
-    for (auto& action : r.m_szAniNames)
-        for (auto& name : action) Terminate(name);
-    Terminate(r.m_szAttackAni);
-    Terminate(r.m_szEnemyPic);
-}
-
 }  // namespace
+
+void CRoleRecord::Terminate() {
+    ::Terminate(m_szName);
+    ::Terminate(m_szTalk);
+    ::Terminate(m_szAniPack);
+    for (auto& action : m_szAniNames)
+        for (auto& name : action) ::Terminate(name);
+    ::Terminate(m_szAttackAni);
+    ::Terminate(m_szEnemyPic);
+}
 
 void CRoleRecord::Reset() {
     std::memset(static_cast<void*>(this), 0, sizeof *this);
@@ -62,7 +62,7 @@ bool ROLE_ReadFromFile(int32_t nId, const char* szFile, CRoleRecord* record) {
     }
     std::fclose(fp);
     if (!found) return false;
-    TerminateTexts(*candidate);
+    candidate->Terminate();
     std::memcpy(static_cast<void*>(record), candidate.get(), sizeof *record);
     return true;
 }

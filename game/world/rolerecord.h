@@ -42,6 +42,8 @@ public:
     CRoleRecord() { Reset(); }
     // Zeroes every field; the id becomes -1.
     void Reset();
+    // Cuts every text at the last byte of its buffer (records read from files).
+    void Terminate();
 
     int32_t m_nUnused0;
     int32_t m_nUnused4;
