@@ -1,0 +1,140 @@
+// Characters on a small map: graph mode on the headless host with the fake clock, a scene on
+// the heap set as g_pScene with a map of 20 x 15 cells (320 x 240 pixels) and a cleared
+// grid, a main window that records every arrival message, and helpers that write a
+// character file and animation packs into the scratch folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/ddapi.h"
+#include "lib/anipack_writer.h"
+#include "platform/headless.h"
+#include "shell/gamemain.h"
+#include "shell/random.h"
+#include "support/scratch_dir.h"
+#include "support/test_window.h"
+#include "world/human.h"
+#include "world/itemlist.h"
+#include "world/scene.h"
+#include "zelib/draw/display_fixture.h"
+
+namespace roletest {
+
+struct Arrival {
+    WPARAM id;
+    LPARAM lParam;
+};
+inline std::vector<Arrival> g_arrivals;
+
+inline LRESULT RoleWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == 1124) g_arrivals.push_back({wParam, lParam});
+    return DefWindowProc(hWnd, msg, wParam, lParam);
+}
+
+// A character record for the file: id, animation pack and names, the rest as given.
+inline CRoleRecord Record(int id) {
+    CRoleRecord r;
+    r.m_nId = id;
+    std::snprintf(r.m_szName, sizeof r.m_szName, "角色%d", id);
+    return r;
+}
+
+// "QEL.hmn" as documented: an unused uint32, the 64-byte magic, the int32 count at 68 and
+// the 9,980-byte records from 72.
+inline void WriteCharacterFile(const std::vector<CRoleRecord>& records, const char* path = "QEL.hmn") {
+    std::string bytes(72, '\0');
+    const char magic[] = "Kelvarin人物文件";
+    std::memcpy(&bytes[4], magic, sizeof magic - 1);
+    const int32_t count = static_cast<int32_t>(records.size());
+    std::memcpy(&bytes[68], &count, 4);
+    for (const CRoleRecord& r : records) bytes.append(reinterpret_cast<const char*>(&r), 9980);
+    testsupport::WriteBytes(path, bytes);
+    plat::FlushPathCache();
+}
+
+// An animation of one w x h frame of one colour, its hot spot at the bottom centre, in the
+// pack "<packName>" with its pictures in "<packName>.pics".
+inline kt::AnimationDesc SolidAnimation(const std::string& name, const std::string& picturePack, int w, int h,
+                                        kt::Rgb colour) {
+    kt::AnimationDesc ani;
+    ani.name = name;
+    ani.framesPerSecond = 10;
+    ani.colorKey = {0, 255, 0};
+    ani.bitmapPack = picturePack;
+    ani.framePrefix = name + "_";
+    kt::AniFrame f;
+    f.picture = kt::Picture(w, h, colour);
+    f.hotX = w / 2;
+    f.hotY = h - 1;
+    ani.frames = {f};
+    return ani;
+}
+
+inline void WriteAnimations(const std::string& aniPack, const std::string& picturePack,
+                            const std::vector<kt::AnimationDesc>& anis) {
+    kt::AniPackDesc pack{anis};
+    ASSERT_TRUE(kt::WriteAniPack(aniPack, pack));
+    kt::BmpPackDesc pictures;
+    for (const auto& a : anis) kt::AddFramePictures(pictures, a);
+    ASSERT_TRUE(kt::WriteBmpPack(picturePack, pictures));
+    plat::FlushPathCache();
+}
+
+class RoleTest : public drawtest::DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        plat::headless::SetTime(10000);
+        m_previousMain = DD_GetMainWindow();
+        m_window = std::make_unique<testsupport::TestWindow>("RoleTestWindow", RoleWndProc);
+        DD_SetMainWindow(m_window->Handle());
+        g_arrivals.clear();
+        m_scene.reset(ZE_NEW CScene);
+        g_pScene = m_scene.get();
+        m_scene->SetMapSize(320, 240);
+        plat::srand(1);
+    }
+
+    void TearDown() override {
+        g_pScene = nullptr;
+        m_scene.reset();
+        g_ItemList.Clear();
+        DD_SetMainWindow(m_previousMain);
+        m_window.reset();
+        g_arrivals.clear();
+        DisplayTest::TearDown();
+    }
+
+    CScene& Scene() { return *m_scene; }
+    MAP_Cell& Cell(int x, int y) { return *m_scene->GetCell(x, y); }
+
+    // A role made by the scene in the first free script slot, with the given id (no file).
+    int AddScriptRole(int id) {
+        for (int slot = SCENE_SCRIPT_SLOT_FIRST; slot < SCENE_ROLES; ++slot)
+            if (m_scene->GetRole(slot) == nullptr) {
+                EXPECT_TRUE(m_scene->AddRole(id, FALSE));
+                m_scene->GetRole(slot)->GetRecord().m_nId = id;
+                plat::headless::ClearDebugOutput();
+                return slot;
+            }
+        ADD_FAILURE() << "no free slot";
+        return -1;
+    }
+
+    // Delivers what is queued for the window.
+    static void Pump() {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    }
+
+    std::unique_ptr<CScene> m_scene;
+    std::unique_ptr<testsupport::TestWindow> m_window;
+    HWND m_previousMain = nullptr;
+};
+
+}  // namespace roletest
