@@ -313,6 +313,7 @@ TEST_F(Party, RemovePartyMemberShiftsCellsAndOccupants) {
     ASSERT_TRUE(Scene().PutRoleInScene(stranger, 8 * 16, 8 * 16, FALSE));
     ASSERT_TRUE(Scene().PutRoleInScene(twin, 9 * 16, 8 * 16, FALSE));
 
+    EXPECT_EQ(Scene().FindRoleIndex(3), 2);  // the member, not the map character
     // A map character's id or an unknown one: nothing changes.
     EXPECT_FALSE(Scene().RemovePartyMember(9));
     EXPECT_FALSE(Scene().RemovePartyMember(77));

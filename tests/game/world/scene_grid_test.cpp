@@ -197,6 +197,18 @@ TEST_F(SceneGrid, FindRoleIndexTakesTheLowestSlotAndReportsAMiss) {
     EXPECT_EQ(hl::DebugOutput(), slashes + "\nError:CScene::MoveRole( ),场景中找不到指定人物ID\n" + slashes + "\n");
 }
 
+TEST_F(SceneGrid, AddRoleTakesTheFirstFreeScriptSlotUntilNoneIsLeft) {
+    for (int slot = 10; slot < 64; ++slot) EXPECT_EQ(AddScriptRole(100 + slot), slot);
+    EXPECT_FALSE(Scene().AddRole(5, FALSE));
+    // An emptied slot is taken again, and the role there stands on no cell.
+    ASSERT_TRUE(Scene().PutRoleInScene(20, 48, 48, FALSE));
+    EXPECT_TRUE(Scene().SetRole(20, nullptr));
+    EXPECT_EQ(Cell(3, 3).nOccupant, -1);
+    EXPECT_TRUE(Scene().AddRole(5, FALSE));
+    ExpectCell(20, -1, -1);
+    EXPECT_FALSE(Scene().SetRole(9, nullptr));  // the party's slots follow the party
+}
+
 TEST_F(SceneGrid, PointsOnTheScreenCountFromTheScrollOrigin) {
     Scene().SetScrollOrigin(100, 40);
     const POINT c = Scene().PointToCell(30, 25);
