@@ -26,19 +26,19 @@ protected:
         WriteAnimations("Roles.GD", "RolePics.GD",
                         {SolidAnimation("Stand", "RolePics.GD", 4, 6, kRed), SolidAnimation("Walk", "RolePics.GD", 4, 6, kBlue),
                          SolidAnimation("Jump", "RolePics.GD", 4, 6, kYellow)});
-        std::vector<CRoleRecord> records;
+        std::vector<kt::RoleDesc> roles;
         for (int id : {1, 2, 3, 4, 5, 6, 11}) {
-            CRoleRecord r = Record(id);
-            std::strcpy(r.m_szAniPack, "Roles.GD");
+            kt::RoleDesc r = Role(id);
+            r.aniPack = "Roles.GD";
             for (int d = 0; d < 4; ++d) {
-                std::strcpy(r.m_szAniNames[0][d], "Stand");
-                std::strcpy(r.m_szAniNames[1][d], "Walk");
-                std::strcpy(r.m_szAniNames[4][d], "Jump");
+                r.aniNames[0][d] = "Stand";
+                r.aniNames[1][d] = "Walk";
+                r.aniNames[4][d] = "Jump";
             }
-            if (id == 1) r.m_nAltForm = 11;
-            records.push_back(r);
+            if (id == 1) r.altForm = 11;
+            roles.push_back(r);
         }
-        WriteCharacterFile(records);
+        WriteCharacterFile(roles);
     }
 
     // A loaded character in a script slot, put on a map point.
@@ -89,6 +89,17 @@ TEST_F(Human, WalkStepsAndArrivals) {
         Scene().TakeRoleOffGrid(Scene().FindRoleSlot(h), FALSE);
     }
     EXPECT_TRUE(g_arrivals.empty());
+}
+
+TEST_F(Human, ARoleOnNoCellStandsAtMinus16) {
+    CHuman* h = Place(2, 100, 100);
+    ASSERT_TRUE(Scene().TakeRoleOffGrid(2, TRUE));
+    ExpectAt(h, -16, -16);
+    CHuman outside;  // in no slot of the scene
+    ExpectAt(&outside, -16, -16);
+    EXPECT_EQ(h->GetCell(120, 0), nullptr);
+    EXPECT_EQ(h->GetCell(-1, -1), nullptr);
+    EXPECT_EQ(h->GetCell(3, 4), Scene().GetCell(3, 4));
 }
 
 TEST_F(Human, WalkFacesItsTargetAndIgnoresPointsOffTheMap) {
@@ -323,17 +334,14 @@ TEST_F(Human, LoadBuildsAnimationsAndEquipment) {
         g_ItemList.SetPrice(-1, id / 10);
         ASSERT_EQ(g_ItemList.Append(), 1);
     }
-    CRoleRecord r = Record(7);
-    std::strcpy(r.m_szAniPack, "Roles.GD");
-    std::strcpy(r.m_szAniNames[0][0], "Stand");
-    std::strcpy(r.m_szAniNames[0][1], "Missing");
-    std::strcpy(r.m_szAniNames[4][0], "Jump");
-    r.m_nEquip[0] = 10001;
-    r.m_nEquip[1] = 3;  // a small number is no item id, though the database has a record 3
-    r.m_nEquip[2] = 30001;
-    r.m_nEquip[3] = 40001;
-    CRoleRecord noPack = Record(8);
-    std::strcpy(noPack.m_szAniNames[0][0], "Stand");
+    kt::RoleDesc r = Role(7);
+    r.aniPack = "Roles.GD";
+    r.aniNames[0][0] = "Stand";
+    r.aniNames[0][1] = "Missing";
+    r.aniNames[4][0] = "Jump";
+    r.equip = {10001, 3, 30001, 40001};  // 3 is no item id, though the database has a record 3
+    kt::RoleDesc noPack = Role(8);
+    noPack.aniNames[0][0] = "Stand";
     WriteCharacterFile({r, noPack});
 
     CHuman h;

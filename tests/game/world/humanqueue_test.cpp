@@ -21,28 +21,24 @@ void FillDatabase() {
     }
 }
 
-// Ids 1 to 6 join with 100 x id money; 1 brings two items then a stop then a third, and has
+// Ids 1 to 8 join with 100 x id money; 1 brings two items then a stop then a third, and has
 // the form 101; 2 names a form that the file lacks; 7 brings a huge count and 8 a negative.
-std::vector<CRoleRecord> PartyRecords() {
-    std::vector<CRoleRecord> all;
+std::vector<kt::RoleDesc> PartyRoles() {
+    std::vector<kt::RoleDesc> all;
     for (int id = 1; id <= 8; ++id) {
-        CRoleRecord r = Record(id);
-        r.m_nMoney = 100 * id;
-        r.m_nHP = id;
+        kt::RoleDesc r = Role(id);
+        r.money = 100 * id;
+        r.hp = id;
         all.push_back(r);
     }
-    all[0].m_nAltForm = 101;
-    all[0].m_Items[0] = {10001, 2, 0};
-    all[0].m_Items[1] = {20001, 1, 0};
-    all[0].m_Items[2] = {10002, 0, 0};
-    all[0].m_Items[3] = {10002, 5, 0};
-    all[0].m_nEquip[0] = 10002;
-    all[1].m_nAltForm = 202;
-    all[6].m_Items[0] = {10001, std::numeric_limits<int32_t>::max(), 0};
-    all[7].m_Items[0] = {10001, -3, 0};
-    all[7].m_Items[1] = {20001, 1, 0};
-    CRoleRecord form = Record(101);
-    form.m_nAltForm = 1;
+    all[0].altForm = 101;
+    all[0].items = {{10001, 2, 0}, {20001, 1, 0}, {10002, 0, 0}, {10002, 5, 0}};
+    all[0].equip[0] = 10002;
+    all[1].altForm = 202;
+    all[6].items = {{10001, std::numeric_limits<int32_t>::max(), 0}};
+    all[7].items = {{10001, -3, 0}, {20001, 1, 0}};
+    kt::RoleDesc form = Role(101);
+    form.altForm = 1;
     all.push_back(form);
     return all;
 }
@@ -52,7 +48,7 @@ protected:
     void SetUp() override {
         RoleTest::SetUp();
         FillDatabase();
-        WriteCharacterFile(PartyRecords());
+        WriteCharacterFile(PartyRoles());
         m_party.reset(ZE_NEW CHumanQueue);
     }
     void TearDown() override {
@@ -235,6 +231,15 @@ TEST_F(Party, SaveWritesTheDocumentedBlockAndLoadRestoresIt) {
     }
 }
 
+TEST_F(Party, SaveReportsAFailedWrite) {
+    ASSERT_TRUE(m_party->AddMember(1));
+    testsupport::WriteBytes("ro", "");
+    FILE* fp = std::fopen("ro", "rb");  // open for reading only: every write fails
+    ASSERT_NE(fp, nullptr);
+    EXPECT_FALSE(m_party->Save(fp));
+    std::fclose(fp);
+}
+
 // A block by hand: the header, then members by id with records from the file.
 std::string Block(std::vector<int> ids, int n, int32_t money, int32_t inventoryCount = 0) {
     std::string b(20, '\0');
@@ -245,7 +250,8 @@ std::string Block(std::vector<int> ids, int n, int32_t money, int32_t inventoryC
     for (int id : ids) {
         std::string m(27228, '\0');
         std::memcpy(&m[0], &id, 4);
-        CRoleRecord r = Record(id);
+        CRoleRecord r;
+        r.m_nId = id;
         r.m_nHP = 500 + id;
         std::memcpy(&m[4], &r, 9980);
         CRoleRecord f;

@@ -1,7 +1,7 @@
 // Characters on a small map: graph mode on the headless host with the fake clock, a scene on
 // the heap set as g_pScene with a map of 20 x 15 cells (320 x 240 pixels) and a cleared
 // grid, a main window that records every arrival message, and helpers that write a
-// character file and animation packs into the scratch folder.
+// character file and animation packs into the scratch folder with the data builders.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "draw/ddapi.h"
 #include "lib/anipack_writer.h"
+#include "lib/hmn_writer.h"
 #include "platform/headless.h"
 #include "shell/gamemain.h"
 #include "shell/random.h"
@@ -36,24 +37,16 @@ inline LRESULT RoleWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hWnd, msg, wParam, lParam);
 }
 
-// A character record for the file: id, animation pack and names, the rest as given.
-inline CRoleRecord Record(int id) {
-    CRoleRecord r;
-    r.m_nId = id;
-    std::snprintf(r.m_szName, sizeof r.m_szName, "角色%d", id);
+// A character for the file: its id and a name; the rest as the test sets it.
+inline kt::RoleDesc Role(int id) {
+    kt::RoleDesc r;
+    r.id = id;
+    r.name = "角色" + std::to_string(id);
     return r;
 }
 
-// "QEL.hmn" as documented: an unused uint32, the 64-byte magic, the int32 count at 68 and
-// the 9,980-byte records from 72.
-inline void WriteCharacterFile(const std::vector<CRoleRecord>& records, const char* path = "QEL.hmn") {
-    std::string bytes(72, '\0');
-    const char magic[] = "Kelvarin人物文件";
-    std::memcpy(&bytes[4], magic, sizeof magic - 1);
-    const int32_t count = static_cast<int32_t>(records.size());
-    std::memcpy(&bytes[68], &count, 4);
-    for (const CRoleRecord& r : records) bytes.append(reinterpret_cast<const char*>(&r), 9980);
-    testsupport::WriteBytes(path, bytes);
+inline void WriteCharacterFile(const std::vector<kt::RoleDesc>& roles) {
+    ASSERT_TRUE(kt::WriteHmnFile("QEL.hmn", kt::HmnDesc{roles}));
     plat::FlushPathCache();
 }
 

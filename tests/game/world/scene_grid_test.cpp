@@ -209,6 +209,15 @@ TEST_F(SceneGrid, AddRoleTakesTheFirstFreeScriptSlotUntilNoneIsLeft) {
     EXPECT_FALSE(Scene().SetRole(9, nullptr));  // the party's slots follow the party
 }
 
+TEST_F(SceneGrid, ClearRoleCellsPutsEveryRoleOnNoCell) {
+    const int a = AddScriptRole(7);
+    ASSERT_TRUE(Scene().PutRoleInScene(a, 48, 48, FALSE));
+    Scene().ClearRoleCells();
+    ExpectCell(a, -1, -1);
+    ASSERT_TRUE(Scene().MoveRoleTo(a, 64, 64, FALSE));  // joins the new grid without reading the old cell
+    ExpectCell(a, 4, 4);
+}
+
 TEST_F(SceneGrid, PointsOnTheScreenCountFromTheScrollOrigin) {
     Scene().SetScrollOrigin(100, 40);
     const POINT c = Scene().PointToCell(30, 25);
