@@ -73,6 +73,64 @@ TEST_F(RoleFileTest, FirstRecordWithTheIdIsTakenWhole) {
     EXPECT_EQ(hl::DebugOutput(), "");
 }
 
+TEST_F(RoleFileTest, EveryFieldTheBuilderSetsReadsBack) {
+    kt::RoleDesc d;
+    d.word0to8 = {1, 2, 3};
+    d.id = 301;
+    d.name = "野狼";
+    d.turnOrder = 14;
+    d.talk = "RunScriptFile Script\\Wolf.scr";
+    d.byte276 = 200;
+    d.hp = 70;
+    d.maxHp = 71;
+    d.mp = 5;
+    d.maxMp = 6;
+    d.attack = 14;
+    d.defence = -5;
+    d.battle = {7, 8, 9, 10};
+    d.equip = {10001, 20001, 30001, 40001};
+    d.items = {{80106, 1, 40}, {80102, 2, 20}};
+    d.word1872 = 11;
+    d.aniPack = "HumanAni.GD";
+    d.aniNames[1][2] = "WolfWalk2";
+    d.aniNames[29][3] = "Last";
+    d.rage = 12;
+    d.maxRage = 50;
+    d.altForm = 3010;
+    d.money = 15;
+    d.attackAni = "Bite";
+    d.enemyPic = "wolf.bmp";
+    WriteFile("QEL.hmn", kt::MakeHmnFile({{d}}));
+    std::unique_ptr<CRoleRecord> r(ZE_NEW CRoleRecord);
+    ASSERT_TRUE(ROLE_ReadFromFile(301, nullptr, r.get()));
+    EXPECT_EQ(r->m_nUnused0, 1);
+    EXPECT_EQ(r->m_nUnused8, 3);
+    EXPECT_STREQ(r->m_szName, "野狼");
+    EXPECT_EQ(r->m_nTurnOrder, 14);
+    EXPECT_STREQ(r->m_szTalk, "RunScriptFile Script\\Wolf.scr");
+    EXPECT_EQ(r->m_bUnused276, 200);
+    const int32_t stats[6] = {r->m_nHP, r->m_nMaxHP, r->m_nMP, r->m_nMaxMP, r->m_nAttack, r->m_nDefence};
+    const int32_t want[6] = {70, 71, 5, 6, 14, -5};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(stats[i], want[i]) << i;
+    EXPECT_EQ(r->m_nBattle[3], 10);
+    EXPECT_EQ(r->m_nEquip[3], 40001);
+    EXPECT_EQ(r->m_Items[1].nId, 80102);
+    EXPECT_EQ(r->m_Items[1].nCount, 2);
+    EXPECT_EQ(r->m_Items[1].nPercent, 20);
+    EXPECT_EQ(r->m_Items[2].nCount, 0);
+    EXPECT_EQ(r->m_nUnused1872, 11);
+    EXPECT_STREQ(r->m_szAniPack, "HumanAni.GD");
+    EXPECT_STREQ(r->m_szAniNames[1][2], "WolfWalk2");
+    EXPECT_STREQ(r->m_szAniNames[29][3], "Last");
+    EXPECT_STREQ(r->m_szAniNames[1][1], "");
+    EXPECT_EQ(r->m_nRage, 12);
+    EXPECT_EQ(r->m_nMaxRage, 50);
+    EXPECT_EQ(r->m_nAltForm, 3010);
+    EXPECT_EQ(r->m_nMoney, 15);
+    EXPECT_STREQ(r->m_szAttackAni, "Bite");
+    EXPECT_STREQ(r->m_szEnemyPic, "wolf.bmp");
+}
+
 TEST_F(RoleFileTest, FailuresLeaveTheRecordAsItWas) {
     const Bytes good = Hmn({7, 8});
     Bytes foreign = good, negative = good, beyond = good, partial = good, noHeader(good.begin(), good.begin() + 60);
