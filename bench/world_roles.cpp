@@ -70,12 +70,15 @@ struct Field {
             scene->SetRole(slot, w);
             scene->PutRoleInScene(slot, 80 + (i % 5) * 360, 80 + (i / 5) * 320, FALSE);
         }
+        // Each walker keeps to a lane of its own, clear of objects; strollers cross it now
+        // and then.
+        const int lanes[5] = {160, 410, 660, 910, 1170};
         for (int i = 0; i < 5; ++i) {
             auto* h = ZE_NEW CHuman;
             h->GetRecord().m_nId = 1 + i;
             const int slot = 30 + i;
             scene->SetRole(slot, h);
-            scene->PutRoleInScene(slot, 40, 200 + i * 200, FALSE);
+            scene->PutRoleInScene(slot, 40, lanes[i], FALSE);
             walkers.push_back(h);
         }
         ok = true;
@@ -86,7 +89,7 @@ struct Field {
     }
 
     // One frame: the clock moves on a frame, every role updates, and a walker that has
-    // arrived sets off for the other side.
+    // arrived sets off for the other end of its lane.
     void Frame() {
         plat::headless::AdvanceTime(30);
         for (int slot = 0; slot < SCENE_ROLES; ++slot)
@@ -94,7 +97,7 @@ struct Field {
         for (CHuman* h : walkers)
             if (h->GetWalkState() == HUMAN_IDLE) {
                 const POINT p = h->GetPixelPos();
-                h->MoveTo(p.x < 960 ? 1880 : 40, p.y < 720 ? 1400 : 40, FALSE);
+                h->MoveTo(p.x < 960 ? 1880 : 40, p.y, FALSE);
             }
     }
 
