@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -190,6 +191,9 @@ protected:
         bag.pictures.push_back({"menu\\save\\SaveBK.bmp", Plain(640, 480, {20, 40, 20})});
         bag.pictures.push_back({"menu\\save\\SaveItem.bmp", Stacked(600, 110, {kRowNormal, kRowSelected})});
         bag.pictures.push_back({"menu\\workgroup.bmp", Plain(640, 480, {50, 20, 20})});
+        std::erase_if(bag.pictures, [&](const auto& p) {
+            return std::find(leftOut.begin(), leftOut.end(), p.name) != leftOut.end();
+        });
         ASSERT_TRUE(kt::WriteBmpBag("Pictures/bitmap.gd", bag));
 
         kt::IniDoc menu;
@@ -291,6 +295,8 @@ protected:
 
     bool makeManager = true;
     int creditLines = 14;
+    // Pictures the bag is written without.
+    std::vector<std::string> leftOut;
     testsupport::ScratchDir dir;
 };
 

@@ -207,16 +207,7 @@ namespace {
 // A bag without the main list's background picture.
 class StartMenuBrokenListTest : public StartMenuTest {
 protected:
-    void WriteData() override {
-        StartMenuTest::WriteData();
-        kt::BmpBagDesc bag;
-        bag.pictures.push_back({"menu\\bk.bmp", Plain(640, 480, {10, 10, 40})});
-        bag.pictures.push_back({"menu\\start\\StartBK.bmp", Plain(640, 480, {30, 30, 30})});
-        bag.pictures.push_back({"menu\\save\\SaveBK.bmp", Plain(640, 480, {20, 40, 20})});
-        bag.pictures.push_back({"menu\\save\\SaveItem.bmp", Stacked(600, 110, {kRowNormal, kRowSelected})});
-        ASSERT_TRUE(kt::WriteBmpBag("Pictures/bitmap.gd", bag));
-        plat::FlushPathCache();
-    }
+    StartMenuBrokenListTest() { leftOut = {"menu\\start\\ListBK.bmp", "menu\\start\\ListItem.bmp"}; }
 };
 
 }  // namespace
@@ -239,6 +230,33 @@ TEST_F(StartMenuBrokenListTest, AMainListWithoutItsPictureIsReportedAndTheMenuSt
     EXPECT_FALSE(menu->GetReply().IsActive()) << "nothing waits for a list that never opens";
     Press(GAMEKEY_ENTER);
     EXPECT_EQ(TakeFinished(), (std::vector<Sent>{{WM_MENU_FINISHED, MENU_STATE_START_OR_SAVE, MENU_RESULT_NEW_GAME}}));
+    plat::headless::ClearMessageBoxes();
+}
+
+namespace {
+
+// A bag without the load list's pictures.
+class StartMenuBrokenLoadListTest : public StartMenuTest {
+protected:
+    StartMenuBrokenLoadListTest() { leftOut = {"menu\\save\\SaveBK.bmp", "menu\\save\\SaveItem.bmp"}; }
+};
+
+}  // namespace
+
+TEST_F(StartMenuBrokenLoadListTest, ALoadListWithoutItsPicturesLeavesTheFocusOnTheMainList) {
+    g_GameMenu->OpenStartMenu();
+    EXPECT_FALSE(plat::headless::MessageBoxes().empty()) << "the missing pictures are reported";
+    plat::headless::ClearMessageBoxes();
+    Frame(3);
+    CStartMenu* menu = g_GameMenu->GetStartMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetLastID(), START_LIST_ID);
+    PressAll({D, E});  // the load entry: no list to open
+    Frame(3);
+    EXPECT_EQ(menu->GetLastID(), START_LIST_ID);
+    EXPECT_FALSE(menu->GetReply().IsActive());
+    PressAll({D, D, E});
+    EXPECT_EQ(TakeFinished(), (std::vector<Sent>{{WM_MENU_FINISHED, MENU_STATE_START_OR_SAVE, MENU_RESULT_QUIT}}));
     plat::headless::ClearMessageBoxes();
 }
 
