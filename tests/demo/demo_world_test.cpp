@@ -3,7 +3,9 @@
 // other maps and their entries, characters, items) is there for the game to open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -38,12 +40,20 @@ bool Exists(const char* name) {
     return f != nullptr;
 }
 
-bool SoundInPack(const char* pack, const char* name) {
+// The loudest sample of a pack's sound, or -1 when the pack or the sound is missing.
+int SoundPeak(const char* pack, const char* name) {
     CWAPFile wap;
-    if (!wap.Open(pack)) return false;
-    const bool found = wap.FindByName(name) != static_cast<DWORD>(WAP_NOENTRY);
+    if (!wap.Open(pack)) return -1;
+    int peak = -1;
+    const DWORD entry = wap.FindByName(name);
+    WAPINDEX index{};
+    if (entry != static_cast<DWORD>(WAP_NOENTRY) && wap.ReadIndex(entry, &index)) {
+        std::vector<int16_t> samples(index.dwLength / 2);
+        if (wap.ReadData(entry, 0, static_cast<DWORD>(samples.size() * 2), samples.data()))
+            for (int16_t v : samples) peak = std::max(peak, std::abs(int(v)));
+    }
     wap.Close();
-    return found;
+    return peak;
 }
 
 std::unique_ptr<CRoleRecord> Character(int32_t id) {
@@ -83,7 +93,7 @@ TEST_F(DemoWorld, EveryMapLoadsAndWhatItNamesExists) {
         EXPECT_LE(rows, 90);
 
         EXPECT_TRUE(Exists(scene->szMusic)) << scene->szMusic;
-        EXPECT_TRUE(SoundInPack(scene->szAmbientPack, scene->szAmbient)) << scene->szAmbient;
+        EXPECT_GT(SoundPeak(scene->szAmbientPack, scene->szAmbient), 3000) << scene->szAmbient;  // audible
         for (int i = 0; i < MAP_OBJECTS && scene->Objects[i].szAni[0]; ++i)
             ExpectAnimation(scene->Objects[i].szPack, scene->Objects[i].szAni);
 
