@@ -193,6 +193,7 @@ private:
     gl::Framebuffer* framebuffer_ = nullptr;
     int framebufferZ_ = 0;
     Newer newer_ = Newer::Memory;
+    std::vector<uint32_t> readBuffer_;
     bool inScene_ = false;
 
     std::array<DWORD, kRenderStates> renderStates_{};

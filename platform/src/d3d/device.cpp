@@ -75,7 +75,7 @@ const uint32_t* WidenTable(bool is555) {
             }
             r = r << 3 | r >> 2;
             b = b << 3 | b >> 2;
-            t[p] = 0xFF000000u | r << 16 | g << 8 | b;
+            t[p] = 0xFF000000u | b << 16 | g << 8 | r;
         }
         return t;
     };
@@ -84,7 +84,7 @@ const uint32_t* WidenTable(bool is555) {
     return is555 ? t555 : t565;
 }
 
-std::vector<uint32_t> MemoryToArgb(const dd::Surface* s) {
+std::vector<uint32_t> MemoryToRgba(const dd::Surface* s) {
     const int w = s->Width(), h = s->Height();
     std::vector<uint32_t> out(size_t(w) * size_t(h));
     const uint32_t* lut = WidenTable(Is555(s->Format()));
@@ -97,7 +97,7 @@ std::vector<uint32_t> MemoryToArgb(const dd::Surface* s) {
 }
 
 // Truncating, as RGBTo565 and RGBTo555 do.
-void ArgbToMemory(const uint32_t* in, dd::Surface* s) {
+void RgbaToMemory(const uint32_t* in, dd::Surface* s) {
     const int w = s->Width(), h = s->Height();
     const bool five = Is555(s->Format());
     for (int y = 0; y < h; ++y) {
@@ -105,10 +105,10 @@ void ArgbToMemory(const uint32_t* in, dd::Surface* s) {
         const uint32_t* p = in + size_t(y) * size_t(w);
         if (five) {
             for (int x = 0; x < w; ++x)
-                row[x] = uint16_t(((p[x] >> 9) & 0x7C00) | ((p[x] >> 6) & 0x03E0) | ((p[x] >> 3) & 0x001F));
+                row[x] = uint16_t(((p[x] & 0xF8) << 7) | ((p[x] >> 6) & 0x03E0) | ((p[x] >> 19) & 0x001F));
         } else {
             for (int x = 0; x < w; ++x)
-                row[x] = uint16_t(((p[x] >> 8) & 0xF800) | ((p[x] >> 5) & 0x07E0) | ((p[x] >> 3) & 0x001F));
+                row[x] = uint16_t(((p[x] & 0xF8) << 8) | ((p[x] >> 5) & 0x07E0) | ((p[x] >> 19) & 0x001F));
         }
     }
 }
@@ -291,10 +291,12 @@ HRESULT Device::QueryInterface(REFIID, void** out) {
 
 void Device::BeforeCpuAccess(dd::Surface* surface) {
     if (surface != target_ || newer_ != Newer::Framebuffer) return;
-    std::vector<uint32_t> pixels(size_t(surface->Width()) * size_t(surface->Height()));
+    // One buffer for every read-back: fresh pages each time would cost more than the copy.
+    readBuffer_.resize(size_t(surface->Width()) * size_t(surface->Height()));
     gl::Framebuffer* fb = framebuffer_;
-    gl::Thread::Get()->Run([fb, &pixels] { fb->ReadBack(pixels.data()); });
-    ArgbToMemory(pixels.data(), surface);
+    uint32_t* pixels = readBuffer_.data();
+    gl::Thread::Get()->Run([fb, pixels] { fb->ReadBack(pixels); });
+    RgbaToMemory(pixels, surface);
     ++Tests().readBacks;
     newer_ = Newer::Same;
 }
@@ -313,7 +315,7 @@ HRESULT Device::PrepareTarget(bool wholeClear) {
         gl::Thread::Get()->Post([fb, z] { fb->SetDepth(z); });
     }
     if (newer_ == Newer::Memory && !wholeClear) {
-        gl::Thread::Get()->Post([fb, pixels = MemoryToArgb(target_)] { fb->Upload(pixels.data()); });
+        gl::Thread::Get()->Post([fb, pixels = MemoryToRgba(target_)] { fb->Upload(pixels.data()); });
         ++Tests().targetUploads;
     }
     newer_ = Newer::Framebuffer;

@@ -60,7 +60,7 @@ public:
     // Attaches, replaces or removes (0) the depth buffer.
     void SetDepth(int zBits);
 
-    // Whole pictures as 0xAARRGGBB words, top row first.
+    // Whole pictures as R, G, B, A bytes (0xAABBGGRR words), top row first.
     void Upload(const uint32_t* pixels);
     void ReadBack(uint32_t* pixels);
 
