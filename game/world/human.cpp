@@ -20,10 +20,10 @@ constexpr COLORREF kPictureKey = 0x00FF00;
 constexpr int kEmotions = 20;
 
 // The characters' shared pictures and the work surface. They belong to the display, which
-// releases them when graph mode ends; whatever is missing is made again by the next
-// character once the display is up.
+// releases them when graph mode ends; the next character made once the display is up again
+// makes them anew (the work surface tells whether that is needed).
 void FillSharedObjects() {
-    if (DD_GetBackScreen() == nullptr) return;
+    if (DD_GetBackScreen() == nullptr || g_WorkSurface.IsCreated()) return;
     if (!g_StepPicture.IsCreated()) {
         CBmpPak pak;
         pak.SetPak("Programm.GD");
@@ -32,7 +32,6 @@ void FillSharedObjects() {
                 g_StepPicture.SetColorKeyRGB(kPictureKey);
         }
     }
-    if (g_WorkSurface.IsCreated()) return;
     g_ShadowAni.Load("ProgrammAni.GD", "人物影子", 0);
     for (int n = 1; n <= kEmotions; ++n) {
         char name[16];
