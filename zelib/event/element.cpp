@@ -271,30 +271,33 @@ void EVE_CMDDestory() {
 
 // ================================================================ saved alias table
 
+bool EVE_WriteEvent(FILE* fp) {
+    if (fp == nullptr) return false;
+    DWORD count = 0;
+    for (DWORD i = 0; i < kTableSize; ++i)
+        if (g_CurrentCmd.GetPtr(i) != nullptr) ++count;
+    unsigned char head[4];
+    PutInt32(head, static_cast<std::int32_t>(count));
+    bool written = std::fwrite(head, 1, sizeof head, fp) == sizeof head;
+    for (DWORD i = 0; written && i < kTableSize; ++i) {
+        const CMD_Struct* cmd = g_CurrentCmd.GetPtr(i);
+        if (cmd == nullptr) continue;
+        written = std::fwrite(cmd->szName, 1, sizeof cmd->szName, fp) == sizeof cmd->szName &&
+                  std::fwrite(cmd->szValue, 1, sizeof cmd->szValue, fp) == sizeof cmd->szValue &&
+                  std::fwrite(cmd->reserved, 1, sizeof cmd->reserved, fp) == sizeof cmd->reserved;
+    }
+    return written;
+}
+
 int EVE_SaveEvent(const char* savefilename) {
     DEBUG_Assert(savefilename != NULL);
     if (savefilename == nullptr) {
         OutputDebugStringA("EVE_SaveEvent() Error : savefilename is NULL !\n");
         return 0;
     }
-    // The table goes to a fresh file that replaces the old one only once it is whole, so a
-    // failed save leaves the previous one as it was.
-    const bool ok = plat::ReplaceFile(savefilename, [](FILE* fp) {
-        DWORD count = 0;
-        for (DWORD i = 0; i < kTableSize; ++i)
-            if (g_CurrentCmd.GetPtr(i) != nullptr) ++count;
-        unsigned char head[4];
-        PutInt32(head, static_cast<std::int32_t>(count));
-        bool written = std::fwrite(head, 1, sizeof head, fp) == sizeof head;
-        for (DWORD i = 0; written && i < kTableSize; ++i) {
-            const CMD_Struct* cmd = g_CurrentCmd.GetPtr(i);
-            if (cmd == nullptr) continue;
-            written = std::fwrite(cmd->szName, 1, sizeof cmd->szName, fp) == sizeof cmd->szName &&
-                      std::fwrite(cmd->szValue, 1, sizeof cmd->szValue, fp) == sizeof cmd->szValue &&
-                      std::fwrite(cmd->reserved, 1, sizeof cmd->reserved, fp) == sizeof cmd->reserved;
-        }
-        return written;
-    });
+    // The table goes to a fresh file that replaces the old one only once it is whole and on
+    // the disk, so a failed save leaves the previous one as it was.
+    const bool ok = plat::ReplaceFile(savefilename, EVE_WriteEvent);
     DEBUG_Assert(ok);
     if (!ok) OutputDebugStringA("EVE_SaveEvent() Error : could not write the alias table !\n");
     return ok ? 1 : 0;
@@ -310,11 +313,15 @@ int EVE_LoadEvent(const char* savefilename) {
     DEBUG_Assert(fp != NULL);
     if (fp == nullptr) return 0;
 
+    // The whole table is checked against its count first: a cut or padded file adds nothing.
     unsigned char head[4];
     int result = 0;
-    if (std::fread(head, 1, sizeof head, fp) == sizeof head) {
+    long size = -1;
+    if (std::fseek(fp, 0, SEEK_END) == 0) size = std::ftell(fp);
+    if (size >= 4 && std::fseek(fp, 0, SEEK_SET) == 0 && std::fread(head, 1, sizeof head, fp) == sizeof head) {
         const std::int32_t count = GetInt32(head);
-        if (count >= 0 && count <= static_cast<std::int32_t>(kTableSize)) {
+        if (count >= 0 && count <= static_cast<std::int32_t>(kTableSize) &&
+            size == 4 + static_cast<long>(count) * static_cast<long>(kRecordSize)) {
             result = 1;
             for (std::int32_t i = 0; i < count; ++i) {
                 unsigned char record[kRecordSize];

@@ -13,6 +13,8 @@
 // (name 256, value 256, reserved 256) in slot order.
 #pragma once
 
+#include <cstdio>
+
 #include "tools/zestruct.h"
 
 using ER_Handler = void (*)(const char* lpCommand);
@@ -58,8 +60,14 @@ void EVE_CMDInit(const char* file);
 // Forgets the event file and every alias; registered actions stay.
 void EVE_CMDDestory();
 
+// Writes the alias table whole: a failed save leaves the file as it was. 1 on success.
 int EVE_SaveEvent(const char* file);
-// Adds the aliases of a saved table to those present.
+// Writes the alias table at the stream's position, for a caller that makes the file whole
+// itself (a saved game writes all its files before any replaces the old one). False when a
+// write failed.
+bool EVE_WriteEvent(FILE* fp);
+// Adds the aliases of a saved table to those present. A file whose size is not that of its
+// count (4 + 768 n, n at most 256) is refused before any alias is added.
 int EVE_LoadEvent(const char* file);
 int EVE_GetLength();
 char* EVE_GetLastError();

@@ -20,9 +20,17 @@ FILE* OpenFile(const char* gamePath, const char* mode);
 
 bool FileExists(const char* gamePath);
 
-// Creates a file whole: `write` fills a fresh file beside it ("wb"), which then takes the
-// file's place, so a failed write leaves an older file as it was. False when opening,
-// writing (write returned false), closing or the rename failed.
+// Flushes a stream opened through OpenFile and forces its bytes onto the disk; false when
+// either fails.
+bool SyncFile(FILE* fp);
+// fclose for a stream opened through OpenFile; false when the close failed (the last
+// buffered bytes did not reach the file).
+bool CloseFile(FILE* fp);
+
+// Creates a file whole: `write` fills a fresh file beside it ("<name>.new", "wb"), which is
+// synced and then takes the file's place, so a failed write leaves an older file as it
+// was. False when opening, writing (write returned false), syncing, closing or the rename
+// failed.
 bool ReplaceFile(const char* gamePath, const std::function<bool(FILE*)>& write);
 
 // Forget cached directory listings (after the tree changed behind the resolver's back).
@@ -31,5 +39,20 @@ void FlushPathCache();
 // GBK <-> UTF-8 at the platform boundary. Invalid bytes become '?'.
 std::string GbkToUtf8(const char* gbk, size_t len = std::string::npos);
 std::string Utf8ToGbk(const char* utf8, size_t len = std::string::npos);
+
+// Injected failures, for tests of what a full disk or a failed rename does to the files
+// the game writes. Each fault fires once, at the first file it names, then disarms.
+namespace test {
+// The next file opened for writing through OpenFile whose game path contains `name` (ASCII
+// case ignored) fails its write of byte byteIndex (from 0) as a full disk would, and every
+// write after it; the bytes before it reach the file. byteIndex -1: every write succeeds and
+// the close fails.
+void FailWrite(const char* name, long byteIndex);
+// The next MoveFile, MoveFileEx or ReplaceFile whose source or target contains `name` fails.
+void FailRename(const char* name);
+void ClearFileFaults();
+// Whether a fault is still armed (it named no file yet).
+bool FileFaultPending();
+}  // namespace test
 
 }  // namespace plat

@@ -357,6 +357,11 @@ void DebugBreak();
 BOOL DeleteFile(LPCSTR path);
 BOOL CopyFile(LPCSTR from, LPCSTR to, BOOL failIfExists);
 BOOL MoveFile(LPCSTR from, LPCSTR to);
+// With MOVEFILE_REPLACE_EXISTING the target is replaced in one step (a read-only target or
+// a folder refuses) and the folder is synced, so after a crash either file is there whole;
+// without it, as MoveFile.
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags);
 BOOL CreateDirectory(LPCSTR path, void* security);
 BOOL SetFileAttributes(LPCSTR path, DWORD attributes);
 DWORD GetFileAttributes(LPCSTR path);
@@ -365,6 +370,7 @@ BOOL SetCurrentDirectory(LPCSTR path);
 #define DeleteFileA DeleteFile
 #define CopyFileA CopyFile
 #define MoveFileA MoveFile
+#define MoveFileExA MoveFileEx
 #define CreateDirectoryA CreateDirectory
 #define SetFileAttributesA SetFileAttributes
 #define GetFileAttributesA GetFileAttributes

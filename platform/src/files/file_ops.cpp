@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "files_internal.h"
 #include "platform/files.h"
 #include "platform/win.h"
 
@@ -112,7 +113,24 @@ BOOL MoveFile(LPCSTR from, LPCSTR to) {
     // An existing target fails, unless it is the source itself under another letter case.
     if (stat(dst.c_str(), &ds) == 0 && (ds.st_ino != ss.st_ino || ds.st_dev != ss.st_dev))
         return Fail(ERROR_ALREADY_EXISTS);
+    if (plat::RenameFaultFires(from, to)) return Fail(ERROR_ACCESS_DENIED);
     if (rename(src.c_str(), dst.c_str()) != 0) return Fail(ErrnoToError());
+    return TRUE;
+}
+
+BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
+    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return MoveFile(from, to);
+    if (!from || !to || !*from || !*to) return Fail(ERROR_INVALID_PARAMETER);
+    std::string src = plat::ResolvePath(from);
+    std::string dst = plat::ResolvePath(to);
+    struct stat ss, ds;
+    if (stat(src.c_str(), &ss) != 0) return Fail(ErrnoToError());
+    if (stat(dst.c_str(), &ds) == 0 && (S_ISDIR(ds.st_mode) || ReadOnly(ds))) return Fail(ERROR_ACCESS_DENIED);
+    if (plat::RenameFaultFires(from, to)) return Fail(ERROR_ACCESS_DENIED);
+    if (rename(src.c_str(), dst.c_str()) != 0) return Fail(ErrnoToError());
+    // The rename is whole only once the folder's entry is on the disk.
+    plat::SyncFolderOf(dst);
+    plat::FlushPathCache();
     return TRUE;
 }
 

@@ -11,7 +11,9 @@
 #include <mutex>
 #include <vector>
 
+#include "files_internal.h"
 #include "platform/files.h"
+#include "platform/win.h"
 
 namespace plat {
 
@@ -144,7 +146,7 @@ FILE* OpenFile(const char* gamePath, const char* mode) {
     // data file may point anywhere) would block the open or the reads.
     struct stat st;
     if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
-    return fopen(host.c_str(), m.c_str());
+    return WrapForFaults(fopen(host.c_str(), m.c_str()), gamePath, m.c_str());
 }
 
 bool ReplaceFile(const char* gamePath, const std::function<bool(FILE*)>& write) {
@@ -153,9 +155,10 @@ bool ReplaceFile(const char* gamePath, const std::function<bool(FILE*)>& write) 
     FILE* fp = OpenFile(temp.c_str(), "wb");
     if (!fp) return false;
     bool ok = write(fp);
-    ok = fclose(fp) == 0 && ok;
+    ok = SyncFile(fp) && ok;
+    ok = CloseFile(fp) && ok;
     const std::string tempPath = ResolvePath(temp.c_str());
-    if (ok) ok = rename(tempPath.c_str(), ResolvePath(gamePath).c_str()) == 0;
+    if (ok) ok = MoveFileEx(temp.c_str(), gamePath, MOVEFILE_REPLACE_EXISTING) != FALSE;
     if (!ok) remove(tempPath.c_str());
     FlushPathCache();
     return ok;

@@ -154,6 +154,103 @@ TEST_F(Files, DeleteCopyMoveAndAttributes) {
     EXPECT_FALSE(MoveFile("Pictures\\QEL_Menu.INI", "Save\\savefile1"));  // target exists
 }
 
+TEST_F(Files, MoveFileExReplacesTheTargetWhenAsked) {
+    Write(m_root / "Pictures" / "new.ini", "new");
+    EXPECT_FALSE(MoveFileEx("Pictures\\new.ini", "pictures\\qel_menu.ini", 0));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(MoveFileEx("Pictures\\new.ini", "pictures\\qel_menu.ini", MOVEFILE_REPLACE_EXISTING));
+    // The existing name, in its own letter case, now holds the new bytes.
+    EXPECT_EQ(ReadAll(m_root / "Pictures" / "QEL_Menu.INI"), "new");
+    EXPECT_FALSE(fs::exists(m_root / "Pictures" / "new.ini"));
+    EXPECT_FALSE(fs::exists(m_root / "Pictures" / "qel_menu.ini"));
+    EXPECT_FALSE(MoveFileEx("Pictures\\gone.ini", "Pictures\\QEL_Menu.INI", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+    // A read-only target or a folder is not replaced.
+    Write(m_root / "Pictures" / "other.ini", "other");
+    ASSERT_TRUE(SetFileAttributes("Pictures\\QEL_Menu.INI", FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(MoveFileEx("Pictures\\other.ini", "Pictures\\QEL_Menu.INI", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(MoveFileEx("Pictures\\other.ini", "Pictures\\Sub", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(ReadAll(m_root / "Pictures" / "QEL_Menu.INI"), "new");
+}
+
+// What a full disk or a failed rename does, injected for one file at a time.
+TEST_F(Files, InjectedWriteAndRenameFailures) {
+    const std::string bytes(10000, 'z');
+    struct Case {
+        const char* what;
+        long failAt;
+        size_t kept;  // bytes that reached the file
+    };
+    const Case cases[] = {
+        {"first byte", 0, 0},
+        {"a middle byte", 4100, 4100},
+        {"last byte", 9999, 9999},
+        {"the close", -1, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::test::FailWrite("SAVEFILE1.tmp", c.failAt);
+        // Another name is not touched by the fault.
+        FILE* other = plat::OpenFile("Pictures\\plain.bin", "wb");
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), other), bytes.size());
+        EXPECT_TRUE(plat::SyncFile(other));
+        EXPECT_TRUE(plat::CloseFile(other));
+        EXPECT_TRUE(plat::test::FileFaultPending());
+
+        FILE* fp = plat::OpenFile("Pictures\\savefile1.TMP", "wb");
+        ASSERT_NE(fp, nullptr);
+        EXPECT_FALSE(plat::test::FileFaultPending());
+        // Buffered writes may succeed; the failure shows at the latest at the sync or close.
+        const bool written = fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+        const bool synced = plat::SyncFile(fp);
+        const bool closed = plat::CloseFile(fp);
+        if (c.failAt >= 0) {
+            EXPECT_FALSE(written && synced);
+        } else {
+            EXPECT_TRUE(written && synced);
+            EXPECT_FALSE(closed);
+        }
+        EXPECT_EQ(ReadAll(m_root / "Pictures" / "savefile1.TMP").size(), c.kept);
+
+        // The fault fired once: the next open writes normally.
+        fp = plat::OpenFile("Pictures\\savefile1.TMP", "wb");
+        ASSERT_NE(fp, nullptr);
+        EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), fp), bytes.size());
+        EXPECT_TRUE(plat::SyncFile(fp));
+        EXPECT_TRUE(plat::CloseFile(fp));
+        EXPECT_EQ(ReadAll(m_root / "Pictures" / "savefile1.TMP"), bytes);
+    }
+    // Readers are never wrapped.
+    plat::test::FailWrite("savefile1", 0);
+    FILE* in = plat::OpenFile("Pictures\\savefile1.TMP", "rb");
+    ASSERT_NE(in, nullptr);
+    EXPECT_TRUE(plat::test::FileFaultPending());
+    fclose(in);
+    plat::test::ClearFileFaults();
+    EXPECT_FALSE(plat::test::FileFaultPending());
+
+    plat::test::FailRename("menu.ini");
+    Write(m_root / "Pictures" / "n.ini", "n");
+    EXPECT_FALSE(MoveFileEx("Pictures\\n.ini", "Pictures\\QEL_Menu.INI", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(ReadAll(m_root / "Pictures" / "QEL_Menu.INI"), "[menu]\r\n");
+    EXPECT_TRUE(MoveFileEx("Pictures\\n.ini", "Pictures\\QEL_Menu.INI", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(ReadAll(m_root / "Pictures" / "QEL_Menu.INI"), "n");
+
+    // ReplaceFile leaves the old file whole when its write, close or rename fails.
+    const auto fill = [](FILE* fp) { return fwrite("replaced", 1, 8, fp) == 8; };
+    plat::test::FailWrite("QEL_Menu.INI.new", 3);
+    EXPECT_FALSE(plat::ReplaceFile("Pictures\\QEL_Menu.INI", fill));
+    plat::test::FailWrite("QEL_Menu.INI.new", -1);
+    EXPECT_FALSE(plat::ReplaceFile("Pictures\\QEL_Menu.INI", fill));
+    plat::test::FailRename("QEL_Menu.INI.new");
+    EXPECT_FALSE(plat::ReplaceFile("Pictures\\QEL_Menu.INI", fill));
+    EXPECT_EQ(ReadAll(m_root / "Pictures" / "QEL_Menu.INI"), "n");
+    EXPECT_FALSE(fs::exists(m_root / "Pictures" / "QEL_Menu.INI.new"));
+    EXPECT_TRUE(plat::ReplaceFile("Pictures\\QEL_Menu.INI", fill));
+    EXPECT_EQ(ReadAll(m_root / "Pictures" / "QEL_Menu.INI"), "replaced");
+}
+
 TEST_F(Files, CurrentDirectoryGoesThroughTheResolver) {
     EXPECT_TRUE(SetCurrentDirectory("存档"));
     char buf[MAX_PATH];

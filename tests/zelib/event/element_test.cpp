@@ -241,8 +241,9 @@ TEST_F(EventTest, DamagedTablesAreRefused) {
         {"count above the table", withCount(table({{"a", "1"}}), 257), 0, 0},
         {"negative count", withCount(table({}), -1), 0, 0},
         {"short count", std::string("\x01\x00", 2), 0, 0},
-        // Whole records before the break stay added.
-        {"short second record", table({{"a", "1"}, {"b", "2"}}).substr(0, 4 + 768 + 100), 0, 1},
+        // The size is checked before any record is added.
+        {"short second record", table({{"a", "1"}, {"b", "2"}}).substr(0, 4 + 768 + 100), 0, 0},
+        {"a byte beyond the records", table({{"a", "1"}}) + std::string(1, 'x'), 0, 0},
         {"whole table", table(many), 1, 256},
     };
     for (const Case& c : cases) {
