@@ -124,6 +124,7 @@ kt::Bytes ScriptFromSource(const Context& c, const std::string& name) {
 
 void BuildTexts(const Context& c) {
     c.Write("Script/Title.scr", ScriptFromSource(c, "Title.scr"));
+    c.Write("Script/GameStart.scr", ScriptFromSource(c, "GameStart.scr"));
 
     c.Write("Pictures/QEL_Menu.INI", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("QEL_Menu.ini")))));
     c.Write("Pictures/StringSheet.ini", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("StringSheet.ini")))));
@@ -271,9 +272,9 @@ std::vector<Job> Jobs() {
     const std::vector<const char* const*> artFonts{&kKaiFontFile, &kHeiFontFile, &kSerifFontFile};
     return {
         {"texts",
-         {"Script/Title.scr", "Pictures/QEL_Menu.INI", "Pictures/StringSheet.ini", "Pictures/GameMission.ini", "Misc/QEL.EVE", "KeyConfig.cfg",
+         {"Script/Title.scr", "Script/GameStart.scr", "Pictures/QEL_Menu.INI", "Pictures/StringSheet.ini", "Pictures/GameMission.ini", "Misc/QEL.EVE", "KeyConfig.cfg",
           "Object.QEL", "Food.fod", "Save"},
-         {"Title.scr", "QEL_Menu.ini", "StringSheet.ini", "GameMission.ini", "QEL.EVE.desc", "items.desc", "food.desc"},
+         {"Title.scr", "GameStart.scr", "QEL_Menu.ini", "StringSheet.ini", "GameMission.ini", "QEL.EVE.desc", "items.desc", "food.desc"},
          {},
          BuildTexts},
         {"fonts", fontOutputs, {}, {&kKaiFontFile, &kHeiFontFile}, BuildFonts},

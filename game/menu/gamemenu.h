@@ -14,6 +14,7 @@
 
 class CDMDevice;
 class CDSSound;
+class CHumanQueue;
 class CSaveMenu;
 class CStartMenu;
 class CWorkgroupMenu;
@@ -51,6 +52,11 @@ public:
     // Routes a window message by the menu state. Returns 1.
     int OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+    // The scene's party, which the menus show and change; the scene hands it over when it
+    // is made and takes it back when it goes.
+    void SetParty(CHumanQueue* party) { m_pParty = party; }
+    CHumanQueue* GetParty() const { return m_pParty; }
+
     CStartMenu* GetStartMenu() const { return m_pStartMenu; }
     CSaveMenu* GetSaveMenu() const { return m_pSaveMenu; }
     CWorkgroupMenu* GetCreditMenu() const { return m_pCreditMenu; }
@@ -68,6 +74,7 @@ private:
     CStartMenu* m_pStartMenu;
     CSaveMenu* m_pSaveMenu;
     CWorkgroupMenu* m_pCreditMenu;
+    CHumanQueue* m_pParty = nullptr;
     BOOL m_bInitDone;
 };
 

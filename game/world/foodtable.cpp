@@ -79,10 +79,13 @@ int32_t CFoodTable::GetCell(int a, int b, int tool) const {
     return cell != nullptr ? *cell : 0;
 }
 
+bool CFoodTable::Write(FILE* fp) const {
+    return fp != nullptr && std::fwrite(m_Pair, 1, sizeof m_Pair, fp) == sizeof m_Pair &&
+           std::fwrite(m_Single, 1, sizeof m_Single, fp) == sizeof m_Single;
+}
+
 int CFoodTable::Save(const char* file) const {
-    return plat::ReplaceFile(file, [this](FILE* fp) {
-        return std::fwrite(m_Pair, 1, sizeof m_Pair, fp) == sizeof m_Pair && std::fwrite(m_Single, 1, sizeof m_Single, fp) == sizeof m_Single;
-    }) ? 1 : 0;
+    return plat::ReplaceFile(file, [this](FILE* fp) { return Write(fp); }) ? 1 : 0;
 }
 
 int CFoodTable::Load(const char* file) {

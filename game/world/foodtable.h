@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #define FOOD_INGREDIENTS 99
 #define FOOD_TOOLS 4
@@ -33,6 +34,8 @@ public:
 
     // Writes the whole table, replacing an older file only once complete: 1, or 0.
     int Save(const char* file) const;
+    // The raw table at the stream's position; false when a write failed.
+    bool Write(FILE* fp) const;
     // 1 when the whole table was read, 0 when the file cannot be opened or is short
     // (the table is then left as it was).
     int Load(const char* file);

@@ -1,10 +1,48 @@
 #include "world/scene.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "draw/ddapi.h"
+#include "event/element.h"
+#include "media/dmapi.h"
+#include "media/dsapi.h"
+#include "menu/gamemenu.h"
+#include "shell/cbmppak.h"
+#include "shell/console.h"
+#include "shell/eventqueue.h"
+#include "shell/gameglobals.h"
+#include "shell/gamemain.h"
+#include "shell/gamestate.h"
+#include "shell/title.h"
+#include "world/gamemission.h"
 #include "world/human.h"
+#include "world/saveformat.h"
+#include "world/scriptcmd.h"
 
-CScene::CScene()
+namespace {
+
+void PostScriptText(const char* line) { EVENT_PostScriptText(line); }
+void PostScriptFile(const char* line) { EVENT_PostScriptFile(line); }
+
+// After the slot or the opening is in: the load restored its aliases, which stay.
+void InitEventMachine() {
+    EVE_CMDInit(SCENE_EVENT_FILE);
+    EVE_AddAction("ScriptCmd", PostScriptText);
+    EVE_AddAction("RunScriptFile", PostScriptFile);
+    if (g_Console != nullptr) g_Console->Print("Event System Init Complete");
+}
+
+void SceneError(const char* format, const char* text) {
+    char line[512];
+    std::snprintf(line, sizeof line, format, text);
+    PrintErrorWithTime(line);
+    if (g_Console != nullptr) g_Console->Print(line);
+}
+
+}  // namespace
+
+CScene::CScene(int)
     : m_nMapWidth(0),
       m_nMapHeight(0),
       m_nCellWidth(0),
@@ -12,11 +50,43 @@ CScene::CScene()
       m_ptScroll{0, 0},
       m_pRoles{},
       m_bFocus(1),
-      m_nFocusRole(0) {
+      m_nFocusRole(0),
+      m_pMusic(nullptr),
+      m_pAmbient(nullptr),
+      m_WorldPoints{},
+      m_nDebugGridMode(0),
+      m_bDebugGrid(0) {
     ClearRoleCells();
+    m_Font.Create("Misc\\font2.TTF", 18, 0, 0, "创艺简中圆", 1, 134, 0, 0, 0, 0);
+    m_Font.SetSurface(DD_GetFrontScreen());
+    if (g_GameMenu != nullptr) g_GameMenu->SetParty(&m_Party);
+    m_GameOverAni.Load("ProgrammAni.GD", "GAMEOVER", 0);
+    CBmpPak pak;
+    pak.SetPak("Programm.GD");
+    if (const BYTE* rows = pak.LoadBmp("Pictures\\Programm\\Debug\\grid.bmp"))
+        m_GridPicture.LoadBuffer(pak.GetWidth(), pak.GetHeight(), rows, TRUE, 0);
+    m_pMusic = ZE_NEW CDMDevice;
+    m_pAmbient = ZE_NEW CDSSound;
+    // The story's commands reach the scene's own transition and engine.
+    g_ScriptCmdTable.SetScreenSwitch(&m_Switch);
+    SCRIPT_SetSceneEngine(&m_Script);
 }
 
 CScene::~CScene() {
+    if (g_ScriptCmdTable.GetScreenSwitch() == &m_Switch) g_ScriptCmdTable.SetScreenSwitch(nullptr);
+    if (SCRIPT_GetSceneEngine() == &m_Script) SCRIPT_SetSceneEngine(nullptr);
+    if (g_GameMenu != nullptr && g_GameMenu->GetParty() == &m_Party) g_GameMenu->SetParty(nullptr);
+    m_Background.Release();
+    DeleteObjectAnis();
+    if (m_pMusic != nullptr) {
+        m_pMusic->Stop();
+        m_pMusic->Close();
+    }
+    delete m_pMusic;
+    m_pMusic = nullptr;
+    delete m_pAmbient;
+    m_pAmbient = nullptr;
+    m_GridPicture.Release();
     // Slots 0 to 9 belong to the party, which deletes its own characters.
     for (int slot = SCENE_PARTY_SLOTS; slot < SCENE_ROLES; ++slot) {
         delete m_pRoles[slot];
@@ -35,4 +105,113 @@ void CScene::SetMapSize(int width, int height) {
 MAP_Cell* CScene::GetCell(int x, int y) {
     if (x < 0 || y < 0 || x >= MAP_COLS || y >= MAP_ROWS) return nullptr;
     return &m_Map.Cells[y][x];
+}
+
+void CScene::ShowDebugGrid(int mode) {
+    m_nDebugGridMode = mode;
+    m_bDebugGrid = mode != 0;
+}
+
+// ---------------------------------------------------------------- a game
+
+void CScene::Reset() {
+    m_Script.StopRunning();
+    m_bFocus = 1;
+    m_nFocusRole = 0;
+    m_nDebugGridMode = 0;
+    m_bDebugGrid = 0;
+    m_Map.szMusic[0] = 0;
+    m_Party.Reset();
+    MirrorParty();
+    for (int slot = SCENE_PARTY_SLOTS; slot < SCENE_ROLES; ++slot) {
+        delete m_pRoles[slot];
+        m_pRoles[slot] = nullptr;
+    }
+    ClearRoleCells();
+    std::fill(std::begin(m_WorldPoints), std::end(m_WorldPoints), 0);
+    m_State.SetState(CSceneState::MAP);
+    m_State.SetState(CSceneState::MAP);
+}
+
+void CScene::StartGame(int slot) {
+    Reset();
+    // The queue and the aliases of the last game go; a new game also starts with no story
+    // flag set (a loaded slot brings its own).
+    EVENT_Clear();
+    g_GameMission.Clear();
+    if (slot == 0 || slot == -1)
+        for (SCRIPT_FLAG& f : g_ScriptFlags) f = SCRIPT_FLAG{};
+    bool started = true;
+    if (slot == -1) {
+        started = m_Script.RunScript(SCENE_SECOND_OPENING_SCRIPT) != FALSE;
+    } else if (slot == 0) {
+        started = m_Script.RunScript(SCENE_OPENING_SCRIPT) != FALSE;
+    } else if (slot >= 1 && slot <= SAVE_LAST_SLOT) {
+        started = LoadGame(slot);
+    }
+    InitEventMachine();
+    if (!started) {
+        // Game mode 1 with an empty scene would leave the player before a black screen.
+        char what[32];
+        std::snprintf(what, sizeof what, "%d", slot);
+        SceneError("游戏无法开始 (%s)，返回标题画面\n", what);
+        ReturnToTitle(true);
+    }
+}
+
+bool CScene::LoadRunningGame(int slot) {
+    if (!CheckSave(slot)) return false;
+    Reset();
+    EVENT_Clear();
+    g_GameMission.Clear();
+    const bool loaded = LoadGame(slot);
+    InitEventMachine();
+    return loaded;
+}
+
+void CScene::ReturnToTitle(bool stopAudio) {
+    if (stopAudio) StopSceneAudio();
+    m_State.SetState(CSceneState::MAP);
+    if (g_GameState != nullptr) g_GameState->SetState(CGameState::TITLE);
+    if (g_pTitle != nullptr) g_pTitle->SetState(CTitle::START_MENU);
+    if (g_GameMenu != nullptr) g_GameMenu->OpenStartMenu();
+}
+
+int CScene::Update() {
+    switch (m_State.GetState()) {
+        case CSceneState::MAP:
+            m_Script.Run();
+            for (CHuman* role : m_pRoles)
+                if (role != nullptr) role->Update();
+            EVENT_ProcessAll();
+            break;
+        default: break;
+    }
+    return 1;
+}
+
+void CScene::Draw() {
+    if (m_State.GetState() == CSceneState::MAP) {
+        if (m_Background.GetSurface() != nullptr) {
+            RECT src{m_ptScroll.x, m_ptScroll.y, m_ptScroll.x + 640, m_ptScroll.y + 480};
+            src.right = std::min<LONG>(src.right, m_nMapWidth);
+            src.bottom = std::min<LONG>(src.bottom, m_nMapHeight);
+            m_Background.BltToBack(0, 0, &src);
+        }
+        // Party members and map roles that stand on a cell; forms (slots 5 to 9) never show.
+        for (int slot = 0; slot < SCENE_ROLES; ++slot) {
+            if (slot >= PARTY_MAX && slot < SCENE_PARTY_SLOTS) continue;
+            CHuman* role = m_pRoles[slot];
+            if (role == nullptr || m_RoleCells[slot].x < 0 || !role->IsVisible()) continue;
+            const POINT p = role->GetPixelPos();
+            role->Draw(p.x - m_ptScroll.x, p.y - m_ptScroll.y);
+        }
+    }
+    m_Script.Draw();
+    m_Switch.DrawFrame();
+}
+
+int CScene::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    m_Script.OnMessage(hWnd, msg, wParam, lParam);
+    return 1;
 }

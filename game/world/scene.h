@@ -8,25 +8,97 @@
 // Role slots: 0-4 the party members in marching order, 5-9 their alternate forms (never
 // drawn), 10-29 the map's characters, 10-63 roles added by scripts. A role found by record
 // id is the one in the lowest slot.
+//
+// A game starts with StartGame (new game, the second opening or a save slot); LoadScene
+// changes the map (scene_change.cpp); SaveGame and LoadGame write and read a save slot
+// (scene_save.cpp), a save never harming the slot's old files until the new ones are whole.
 #pragma once
 
+#include "draw/ddsurface.h"
+#include "draw/ttffont.h"
 #include "platform/win.h"
+#include "shell/bmpani.h"
+#include "shell/gamestate.h"
+#include "shell/screenswitch.h"
 #include "tools/debugapi.h"
 #include "world/humanqueue.h"
 #include "world/mapfile.h"
+#include "world/scriptengine.h"
 
+class CDMDevice;
+class CDSSound;
 class CHuman;
+struct SAVE_Checked;
 
 #define SCENE_ROLES 64
 #define SCENE_PARTY_SLOTS 10
 #define SCENE_SCRIPT_SLOT_FIRST 10
+#define SCENE_MAP_ROLE_LAST 29
+#define SCENE_WORLD_POINTS 30
+
+// The files of a game's opening and of a new game's event machine.
+#define SCENE_OPENING_SCRIPT "Script\\GameStart.scr"
+#define SCENE_SECOND_OPENING_SCRIPT "Script\\R01.scr"
+#define SCENE_EVENT_FILE "Misc\\QEL.EVE"
 
 class CScene : public CMemObject {
 public:
-    CScene();
+    // The font, the end-screen animation, the debug grid picture and the music and ambient
+    // players; the scene's transition and script engine become the story's. The flag is
+    // not used.
+    explicit CScene(int flag = 0);
     virtual ~CScene();
     CScene(const CScene&) = delete;
     CScene& operator=(const CScene&) = delete;
+
+    // ---------------------------------------------------------------- a game (scene.cpp)
+    // Forgets the current game: script stopped, focus on the leader, no music name, the
+    // party and every role gone, world-map points off, state map.
+    void Reset();
+    // -1 the second opening script, 0 a new game (story flags and aliases cleared too),
+    // 1 to 4 a save slot. A script or slot that does not load is reported and the title's
+    // start menu comes back.
+    void StartGame(int slot);
+    // Once CheckSave(slot) passes, StartGame's steps with the slot loaded; a refused slot
+    // changes nothing. For loads during play (quick load, the story command).
+    bool LoadRunningGame(int slot);
+    // Game mode 0, the title's start menu; the music and ambient sound stop when asked.
+    void ReturnToTitle(bool stopAudio);
+    // One frame by the scene state: the story script, the roles, the deferred events.
+    int Update();
+    // The map, the roles, the script's drawing, then the transition's frame.
+    void Draw();
+    // Messages go to the script engine first.
+    int OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // ---------------------------------------------------------------- scene change (scene_change.cpp)
+    // Changes to a map file with the party on entry `entry` (0 to 19). A refused entry or a
+    // map that does not read is reported and changes nothing (false).
+    bool LoadScene(const char* name, int entry);
+    void StopSceneAudio();
+    // 1 to 29: the world-map point becomes usable (1) or not (0); returns i. Others: nothing.
+    int SetWorldMapPointUsable(int i);
+    int SetWorldMapPointUnusable(int i);
+    int GetWorldMapPoint(int i) const { return i >= 0 && i < SCENE_WORLD_POINTS ? m_WorldPoints[i] : 0; }
+
+    // ---------------------------------------------------------------- saved games (scene_save.cpp)
+    // Slots 0 to 4. A save writes all three files beside the old ones and swaps them in
+    // only once all are whole: any failure leaves the slot's old files byte for byte (false).
+    bool SaveGame(int slot);
+    // A slot that any check refuses changes nothing (false).
+    bool LoadGame(int slot);
+    // Every check of LoadGame; nothing changes.
+    bool CheckSave(int slot);
+
+    CScriptEngine& GetScript() { return m_Script; }
+    CScreenSwitch& GetSwitch() { return m_Switch; }
+    CSceneState& GetState() { return m_State; }
+    CDMDevice* GetMusicPlayer() const { return m_pMusic; }
+    CDSSound* GetAmbientPlayer() const { return m_pAmbient; }
+    // The music the map named (or the one it kept playing).
+    const char* GetMusicName() const { return m_Map.szMusic; }
+    CBmpAni* GetObjectAni(int i) const { return i >= 0 && i < MAP_OBJECTS ? m_Map.pObjectAni[i] : nullptr; }
+    void ShowDebugGrid(int mode);
 
     // ---------------------------------------------------------------- the map
     MAP_SceneCopy& GetMap() { return m_Map; }
@@ -93,6 +165,24 @@ private:
     // Slots 0 to 9 take the party's pointers; a slot whose role changes stands on no cell.
     void MirrorParty();
 
+    // scene_change.cpp
+    // The change to a read map; the party is put on the entry unless placeParty is false.
+    bool ChangeMap(const MAP_Struct& map, const char* name, int entry, bool placeParty);
+    void DeleteObjectAnis();
+    // The last map's characters go; script roles in the slots the new characters need move up.
+    void MakeRoomForMapRoles(int count);
+    void LoadBackground();
+    void LoadObjectAnis();
+    void LoadMapRoles();
+    void PlaceParty(int entry);
+    void ChangeMusic(const char* previous);
+    void StartAmbient();
+    // scene_save.cpp
+    bool ReadSave(int slot, SAVE_Checked& out);
+    bool ApplySave(const SAVE_Checked& save);
+    // The member on its saved cell, or the nearest free one.
+    void PutMemberNear(int slot, int cellX, int cellY);
+
     MAP_SceneCopy m_Map;
     int m_nMapWidth;
     int m_nMapHeight;
@@ -104,4 +194,17 @@ private:
     POINT m_RoleCells[SCENE_ROLES];
     BYTE m_bFocus;
     int m_nFocusRole;
+
+    CScreenSwitch m_Switch;
+    CScriptEngine m_Script;
+    CSceneState m_State;
+    CDMDevice* m_pMusic;
+    CDSSound* m_pAmbient;
+    int32_t m_WorldPoints[SCENE_WORLD_POINTS];
+    CDDSurface m_Background;
+    CTTFFont m_Font;
+    CBmpAni m_GameOverAni;
+    CDDSurface m_GridPicture;
+    int m_nDebugGridMode;
+    BYTE m_bDebugGrid;
 };

@@ -1,6 +1,7 @@
 #include "world/storycmd.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "media/dmapi.h"
@@ -8,8 +9,10 @@
 #include "menu/gamemenu.h"
 #include "platform/win.h"
 #include "shell/gameglobals.h"
+#include "shell/gamemain.h"
 #include "shell/screenswitch.h"
 #include "world/scriptcmd.h"
+#include "world/scene.h"
 #include "world/scriptengine.h"
 
 namespace {
@@ -115,6 +118,35 @@ int GetCombatResult(const char* args) {
 
 int GetFlag(const char* args) { return SCRIPT_GetFlag(args); }
 
+// The scene's commands do nothing before the scene exists.
+void LoadScene(const char* args) {
+    if (g_pScene == nullptr) return NotReady("LoadScene", args);
+    char file[256];
+    SCRIPT_GetField(args, 0, file, sizeof file);
+    // The entry is a field of at most three characters.
+    char entry[4];
+    SCRIPT_GetField(args, 1, entry, sizeof entry);
+    g_pScene->LoadScene(file, std::atoi(entry));
+}
+
+void RoleLoad(const char* args) {
+    if (g_pScene == nullptr) return NotReady("RoleLoad", args);
+    const int roleid = SCRIPT_GetIntField(args, 0);
+    DEBUG_Assert(roleid > 0);
+    if (roleid <= 0) return;
+    g_pScene->AddRole(roleid, SCRIPT_GetIntField(args, 1) >= 1);
+}
+
+void GameSave(const char* args) {
+    if (g_pScene == nullptr) return NotReady("GameSave", args);
+    g_pScene->SaveGame(SCRIPT_GetIntField(args, 0));
+}
+
+void GameLoad(const char* args) {
+    if (g_pScene == nullptr) return NotReady("GameLoad", args);
+    g_pScene->LoadRunningGame(SCRIPT_GetIntField(args, 0));
+}
+
 void FirstSectionOver(const char*) {
     if (!CopyFile("Script\\N02.scr", "misc\\qel.bin", FALSE))
         SCRIPT_Error("FirstSectionOver: 无法复制 Script\\N02.scr 到 misc\\qel.bin\n");
@@ -131,11 +163,11 @@ void SCRIPT_RegisterStoryCommands(CScriptCmdTable& t) {
     t.AddCommand("EnterHotelMenu", NOT_READY_CMD(EnterHotelMenu));
     t.AddCommand("EnterSaveMenu", NOT_READY_CMD(EnterSaveMenu));
     t.AddCommand("EnterCreditMenu", NOT_READY_CMD(EnterCreditMenu));
-    t.AddCommand("LoadScene", NOT_READY_CMD(LoadScene));
+    t.AddCommand("LoadScene", LoadScene);
     t.AddCommand("ChangeBlockObject", NOT_READY_CMD(ChangeBlockObject));
     t.AddCommand("DIALOG", NOT_READY_CMD(DIALOG));
     t.AddCommand("RoleSetEmotion", NOT_READY_CMD(RoleSetEmotion));
-    t.AddCommand("RoleLoad", NOT_READY_CMD(RoleLoad));
+    t.AddCommand("RoleLoad", RoleLoad);
     t.AddCommand("RoleRemove", NOT_READY_CMD(RoleRemove));
     t.AddCommand("RoleDeleteFromQueue", NOT_READY_CMD(RoleDeleteFromQueue));
     t.AddCommand("RolePutInScene", NOT_READY_CMD(RolePutInScene));
@@ -185,8 +217,8 @@ void SCRIPT_RegisterStoryCommands(CScriptCmdTable& t) {
     t.AddCommand("SetWorldMapPointUnUsable", NOT_READY_CMD(SetWorldMapPointUnUsable));
     t.AddCommand("ReturnToTitle", NOT_READY_CMD(ReturnToTitle));
     t.AddFunction("PayedMoneyInHotelMenu", NOT_READY_FUNC(PayedMoneyInHotelMenu));
-    t.AddCommand("GameSave", NOT_READY_CMD(GameSave));
-    t.AddCommand("GameLoad", NOT_READY_CMD(GameLoad));
+    t.AddCommand("GameSave", GameSave);
+    t.AddCommand("GameLoad", GameLoad);
     t.AddCommand("ShowPostAndExit", NOT_READY_CMD(ShowPostAndExit));
     t.AddCommand("FirstSectionOver", FirstSectionOver);
 }

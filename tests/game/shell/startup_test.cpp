@@ -63,7 +63,7 @@ TEST_F(GameTest, StartUpMakesEveryObjectAndTheLoopDrawsFrames) {
         EXPECT_NE(g_MediaPlayer, nullptr);
         EXPECT_NE(g_SoundPlayer, nullptr);
         EXPECT_NE(g_pTitle, nullptr);
-        EXPECT_EQ(g_pScene, nullptr);
+        EXPECT_NE(g_pScene, nullptr);
         EXPECT_TRUE(DD_IfGraphInitialized());
         EXPECT_EQ(DD_GetMainWindow(), g_hWndMain);
         framesAt300 = g_FrameCounter.GetFrameCount();

@@ -1,0 +1,334 @@
+// Saved games. A slot is three files (world/saveformat.h). A save writes each to
+// "<name>.tmp", makes every old file "<name>.old" as its new one takes the name (the main
+// file last), and only then removes the ".old" files: whatever fails on the way, the slot's
+// old files come back byte for byte. A load reads and checks the whole slot, and the map it
+// names, before anything of the running game changes.
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "event/element.h"
+#include "platform/files.h"
+#include "shell/console.h"
+#include "shell/gameglobals.h"
+#include "shell/random.h"
+#include "world/gamemission.h"
+#include "world/human.h"
+#include "world/saveformat.h"
+#include "world/scene.h"
+
+static_assert(std::endian::native == std::endian::little);
+static_assert(SCENE_WORLD_POINTS == SAVE_WORLD_POINT_COUNT);
+static_assert(SCRIPT_MAX_FLAGS == SAVE_FLAG_COUNT);
+
+// A slot read whole and checked.
+struct SAVE_Checked {
+    std::vector<uint8_t> main;
+    int members = 0;
+    char mapFile[SAVE_MAP_NAME_SIZE] = {};
+    std::unique_ptr<MAP_Struct> map;
+    bool hasEvents = false;
+    char eventFile[64] = {};
+    char foodFile[64] = {};
+};
+
+namespace {
+
+// The notice every save carries: our own words, never read back.
+const char kNotice[] = "本存盘文件由游戏写出，请勿修改。";
+static_assert(sizeof kNotice <= SAVE_NOTICE_SIZE);
+
+constexpr int kEventRecordSize = 768;
+constexpr int kEventMaxRecords = 256;
+
+struct SlotNames {
+    char main[64], events[64], food[64];
+};
+
+SlotNames NamesOf(int slot) {
+    SlotNames n;
+    std::snprintf(n.main, sizeof n.main, SAVE_MAIN_FILE, slot);
+    std::snprintf(n.events, sizeof n.events, SAVE_EVENT_FILE, slot);
+    std::snprintf(n.food, sizeof n.food, SAVE_FOOD_FILE, slot);
+    return n;
+}
+
+void SaveLog(const char* format, const char* name, const char* reason) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, name);
+    PrintErrorWithTime(text);
+    PrintErrorWithTime(reason);
+    if (g_Console != nullptr) {
+        g_Console->Print(text);
+        g_Console->Print(reason);
+    }
+}
+
+void PutInt(std::vector<uint8_t>& b, long at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
+int32_t GetInt(const std::vector<uint8_t>& b, long at) {
+    int32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+long FileSize(const char* gamePath) {
+    FILE* fp = plat::OpenFile(gamePath, "rb");
+    if (fp == nullptr) return -1;
+    long size = -1;
+    if (std::fseek(fp, 0, SEEK_END) == 0) size = std::ftell(fp);
+    std::fclose(fp);
+    return size;
+}
+
+bool Exists(const char* gamePath) { return GetFileAttributes(gamePath) != INVALID_FILE_ATTRIBUTES; }
+
+// One temporary file, written, synced and closed; each step checked.
+template <class Write>
+bool WriteTemp(const std::string& name, Write&& write, std::string& reason) {
+    FILE* fp = plat::OpenFile(name.c_str(), "wb");
+    if (fp == nullptr) {
+        reason = "cannot create " + name;
+        return false;
+    }
+    bool ok = write(fp) && std::ferror(fp) == 0;
+    const bool synced = plat::SyncFile(fp);
+    const bool closed = plat::CloseFile(fp);
+    if (!ok || !synced)
+        reason = "cannot write " + name;
+    else if (!closed)
+        reason = "cannot close " + name;
+    return ok && synced && closed;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- saving
+
+bool CScene::SaveGame(int slot) {
+    char label[16];
+    std::snprintf(label, sizeof label, SAVE_MAIN_FILE, slot);
+    if (slot < SAVE_QUICK_SLOT || slot > SAVE_LAST_SLOT) {
+        SaveLog("SaveFile Error!!! name:'%s'\n", label, "no such save slot\n");
+        return false;
+    }
+    if (!Exists("Save")) CreateDirectory("Save", nullptr);
+    const SlotNames names = NamesOf(slot);
+    // Main file last: it is what the load list reads, so the slot counts as saved only once
+    // its companions are in.
+    const char* files[3] = {names.events, names.food, names.main};
+    std::string tmp[3], old[3];
+    for (int i = 0; i < 3; ++i) {
+        tmp[i] = std::string(files[i]) + ".tmp";
+        old[i] = std::string(files[i]) + ".old";
+        // Leftovers of a save that crashed.
+        if (Exists(tmp[i].c_str())) DeleteFile(tmp[i].c_str());
+        if (Exists(old[i].c_str())) DeleteFile(old[i].c_str());
+    }
+
+    std::string reason;
+    bool ok = WriteTemp(tmp[0], [](FILE* fp) { return EVE_WriteEvent(fp); }, reason) &&
+              WriteTemp(tmp[1], [this](FILE* fp) { return m_Party.GetFoodTable().Write(fp); }, reason) &&
+              WriteTemp(tmp[2], [this](FILE* fp) {
+                  std::vector<uint8_t> head(SAVE_OFFSET_PARTY, 0);
+                  std::memcpy(head.data() + SAVE_OFFSET_BANNER, SAVE_BANNER, std::strlen(SAVE_BANNER));
+                  std::memcpy(head.data() + SAVE_OFFSET_NOTICE, kNotice, sizeof kNotice);
+                  PutInt(head, SAVE_OFFSET_VERSION, SAVE_VERSION);
+                  SYSTEMTIME now;
+                  GetLocalTime(&now);
+                  const WORD time[8] = {now.wYear, now.wMonth, now.wDayOfWeek, now.wDay,
+                                        now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+                  std::memcpy(head.data() + SAVE_OFFSET_TIME, time, SAVE_TIME_SIZE);
+                  head[SAVE_OFFSET_RANDOM] = static_cast<uint8_t>(RandomRange(SAVE_RANDOM_LOW, SAVE_RANDOM_HIGH));
+                  std::strncpy(reinterpret_cast<char*>(head.data() + SAVE_OFFSET_MAP), m_Map.szMapFile, SAVE_MAP_NAME_SIZE - 1);
+                  for (int f = 0; f < SAVE_FLAG_COUNT; ++f) {
+                      const long at = SAVE_OFFSET_FLAGS + static_cast<long>(f) * SAVE_FLAG_RECORD_SIZE;
+                      std::strncpy(reinterpret_cast<char*>(head.data() + at), g_ScriptFlags[f].szName, SAVE_FLAG_NAME_SIZE - 1);
+                      PutInt(head, at + SAVE_FLAG_NAME_SIZE, g_ScriptFlags[f].nValue);
+                  }
+                  for (int p = 0; p < SAVE_WORLD_POINT_COUNT; ++p) PutInt(head, SAVE_OFFSET_WORLD_POINTS + 4L * p, m_WorldPoints[p]);
+                  for (int r = 0; r < SAVE_ROLE_CELL_COUNT; ++r) {
+                      const POINT c = m_pRoles[r] != nullptr ? m_RoleCells[r] : POINT{-1, -1};
+                      PutInt(head, SAVE_OFFSET_ROLE_CELLS + 8L * r, c.x);
+                      PutInt(head, SAVE_OFFSET_ROLE_CELLS + 8L * r + 4, c.y);
+                  }
+                  return std::fwrite(head.data(), 1, head.size(), fp) == head.size() && m_Party.Save(fp) &&
+                         g_GameMission.Write(fp) == 1;
+              }, reason);
+
+    // Swap the files in, remembering what moved so a failure can put it back.
+    bool hadOld[3] = {}, oldMoved[3] = {}, newIn[3] = {};
+    for (int i = 0; ok && i < 3; ++i) {
+        hadOld[i] = Exists(files[i]);
+        if (hadOld[i]) {
+            oldMoved[i] = MoveFileEx(files[i], old[i].c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+            if (!oldMoved[i]) {
+                reason = std::string("cannot set aside ") + files[i];
+                ok = false;
+                break;
+            }
+        }
+        newIn[i] = MoveFileEx(tmp[i].c_str(), files[i], MOVEFILE_REPLACE_EXISTING) != FALSE;
+        if (!newIn[i]) {
+            reason = std::string("cannot rename ") + tmp[i] + " to " + files[i];
+            ok = false;
+        }
+    }
+    if (!ok) {
+        for (int i = 2; i >= 0; --i) {
+            if (newIn[i] && !hadOld[i]) DeleteFile(files[i]);
+            if (oldMoved[i]) MoveFileEx(old[i].c_str(), files[i], MOVEFILE_REPLACE_EXISTING);
+            if (Exists(tmp[i].c_str())) DeleteFile(tmp[i].c_str());
+        }
+        SaveLog("SaveFile Error!!! name:'%s'\n", names.main, (reason + "\n").c_str());
+        plat::FlushPathCache();
+        return false;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (oldMoved[i]) DeleteFile(old[i].c_str());
+    plat::FlushPathCache();
+    return true;
+}
+
+// ---------------------------------------------------------------- loading
+
+bool CScene::ReadSave(int slot, SAVE_Checked& out) {
+    char label[16];
+    std::snprintf(label, sizeof label, SAVE_MAIN_FILE, slot);
+    auto refuse = [&](const char* reason) {
+        SaveLog("Open Load File Error!!! name:'%s'\n", label, reason);
+        return false;
+    };
+    if (slot < SAVE_QUICK_SLOT || slot > SAVE_LAST_SLOT) return refuse("no such save slot\n");
+    const SlotNames names = NamesOf(slot);
+    std::snprintf(out.eventFile, sizeof out.eventFile, "%s", names.events);
+    std::snprintf(out.foodFile, sizeof out.foodFile, "%s", names.food);
+
+    const long largest = SAVE_FileSize(SAVE_MAX_MEMBERS, SAVE_QUEST_MAX);
+    const long size = FileSize(names.main);
+    if (size < 0) return refuse("the file cannot be opened\n");
+    if (size < SAVE_FileSize(0, 0) || size > largest) return refuse("the file has a wrong size\n");
+    FILE* fp = plat::OpenFile(names.main, "rb");
+    if (fp == nullptr) return refuse("the file cannot be opened\n");
+    out.main.resize(static_cast<size_t>(size));
+    const bool read = std::fread(out.main.data(), 1, out.main.size(), fp) == out.main.size();
+    std::fclose(fp);
+    if (!read) return refuse("the file cannot be read\n");
+    const std::vector<uint8_t>& b = out.main;
+
+    const char* banner = reinterpret_cast<const char*>(b.data() + SAVE_OFFSET_BANNER);
+    if (strnlen(banner, SAVE_BANNER_SIZE) != std::strlen(SAVE_BANNER) || std::memcmp(banner, SAVE_BANNER, std::strlen(SAVE_BANNER)) != 0)
+        return refuse("not a saved game\n");
+    if (GetInt(b, SAVE_OFFSET_VERSION) != SAVE_VERSION) return refuse("a saved game of another version\n");
+    const int n = GetInt(b, SAVE_OFFSET_MEMBERS);
+    if (n < 0 || n > SAVE_MAX_MEMBERS) return refuse("a wrong member count\n");
+    const long questAt = SAVE_QuestLogOffset(n);
+    if (size < questAt + 4) return refuse("the file has a wrong size\n");
+    const int q = GetInt(b, questAt);
+    if (q < 0 || q > SAVE_QUEST_MAX || size != SAVE_FileSize(n, q)) return refuse("the file has a wrong size\n");
+    const int items = GetInt(b, SAVE_InventoryOffset(n) + SAVE_INVENTORY_OFFSET_COUNT);
+    if (items < 0 || items > SAVE_ITEM_SLOTS) return refuse("a wrong item count\n");
+    for (int k = 0; k < n; ++k)
+        if (GetInt(b, SAVE_MemberOffset(k) + SAVE_MEMBER_OFFSET_ID) < 1) return refuse("a member without id\n");
+    for (int r = 0; r < SAVE_ROLE_CELL_COUNT; ++r) {
+        const int x = GetInt(b, SAVE_OFFSET_ROLE_CELLS + 8L * r);
+        const int y = GetInt(b, SAVE_OFFSET_ROLE_CELLS + 8L * r + 4);
+        const bool none = x == -1 && y == -1;
+        if (!none && (x < 0 || y < 0 || x >= MAP_COLS || y >= MAP_ROWS)) return refuse("a role cell off the grid\n");
+    }
+    out.members = n;
+
+    const long events = FileSize(names.events);
+    out.hasEvents = events >= 0;
+    if (out.hasEvents) {
+        bool whole = false;
+        if (events >= 4) {
+            FILE* ev = plat::OpenFile(names.events, "rb");
+            int32_t count = -1;
+            if (ev != nullptr) {
+                if (std::fread(&count, 4, 1, ev) != 1) count = -1;
+                std::fclose(ev);
+            }
+            whole = count >= 0 && count <= kEventMaxRecords && events == 4 + static_cast<long>(count) * kEventRecordSize;
+        }
+        if (!whole) return refuse("the event file has a wrong size\n");
+    }
+
+    std::memcpy(out.mapFile, b.data() + SAVE_OFFSET_MAP, SAVE_MAP_NAME_SIZE);
+    out.mapFile[SAVE_MAP_NAME_SIZE - 1] = 0;
+    out.map = MAP_ReadFile(out.mapFile);
+    if (!out.map) return refuse("the saved map cannot be read\n");
+    return true;
+}
+
+bool CScene::CheckSave(int slot) {
+    SAVE_Checked save;
+    return ReadSave(slot, save);
+}
+
+bool CScene::LoadGame(int slot) {
+    SAVE_Checked save;
+    if (!ReadSave(slot, save)) return false;
+    return ApplySave(save);
+}
+
+bool CScene::ApplySave(const SAVE_Checked& save) {
+    const std::vector<uint8_t>& b = save.main;
+    // The saved aliases replace the running game's: added behind them, they would never be
+    // found first.
+    g_CurrentCmd.Clear();
+    if (save.hasEvents) EVE_LoadEvent(save.eventFile);
+    for (int f = 0; f < SAVE_FLAG_COUNT; ++f) {
+        const long at = SAVE_OFFSET_FLAGS + static_cast<long>(f) * SAVE_FLAG_RECORD_SIZE;
+        std::memcpy(g_ScriptFlags[f].szName, b.data() + at, SAVE_FLAG_NAME_SIZE);
+        g_ScriptFlags[f].szName[SAVE_FLAG_NAME_SIZE - 1] = 0;
+        g_ScriptFlags[f].nValue = GetInt(b, at + SAVE_FLAG_NAME_SIZE);
+    }
+    for (int p = 0; p < SAVE_WORLD_POINT_COUNT; ++p) m_WorldPoints[p] = GetInt(b, SAVE_OFFSET_WORLD_POINTS + 4L * p);
+    ChangeMap(*save.map, save.mapFile, 0, false);
+
+    FILE* fp = fmemopen(const_cast<uint8_t*>(b.data() + SAVE_OFFSET_PARTY), b.size() - SAVE_OFFSET_PARTY, "rb");
+    if (fp != nullptr) {
+        m_Party.Load(fp);
+        g_GameMission.Read(fp);
+        std::fclose(fp);
+    }
+    m_Party.GetFoodTable().Load(save.foodFile);
+    MirrorParty();
+    for (int r = 0; r < SAVE_ROLE_CELL_COUNT; ++r) {
+        const int x = GetInt(b, SAVE_OFFSET_ROLE_CELLS + 8L * r);
+        const int y = GetInt(b, SAVE_OFFSET_ROLE_CELLS + 8L * r + 4);
+        if (x < 0 || m_pRoles[r] == nullptr) break;
+        PutMemberNear(r, x, y);
+    }
+    return true;
+}
+
+void CScene::PutMemberNear(int slot, int cellX, int cellY) {
+    if (PutRoleInScene(slot, cellX * MAP_CELL_PIXELS, cellY * MAP_CELL_PIXELS, FALSE)) return;
+    // The saved cell is taken (a map character now starts there) or off this map: the
+    // nearest free cell the member could have walked to, never in the first row or column.
+    const MAP_Cell* saved = GetCell(cellX, cellY);
+    const int level = saved != nullptr ? saved->nLevel : 0;
+    long best = std::numeric_limits<long>::max();
+    int bx = -1, by = -1;
+    for (int y = 1; y < m_nCellHeight; ++y)
+        for (int x = 1; x < m_nCellWidth; ++x) {
+            const MAP_Cell& c = m_Map.Cells[y][x];
+            if (c.nOccupant != -1 || c.nObject != -1 || std::abs(c.nLevel - level) > 9) continue;
+            const long d = static_cast<long>(x - cellX) * (x - cellX) + static_cast<long>(y - cellY) * (y - cellY);
+            if (d < best) {
+                best = d;
+                bx = x;
+                by = y;
+            }
+        }
+    if (bx >= 0 && PutRoleInScene(slot, bx * MAP_CELL_PIXELS, by * MAP_CELL_PIXELS, FALSE)) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "队员 %d 在地图上找不到空位\n", slot);
+    PrintErrorWithTime(text);
+}
