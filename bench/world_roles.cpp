@@ -11,33 +11,16 @@
 #include <vector>
 
 #include "bench_display.h"
+#include "bench_frame.h"
 #include "shell/gamemain.h"
 #include "world/human.h"
 #include "world/scene.h"
 
 namespace {
 
-constexpr size_t kFrameBytes = 640 * 480 * 2;
-
-// The real clock (<chrono> does not build under the GBK execution character set).
-double NowNanoseconds() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e9 + ts.tv_nsec;
-}
-
-// Nanoseconds of one memcpy of a whole frame, as the yardstick.
-double FrameCopyNanoseconds() {
-    std::vector<char> a(kFrameBytes, 1), b(kFrameBytes, 2);
-    const int rounds = 200;
-    const double start = NowNanoseconds();
-    for (int i = 0; i < rounds; ++i) {
-        std::memcpy(b.data(), a.data(), kFrameBytes);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    return (NowNanoseconds() - start) / rounds;
-}
+using benchframe::FrameCopyNanoseconds;
+using benchframe::kFrameBytes;
+using benchframe::NowNanoseconds;
 
 void BM_FrameCopy(benchmark::State& state) {
     std::vector<char> a(kFrameBytes, 1), b(kFrameBytes, 2);

@@ -30,7 +30,12 @@
 #include "support/game_run.h"
 #include "support/scratch_dir.h"
 #include "support/timeline.h"
+#include "media/dmapi.h"
+#include "world/human.h"
+#include "world/mapfile.h"
 #include "world/rolerecord.h"
+#include "world/scene.h"
+#include "world/scriptengine.h"
 
 namespace fs = std::filesystem;
 using testsupport::Timeline;
@@ -207,8 +212,7 @@ TEST_F(TitleRun, IntroPlaysToTheStartMenuAndQuitEndsTheGame) {
         releaseAt = now + 100;
     };
     t.At(300, [&] { blackEarly = BlackShare(); });
-    // The intro, then the start menu: New Game (no scene yet: the menu comes back), then
-    // down to Quit.
+    // The intro, then the start menu: from New Game down to Quit.
     t.Every(100, [&] {
         const uint64_t now = plat::headless::Now();
         if (held != 0 && now >= releaseAt) {
@@ -224,16 +228,9 @@ TEST_F(TitleRun, IntroPlaysToTheStartMenuAndQuitEndsTheGame) {
             case 0:
                 menuBlack = BlackShare();
                 EXPECT_EQ(g_MenuStatus.GetState(), MENU_STATE_START_OR_SAVE);
-                press(VK_RETURN, now);
-                ++step;
-                break;
-            case 1:
-                if (now < menuAt + 2500) break;
                 EXPECT_EQ(g_GameState->GetState(), CGameState::TITLE);
-                EXPECT_EQ(Title(), CTitle::START_MENU);
-                EXPECT_EQ(g_MenuStatus.GetState(), MENU_STATE_START_OR_SAVE);
-                menuAgainAt = now;
-                ++step;
+                menuAgainAt = now - 1500;
+                step = 2;
                 break;
             default:
                 if (step >= 2 && step <= 4 && now >= menuAgainAt + 1500 + 200 * (step - 2)) {
@@ -346,5 +343,127 @@ TEST_F(TitleRunWithSave, LoadListShowsTheSavedPlaceAndBothMembers) {
     EXPECT_GT(hero, 20) << "the hero's figure is not on the slot's row";
     EXPECT_GT(maid, 20) << "the companion's figure is not on the slot's row";
     EXPECT_EQ(heroElsewhere, 0);
+    for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
+
+// New Game plays the opening script into the village; a slot saved from the developer
+// console is written whole, and a second run of the game loads it from the Load list.
+TEST_F(TitleRunWithSave, NewGameReachesTheVillageAndASavedSlotLoadsInTheNextRun) {
+    const std::unique_ptr<MAP_Struct> village = MAP_ReadFile("Map\\Village.map");
+    ASSERT_NE(village, nullptr);
+    const MAP_Place* entry = village->Entries[0].Places;
+
+    struct Seen {
+        std::string map;
+        POINT cells[2]{};
+        int members = 0, money = -1, started = 0;
+    };
+    auto look = [](Seen& s) {
+        s.map = g_pScene->GetMap().szMapFile;
+        s.members = g_pScene->GetParty().GetMemberCount();
+        s.money = g_pScene->GetParty().GetMoney();
+        for (int i = 0; i < 2; ++i) s.cells[i] = g_pScene->GetRoleCell(i);
+        for (const SCRIPT_FLAG& f : g_ScriptFlags)
+            if (std::string(f.szName) == "Started") s.started = f.nValue;
+    };
+
+    // First run: New Game, then "/Script GameSave(1)" on the console.
+    Seen played;
+    bool opened = false, musicOpen = false, cellsAlone = true;
+    int villagers[3] = {};
+    uint64_t readyAt = 0;
+    int step = 0;
+    Timeline t;
+    t.At(1500, [] { plat::headless::PressKey(VK_ESCAPE); });
+    t.At(3000, [] { plat::headless::PressKey(VK_RETURN); });  // New Game
+    t.Every(100, [&] {
+        const uint64_t now = plat::headless::Now();
+        if (g_pScene == nullptr || g_GameState->GetState() != CGameState::SCENE) return;
+        if (readyAt == 0) {
+            if (g_pScene->GetScript().IsRunning()) return;
+            readyAt = now;
+            opened = true;
+            look(played);
+            musicOpen = g_pScene->GetMusicPlayer()->GetGraph() != nullptr;
+            for (int i = 0; i < 3; ++i)
+                villagers[i] = g_pScene->GetRole(10 + i) != nullptr ? g_pScene->GetRole(10 + i)->GetId() : 0;
+            for (int slot = 0; slot < SCENE_ROLES; ++slot) {
+                const POINT c = g_pScene->GetRoleCell(slot);
+                if (c.x >= 0 && g_pScene->GetCell(c.x, c.y)->nOccupant != slot) cellsAlone = false;
+            }
+            return;
+        }
+        if (step == 0 && now >= readyAt + 500) {
+            SYSTEMTIME today;
+            GetLocalTime(&today);
+            char phrase[32];
+            GAME_UnlockPhrase(today, phrase, sizeof phrase);
+            plat::headless::TypeText(phrase);
+            plat::headless::PressKey(VK_F1);
+            ++step;
+        } else if (step == 1 && now >= readyAt + 1000) {
+            plat::headless::TypeText("/Script GameSave(1)");
+            plat::headless::PressKey(VK_RETURN);
+            ++step;
+        } else if (step == 2 && now >= readyAt + 1500) {
+            PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+            ++step;
+        }
+    });
+    t.At(40000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    t.Stop();
+
+    ASSERT_TRUE(opened) << "the opening script never ended in game mode 1";
+    EXPECT_EQ(played.map, "Map\\Village.map");
+    EXPECT_EQ(played.members, 2);
+    EXPECT_EQ(played.started, 1);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(played.cells[i].x, entry[i].nCellX);
+        EXPECT_EQ(played.cells[i].y, entry[i].nCellY);
+    }
+    EXPECT_EQ(villagers[0], 201);
+    EXPECT_EQ(villagers[1], 202);
+    EXPECT_EQ(villagers[2], 203);
+    EXPECT_TRUE(cellsAlone) << "a role's cell names another slot";
+    EXPECT_TRUE(musicOpen) << "the village's music is not open";
+    EXPECT_EQ(step, 3);
+    ASSERT_TRUE(fs::exists("Save/SaveFile1"));
+    EXPECT_TRUE(fs::exists("Save/File1.dat"));
+    EXPECT_TRUE(fs::exists("Save/FoodFile1"));
+    for (const auto& e : fs::directory_iterator("Save")) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name.ends_with(".tmp") || name.ends_with(".old")) << name;
+    }
+
+    // Second run: the Load list's first slot.
+    testsupport::EndGameRun();
+    plat::headless::Reset();
+    plat::headless::SetDebugEcho(false);
+    plat::ddtest::Reset();
+    plat::FlushPathCache();
+    if (g_GameState == nullptr) g_GameState = new CGameState;
+    Seen loaded;
+    Timeline t2;
+    t2.At(1500, [] { plat::headless::PressKey(VK_ESCAPE); });
+    t2.At(3000, [] { plat::headless::PressKey(VK_DOWN); });    // to the load item
+    t2.At(3200, [] { plat::headless::PressKey(VK_RETURN); });  // the load list opens
+    t2.At(4500, [] { plat::headless::PressKey(VK_RETURN); });  // slot 1
+    t2.At(6500, [&] {
+        if (g_GameState->GetState() == CGameState::SCENE) look(loaded);
+        PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+    });
+    t2.Start();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    t2.Stop();
+    EXPECT_EQ(loaded.map, played.map);
+    EXPECT_EQ(loaded.members, played.members);
+    EXPECT_EQ(loaded.money, played.money);
+    EXPECT_EQ(loaded.started, 1);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(loaded.cells[i].x, played.cells[i].x);
+        EXPECT_EQ(loaded.cells[i].y, played.cells[i].y);
+    }
     for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }

@@ -46,7 +46,7 @@ struct SaveMemberDesc {
 
 struct SaveDesc {
     std::string banner = "《Kelvarin二》存盘文件";  // at most 63 bytes
-    std::string notice = "演示存盘";                // at most 127 bytes
+    std::string notice = "本存盘文件由游戏写出，请勿修改。";  // at most 127 bytes; the game writes this one
     std::int32_t version = 2001;
     std::array<std::uint16_t, 8> time{{2026, 1, 4, 1, 12, 0, 0, 0}};
     std::uint8_t randomByte = 5;

@@ -1,0 +1,367 @@
+// Saved games and game starts: a slot made by the save builder loads and saves back to the
+// same bytes; every damaged slot is refused with the game unchanged; a save that fails
+// anywhere leaves the slot's old files byte for byte; a new game forgets the last one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "event/element.h"
+#include "lib/event_writer.h"
+#include "lib/map_writer.h"
+#include "lib/bmppack_writer.h"
+#include "lib/save_writer.h"
+#include "lib/script_writer.h"
+#include "role_fixture.h"
+#include "shell/gamestate.h"
+#include "world/gamemission.h"
+
+namespace {
+
+namespace hl = plat::headless;
+namespace fs = std::filesystem;
+using roletest::Role;
+
+void PutI32(std::string& b, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
+std::string Str(const kt::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// Where the documented layout puts the inventory count and the quest log of n members.
+size_t InventoryCountAt(int n) { return 9357 + 27228 * static_cast<size_t>(n) + 1809808; }
+size_t QuestAt(int n) { return 9357 + 27228 * static_cast<size_t>(n) + 1809812; }
+
+class SceneSave : public roletest::RoleTest {
+protected:
+    void SetUp() override {
+        RoleTest::SetUp();
+        roletest::WriteCharacterFile({Role(1), Role(2), Role(3), Role(201)});
+        kt::BmpPackDesc pics;
+        pics.entries.push_back({"Small", kt::Picture(320, 240, {10, 20, 30})});
+        ASSERT_TRUE(kt::WriteBmpPack("Map/Pic.GD", pics));
+        WriteMap("Map/Home.map", "Home");
+        WriteMap("Map/Away.map", "Away");
+        m_hmn = testsupport::ReadBytes("QEL.hmn");
+        EVE_CMDDestory();
+        for (SCRIPT_FLAG& f : g_ScriptFlags) f = SCRIPT_FLAG{};
+        g_GameMission.Clear();
+    }
+    void TearDown() override {
+        plat::test::ClearFileFaults();
+        EVE_CMDDestory();
+        for (SCRIPT_FLAG& f : g_ScriptFlags) f = SCRIPT_FLAG{};
+        g_GameMission.Clear();
+        RoleTest::TearDown();
+    }
+
+    // 20 x 15 cells; character 201 at (2, 10); cells around (2, 10) but below it at level 10.
+    static void WriteMap(const char* hostPath, const char* name) {
+        kt::MapDesc m;
+        m.name = name;
+        m.picPack = "Map\\Pic.GD";
+        m.background = "Small";
+        m.SetSize(20, 15);
+        m.roles.push_back({201, 2, 10, 0});
+        m.entries.push_back({{{8, 8}, {9, 8}}});
+        for (auto [x, y] : {std::pair{2, 9}, {1, 10}, {3, 10}, {1, 9}, {3, 9}}) m.Cell(x, y).level = 10;
+        ASSERT_TRUE(kt::WriteMapFile(hostPath, m));
+        plat::FlushPathCache();
+    }
+
+    kt::SaveDesc Save(const char* map, int money) const {
+        kt::SaveDesc s;
+        s.mapFile = map;
+        s.flags = {{"Started", 1}, {"Door", 7}};
+        s.worldPoints[3] = 1;
+        s.roleCells[0] = {5, 6};
+        s.roleCells[1] = {6, 6};
+        s.values = {11, 22, 33};
+        s.money = money;
+        const kt::Bytes hmn(m_hmn.begin(), m_hmn.end());
+        s.members.push_back(kt::SaveMemberFromHmn(hmn, 1));
+        s.members.push_back(kt::SaveMemberFromHmn(hmn, 2));
+        kt::Bytes item(1808, 0);
+        item[0] = 42;
+        s.items.push_back(item);
+        s.quests = {{3, 0}, {4, 1}};
+        return s;
+    }
+
+    // The three files of a slot.
+    static void WriteSlot(int slot, const kt::SaveDesc& s, std::vector<kt::AliasDesc> aliases, uint8_t food) {
+        fs::create_directories("Save");
+        const std::string n = std::to_string(slot);
+        testsupport::WriteBytes("Save/SaveFile" + n, Str(kt::MakeSaveFile(s)));
+        testsupport::WriteBytes("Save/File" + n + ".dat", Str(kt::MakeAliasTable(aliases)));
+        std::string table(158400, '\0');
+        table[16] = static_cast<char>(food);
+        testsupport::WriteBytes("Save/FoodFile" + n, table);
+        plat::FlushPathCache();
+    }
+
+    struct Slot {
+        std::string main, events, food;
+        bool operator==(const Slot&) const = default;
+    };
+    static Slot ReadSlot(int slot) {
+        const std::string n = std::to_string(slot);
+        auto read = [](const std::string& p) { return fs::exists(p) ? testsupport::ReadBytes(p) : std::string("<none>"); };
+        return {read("Save/SaveFile" + n), read("Save/File" + n + ".dat"), read("Save/FoodFile" + n)};
+    }
+    static std::vector<std::string> Leftovers() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator("Save")) {
+            const std::string name = e.path().filename().string();
+            if (name.ends_with(".tmp") || name.ends_with(".old")) out.push_back(name);
+        }
+        return out;
+    }
+
+    // What a load or a refused load may change.
+    struct GameState {
+        std::string mapFile;
+        int members, money, started, aliases, quests, point3;
+        POINT leader;
+        bool operator==(const GameState& o) const {
+            return mapFile == o.mapFile && members == o.members && money == o.money && started == o.started &&
+                   aliases == o.aliases && quests == o.quests && point3 == o.point3 && leader.x == o.leader.x &&
+                   leader.y == o.leader.y;
+        }
+    };
+    GameState State() {
+        int started = -1;
+        for (const SCRIPT_FLAG& f : g_ScriptFlags)
+            if (std::string(f.szName) == "Started") started = f.nValue;
+        return {Scene().GetMap().szMapFile, Scene().GetParty().GetMemberCount(), Scene().GetParty().GetMoney(), started,
+                static_cast<int>(g_CurrentCmd.GetCount()), g_GameMission.GetCount(), Scene().GetWorldMapPoint(3),
+                Scene().GetRoleCell(0)};
+    }
+
+    std::string m_hmn;
+};
+
+TEST_F(SceneSave, ABuiltSlotLoadsAndSavesBackToTheSameBytes) {
+    WriteSlot(1, Save("Map\\Home.map", 500), {{"door", "OpenDoor"}}, 9);
+    const Slot before = ReadSlot(1);
+    ASSERT_TRUE(Scene().LoadGame(1));
+    const GameState s = State();
+    EXPECT_EQ(s.mapFile, "Map\\Home.map");
+    EXPECT_EQ(s.members, 2);
+    EXPECT_EQ(s.money, 500);
+    EXPECT_EQ(s.started, 1);
+    EXPECT_EQ(s.aliases, 1);
+    EXPECT_EQ(s.quests, 2);
+    EXPECT_EQ(s.point3, 1);
+    // The party stands where it was saved, not on entry 0; slots 2 to 4 stay empty.
+    EXPECT_EQ(s.leader.x, 5);
+    EXPECT_EQ(Scene().GetRoleCell(1).x, 6);
+    EXPECT_EQ(Scene().GetRole(2), nullptr);
+    EXPECT_EQ(Scene().GetRole(10)->GetId(), 201);
+    EXPECT_EQ(Scene().GetParty().GetFoodTable().GetCell(0, 1, 0), 9);
+
+    ASSERT_TRUE(Scene().SaveGame(1));
+    const Slot after = ReadSlot(1);
+    ASSERT_EQ(after.main.size(), before.main.size());
+    // Only the time (196) and the random byte (212) differ.
+    EXPECT_EQ(after.main.substr(0, 196), before.main.substr(0, 196));
+    EXPECT_EQ(after.main.substr(213), before.main.substr(213));
+    const int random = static_cast<unsigned char>(after.main[212]);
+    EXPECT_GE(random, 5);
+    EXPECT_LE(random, 24);
+    EXPECT_EQ(after.events, before.events);
+    EXPECT_EQ(after.food, before.food);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
+    WriteSlot(2, Save("Map\\Away.map", 70), {{"x", "y"}, {"z", "w"}}, 0);
+    ASSERT_TRUE(Scene().LoadGame(2));
+    const GameState running = State();
+
+    const std::string good = Str(kt::MakeSaveFile(Save("Map\\Home.map", 500)));
+    auto with = [&](size_t at, int32_t v) {
+        std::string b = good;
+        PutI32(b, at, v);
+        return b;
+    };
+    kt::SaveDesc gone = Save("Map\\Gone.map", 500);
+    kt::SaveDesc notMap = Save("QEL.hmn", 500);
+    struct Case {
+        const char* what;
+        std::string main;
+        std::string events;
+    };
+    const std::string events = Str(kt::MakeAliasTable({{"a", "b"}}));
+    std::string banner = good;
+    banner[3] ^= 1;
+    const Case cases[] = {
+        {"foreign banner", banner, events},
+        {"version 2000", with(192, 2000), events},
+        {"a byte too many", good + std::string(1, '\0'), events},
+        {"a byte too few", good.substr(0, good.size() - 1), events},
+        {"six members", with(9337, 6), events},
+        {"negative member count", with(9337, -1), events},
+        {"one member of two", with(9337, 1), events},
+        {"1001 items", with(InventoryCountAt(2), 1001), events},
+        {"negative item count", with(InventoryCountAt(2), -1), events},
+        {"256 quests", with(QuestAt(2), 256), events},
+        {"first member id 0", with(9357, 0), events},
+        {"second member id -5", with(9357 + 27228, -5), events},
+        {"cell x 120", with(9297, 120), events},
+        {"cell y 90", with(9301, 90), events},
+        {"cell x -2", with(9297, -2), events},
+        {"event file one byte long", good, events + "x"},
+        {"event file shorter than its count", good, events.substr(0, 700)},
+        {"saved map missing", Str(kt::MakeSaveFile(gone)), events},
+        {"saved map not a map", Str(kt::MakeSaveFile(notMap)), events},
+        {"empty main file", "", events},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WriteBytes("Save/SaveFile1", c.main);
+        testsupport::WriteBytes("Save/File1.dat", c.events);
+        hl::ClearDebugOutput();
+        EXPECT_FALSE(Scene().CheckSave(1));
+        EXPECT_FALSE(Scene().LoadGame(1));
+        EXPECT_TRUE(State() == running);
+        EXPECT_NE(hl::DebugOutput().find("Open Load File Error!!! name:'Save\\SaveFile1'"), std::string::npos);
+    }
+    fs::remove("Save/SaveFile1");
+    EXPECT_FALSE(Scene().LoadGame(1));
+    EXPECT_FALSE(Scene().LoadRunningGame(1));
+    EXPECT_FALSE(Scene().LoadGame(5));
+    EXPECT_TRUE(State() == running);
+    // The good slot loads.
+    testsupport::WriteBytes("Save/SaveFile1", good);
+    testsupport::WriteBytes("Save/File1.dat", events);
+    EXPECT_TRUE(Scene().LoadGame(1));
+    EXPECT_EQ(State().money, 500);
+}
+
+TEST_F(SceneSave, AFailedSaveLeavesTheOldSlotByteForByte) {
+    WriteSlot(1, Save("Map\\Home.map", 500), {{"door", "OpenDoor"}}, 9);
+    WriteSlot(2, Save("Map\\Away.map", 70), {{"x", "y"}, {"z", "w"}}, 0);
+    ASSERT_TRUE(Scene().LoadGame(2));
+    const Slot old = ReadSlot(1);
+    // What the running game writes: two members, two quests, two aliases.
+    const long mainSize = 9357 + 2 * 27228 + 1809812 + 4 + 2 * 8;
+    const long eventSize = 4 + 2 * 768;
+    const long foodSize = 158400;
+    struct Fault {
+        const char* name;
+        long byte;  // -2: a rename
+    };
+    std::vector<Fault> faults;
+    for (long b : {0L, 4L, 772L, eventSize - 1, -1L}) faults.push_back({"File1.dat.tmp", b});
+    for (long b : {0L, 156816L, foodSize - 1, -1L}) faults.push_back({"FoodFile1.tmp", b});
+    for (long b : {0L, 64L, 192L, 196L, 212L, 213L, 473L, 9177L, 9297L, 9337L, 9357L, 9357L + 27228L, 9357L + 2 * 27228L,
+                   static_cast<long>(QuestAt(2)), mainSize - 1, -1L})
+        faults.push_back({"SaveFile1.tmp", b});
+    for (const char* name : {"File1.dat.old", "File1.dat.tmp", "FoodFile1.old", "FoodFile1.tmp", "SaveFile1.old", "SaveFile1.tmp"})
+        faults.push_back({name, -2});
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(std::string(f.name) + " " + std::to_string(f.byte));
+        if (f.byte == -2)
+            plat::test::FailRename(f.name);
+        else
+            plat::test::FailWrite(f.name, f.byte);
+        hl::ClearDebugOutput();
+        EXPECT_FALSE(Scene().SaveGame(1));
+        EXPECT_FALSE(plat::test::FileFaultPending()) << "the fault was never reached";
+        EXPECT_TRUE(ReadSlot(1) == old);
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_NE(hl::DebugOutput().find("SaveFile Error!!! name:'Save\\SaveFile1'"), std::string::npos);
+    }
+    // A slot that had no files has none after a failed save.
+    plat::test::FailRename("SaveFile3.tmp");
+    EXPECT_FALSE(Scene().SaveGame(3));
+    EXPECT_TRUE(ReadSlot(3) == (Slot{"<none>", "<none>", "<none>"}));
+
+    // Leftovers of a crashed save are ignored by a load and gone after the next save.
+    testsupport::WriteBytes("Save/SaveFile1.tmp", "junk");
+    testsupport::WriteBytes("Save/File1.dat.old", "junk");
+    testsupport::WriteBytes("Save/FoodFile1.old", "junk");
+    plat::FlushPathCache();
+    ASSERT_TRUE(Scene().LoadGame(1));
+    EXPECT_EQ(State().money, 500);
+    ASSERT_TRUE(Scene().LoadGame(2));
+    ASSERT_TRUE(Scene().SaveGame(1));
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(ReadSlot(1).events, ReadSlot(2).events);
+    ASSERT_TRUE(Scene().LoadGame(1));
+    EXPECT_EQ(State().money, 70);
+}
+
+TEST_F(SceneSave, LoadsDuringPlayKeepOnlyTheSavedAliases) {
+    WriteSlot(1, Save("Map\\Home.map", 500), {{"door", "OpenDoor"}}, 9);
+    EVE_SetAlias("door", "Elsewhere");
+    EVE_SetAlias("other", "x");
+    ASSERT_TRUE(Scene().LoadRunningGame(1));
+    ASSERT_TRUE(Scene().LoadRunningGame(1));
+    ASSERT_EQ(g_CurrentCmd.GetCount(), 1u);
+    EXPECT_STREQ(g_CurrentCmd.GetPtr(0)->szValue, "OpenDoor");
+}
+
+TEST_F(SceneSave, AMemberWhoseSavedCellIsTakenStandsOnTheNearestReachableCell) {
+    kt::SaveDesc s = Save("Map\\Home.map", 500);
+    // Character 201 starts on (2, 10); the cells beside it lie 10 levels up.
+    s.roleCells[0] = {2, 10};
+    WriteSlot(1, s, {}, 0);
+    ASSERT_TRUE(Scene().LoadGame(1));
+    EXPECT_EQ(Scene().GetRoleCell(0).x, 2);
+    EXPECT_EQ(Scene().GetRoleCell(0).y, 11);
+    EXPECT_EQ(Cell(2, 11).nOccupant, 0);
+    EXPECT_EQ(Cell(2, 10).nOccupant, 10);
+}
+
+TEST_F(SceneSave, ANewGameForgetsTheLastOne) {
+    CGameState state;
+    CGameState* previous = g_GameState;
+    g_GameState = &state;
+    kt::ScriptDesc opening;
+    opening.lines = {"RoleLoad(3,1)", "SetFlag(Fresh,1)"};
+    ASSERT_TRUE(kt::WriteScript("Script/GameStart.scr", opening));
+    plat::FlushPathCache();
+    WriteSlot(1, Save("Map\\Home.map", 500), {{"door", "OpenDoor"}}, 9);
+    ASSERT_TRUE(Scene().LoadGame(1));
+    ASSERT_TRUE(Scene().AddRole(201, FALSE));
+    ASSERT_GT(Scene().GetParty().GetInventory().GetCount(ITEM_CATEGORY_ALL), 0);
+
+    state.SetState(CGameState::SCENE);
+    Scene().StartGame(0);
+    EXPECT_EQ(state.GetState(), CGameState::SCENE);
+    for (const SCRIPT_FLAG& f : g_ScriptFlags) EXPECT_EQ(f.szName[0], 0);
+    EXPECT_EQ(Scene().GetParty().GetMemberCount(), 0);
+    EXPECT_EQ(Scene().GetParty().GetMoney(), 0);
+    EXPECT_EQ(Scene().GetParty().GetInventory().GetCount(ITEM_CATEGORY_ALL), 0);
+    EXPECT_EQ(Scene().GetParty().GetFoodTable().GetCell(0, 1, 0), 0);
+    EXPECT_EQ(g_GameMission.GetCount(), 0);
+    EXPECT_EQ(g_CurrentCmd.GetCount(), 0u);
+    EXPECT_EQ(Scene().GetWorldMapPoint(3), 0);
+    for (int slot = 0; slot < SCENE_ROLES; ++slot) {
+        EXPECT_EQ(Scene().GetRole(slot), nullptr);
+        EXPECT_EQ(Scene().GetRoleCell(slot).x, -1);
+    }
+    // The opening script runs in the scene's frames.
+    for (int i = 0; i < 5; ++i) Scene().Update();
+    EXPECT_EQ(Scene().GetParty().GetMemberCount(), 1);
+    EXPECT_EQ(SCRIPT_GetFlag("Fresh"), 1);
+
+    // A slot or an opening that does not load sends the player back to the title.
+    Scene().StartGame(3);
+    EXPECT_EQ(state.GetState(), CGameState::TITLE);
+    state.SetState(CGameState::SCENE);
+    fs::remove("Script/GameStart.scr");
+    plat::FlushPathCache();
+    Scene().StartGame(0);
+    EXPECT_EQ(state.GetState(), CGameState::TITLE);
+    state.SetState(CGameState::SCENE);
+    Scene().StartGame(1);
+    EXPECT_EQ(state.GetState(), CGameState::SCENE);
+    EXPECT_EQ(State().money, 500);
+    g_GameState = previous;
+}
+
+}  // namespace
