@@ -129,7 +129,7 @@ TEST_F(SceneChange, RefusedEntriesAndUnreadableMapsChangeNothing) {
         const char* name;
         int entry;
     };
-    for (const Case& c : {Case{"Map\\Other.map", 20}, Case{"Map\\Other.map", -1}, Case{"Map\\Missing.map", 0}, Case{"Map\\Bad.map", 0}}) {
+    for (const Case& c : {Case{"Map\\Other.map", 20}, Case{"Map\\Other.map", -1}, Case{"Map\\Missing.map", 0}, Case{"Map\\Bad.map", 0}, Case{"Map\\WorldMap.ini", 1}}) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.entry));
         hl::ClearDebugOutput();
         EXPECT_FALSE(Scene().LoadScene(c.name, c.entry));

@@ -15,6 +15,7 @@
 #include "lib/script_writer.h"
 #include "role_fixture.h"
 #include "shell/gamestate.h"
+#include "world/scriptcmd.h"
 #include "world/gamemission.h"
 
 namespace {
@@ -302,6 +303,12 @@ TEST_F(SceneSave, LoadsDuringPlayKeepOnlyTheSavedAliases) {
     ASSERT_TRUE(Scene().LoadRunningGame(1));
     ASSERT_EQ(g_CurrentCmd.GetCount(), 1u);
     EXPECT_STREQ(g_CurrentCmd.GetPtr(0)->szValue, "OpenDoor");
+    // The load itself replaces the aliases, whoever calls it.
+    EVE_SetAlias("door", "Elsewhere");
+    ASSERT_TRUE(Scene().LoadGame(1));
+    ASSERT_TRUE(Scene().LoadGame(1));
+    ASSERT_EQ(g_CurrentCmd.GetCount(), 1u);
+    EXPECT_STREQ(g_CurrentCmd.GetPtr(0)->szValue, "OpenDoor");
 }
 
 TEST_F(SceneSave, AMemberWhoseSavedCellIsTakenStandsOnTheNearestReachableCell) {
@@ -314,6 +321,25 @@ TEST_F(SceneSave, AMemberWhoseSavedCellIsTakenStandsOnTheNearestReachableCell) {
     EXPECT_EQ(Scene().GetRoleCell(0).y, 11);
     EXPECT_EQ(Cell(2, 11).nOccupant, 0);
     EXPECT_EQ(Cell(2, 10).nOccupant, 10);
+}
+
+TEST_F(SceneSave, StoryCommandsReachTheScene) {
+    g_ScriptCmdTable.Execute("RoleLoad(1,1)");
+    g_ScriptCmdTable.Execute("RoleLoad(201,0)");
+    EXPECT_EQ(Scene().GetParty().GetMemberCount(), 1);
+    EXPECT_EQ(Scene().GetRole(10)->GetId(), 201);
+    g_ScriptCmdTable.Execute("LoadScene(Map\\Home.map,0)");
+    EXPECT_STREQ(Scene().GetMap().szMapFile, "Map\\Home.map");
+    EXPECT_EQ(Scene().GetRoleCell(0).x, 8);
+    // The entry is a field of three characters: 1000 is read as 100, which is refused.
+    g_ScriptCmdTable.Execute("LoadScene(Map\\Away.map,1000)");
+    EXPECT_STREQ(Scene().GetMap().szMapFile, "Map\\Home.map");
+    g_ScriptCmdTable.Execute("GameSave(2)");
+    ASSERT_TRUE(fs::exists("Save/SaveFile2"));
+    g_ScriptCmdTable.Execute("LoadScene(Map\\Away.map,0)");
+    g_ScriptCmdTable.Execute("GameLoad(2)");
+    EXPECT_STREQ(Scene().GetMap().szMapFile, "Map\\Home.map");
+    EXPECT_EQ(Scene().GetParty().GetMemberCount(), 1);
 }
 
 TEST_F(SceneSave, ANewGameForgetsTheLastOne) {
