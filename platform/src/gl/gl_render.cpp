@@ -283,7 +283,8 @@ void Framebuffer::SetDepth(int zBits) {
         }
         zBits_ = zBits;
     }
-    complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // Without its shaders the framebuffer could be cleared but never drawn in.
+    complete_ = TheProgram().ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 void Framebuffer::Bind() {
