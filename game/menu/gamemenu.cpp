@@ -1,5 +1,7 @@
 #include "menu/gamemenu.h"
 
+#include <cstdio>
+
 #include "draw/ddapi.h"
 #include "media/dmapi.h"
 #include "media/dsapi.h"
@@ -7,6 +9,7 @@
 #include "menu/startmenu.h"
 #include "menu/workgroupmenu.h"
 #include "shell/gamefont.h"
+#include "shell/gameglobals.h"
 #include "shell/keyflags.h"
 
 CGameMenu* g_GameMenu = nullptr;
@@ -108,6 +111,31 @@ void CGameMenu::OpenCreditMenu() {
         m_pCreditMenu->DrawTexts();
     }
     g_MenuStatus.SetState(MENU_STATE_CREDITS, nullptr);
+}
+
+bool CGameMenu::OpenSystemMenu() { return false; }
+
+namespace {
+
+void BattleNotBuilt(const char* what) {
+    char text[320];
+    std::snprintf(text, sizeof text, "battle not built: %s\n", what);
+    PrintErrorWithTime(text);
+}
+
+}  // namespace
+
+int CGameMenu::StartCombat(const int* enemies, const char* background, const int*) {
+    char what[256];
+    std::snprintf(what, sizeof what, "%d %d %d %d %d %d (%s)", enemies[0], enemies[1], enemies[2], enemies[3],
+                  enemies[4], enemies[5], background != nullptr ? background : "");
+    BattleNotBuilt(what);
+    return 0;
+}
+
+int CGameMenu::StartCombatFromScript(const char* name) {
+    BattleNotBuilt(name != nullptr ? name : "");
+    return 0;
 }
 
 // ---------------------------------------------------------------- per frame

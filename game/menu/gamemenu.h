@@ -47,6 +47,15 @@ public:
     // The stand-alone credits (a story command).
     void OpenCreditMenu();
 
+    // The system menu (Esc on the map); false while the game has none, leaving the state.
+    bool OpenSystemMenu();
+    // A battle against six enemy ids (0 for none) on a background picture, with seven key
+    // values or null; or one from a named entry of the battle script. 1 when the battle
+    // started (state 4530), 0 when it could not start (the state stays). Until the battle
+    // is built no battle starts: both report it and give 0.
+    int StartCombat(const int* enemies, const char* background, const int* keys);
+    int StartCombatFromScript(const char* name);
+
     // Once a frame: the menu keys, then the current menu's drawing. Returns 1.
     int Update();
     // Routes a window message by the menu state. Returns 1.

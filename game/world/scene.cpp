@@ -33,6 +33,11 @@ void InitEventMachine() {
     if (g_Console != nullptr) g_Console->Print("Event System Init Complete");
 }
 
+// The console's "/ShowGridInfo" reaches the scene of the running game.
+void ShowSceneDebugGrid(int mode) {
+    if (g_pScene != nullptr) g_pScene->ShowDebugGrid(mode);
+}
+
 void SceneError(const char* format, const char* text) {
     char line[512];
     std::snprintf(line, sizeof line, format, text);
@@ -55,7 +60,8 @@ CScene::CScene(int)
       m_pAmbient(nullptr),
       m_WorldPoints{},
       m_nDebugGridMode(0),
-      m_bDebugGrid(0) {
+      m_bDebugGrid(0),
+      m_nHotelResult(0) {
     ClearRoleCells();
     m_Font.Create("Misc\\font2.TTF", 18, 0, 0, "创艺简中圆", 1, 134, 0, 0, 0, 0);
     m_Font.SetSurface(DD_GetFrontScreen());
@@ -70,11 +76,13 @@ CScene::CScene(int)
     // The story's commands reach the scene's own transition and engine.
     g_ScriptCmdTable.SetScreenSwitch(&m_Switch);
     SCRIPT_SetSceneEngine(&m_Script);
+    CONSOLE_SetDebugGridSwitch(ShowSceneDebugGrid);
 }
 
 CScene::~CScene() {
     if (g_ScriptCmdTable.GetScreenSwitch() == &m_Switch) g_ScriptCmdTable.SetScreenSwitch(nullptr);
     if (SCRIPT_GetSceneEngine() == &m_Script) SCRIPT_SetSceneEngine(nullptr);
+    if (g_pScene == this || g_pScene == nullptr) CONSOLE_SetDebugGridSwitch(nullptr);
     if (g_GameMenu != nullptr && g_GameMenu->GetParty() == &m_Party) g_GameMenu->SetParty(nullptr);
     m_Background.Release();
     DeleteObjectAnis();
@@ -105,11 +113,6 @@ void CScene::SetMapSize(int width, int height) {
 MAP_Cell* CScene::GetCell(int x, int y) {
     if (x < 0 || y < 0 || x >= MAP_COLS || y >= MAP_ROWS) return nullptr;
     return &m_Map.Cells[y][x];
-}
-
-void CScene::ShowDebugGrid(int mode) {
-    m_nDebugGridMode = mode;
-    m_bDebugGrid = mode != 0;
 }
 
 // ---------------------------------------------------------------- a game
@@ -175,43 +178,4 @@ void CScene::ReturnToTitle(bool stopAudio) {
     if (g_GameState != nullptr) g_GameState->SetState(CGameState::TITLE);
     if (g_pTitle != nullptr) g_pTitle->SetState(CTitle::START_MENU);
     if (g_GameMenu != nullptr) g_GameMenu->OpenStartMenu();
-}
-
-int CScene::Update() {
-    switch (m_State.GetState()) {
-        case CSceneState::MAP:
-            m_Script.Run();
-            for (CHuman* role : m_pRoles)
-                if (role != nullptr) role->Update();
-            EVENT_ProcessAll();
-            break;
-        default: break;
-    }
-    return 1;
-}
-
-void CScene::Draw() {
-    if (m_State.GetState() == CSceneState::MAP) {
-        if (m_Background.GetSurface() != nullptr) {
-            RECT src{m_ptScroll.x, m_ptScroll.y, m_ptScroll.x + 640, m_ptScroll.y + 480};
-            src.right = std::min<LONG>(src.right, m_nMapWidth);
-            src.bottom = std::min<LONG>(src.bottom, m_nMapHeight);
-            m_Background.BltToBack(0, 0, &src);
-        }
-        // Party members and map roles that stand on a cell; forms (slots 5 to 9) never show.
-        for (int slot = 0; slot < SCENE_ROLES; ++slot) {
-            if (slot >= PARTY_MAX && slot < SCENE_PARTY_SLOTS) continue;
-            CHuman* role = m_pRoles[slot];
-            if (role == nullptr || m_RoleCells[slot].x < 0 || !role->IsVisible()) continue;
-            const POINT p = role->GetPixelPos();
-            role->Draw(p.x - m_ptScroll.x, p.y - m_ptScroll.y);
-        }
-    }
-    m_Script.Draw();
-    m_Switch.DrawFrame();
-}
-
-int CScene::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    m_Script.OnMessage(hWnd, msg, wParam, lParam);
-    return 1;
 }

@@ -64,12 +64,49 @@ public:
     bool LoadRunningGame(int slot);
     // Game mode 0, the title's start menu; the music and ambient sound stop when asked.
     void ReturnToTitle(bool stopAudio);
-    // One frame by the scene state: the story script, the roles, the deferred events.
+
+    // ---------------------------------------------------------------- play (scene_update.cpp)
+    // One frame by the scene state. On the map: the story script, every role, the player's
+    // steering and the triggers while no script runs, the camera, the deferred events. On
+    // the end screen: OK, Cancel or Space returns to the title.
     int Update();
-    // The map, the roles, the script's drawing, then the transition's frame.
+    // The leader follows the held arrows (8 pixels a frame, diagonals too) and the
+    // followers trail it; every frame an arrow is held may start a random battle.
+    void ControlLeader();
+    // A random battle against n (1 to 6) enemies drawn from the map's encounter list.
+    void EnterRandomCombat(int n);
+    // Battles of the story commands: six enemy ids (and seven key values or null), or a
+    // named entry of the battle script. A battle that cannot start is reported, the waiting
+    // script resumes and the map comes back with its music.
+    void StartBattleWithEnemies(const int* enemies, const int* keys);
+    void StartBattleFromScript(const char* name);
+    // The leader's cell trigger, or Space facing a role or a talking trigger; true when
+    // something was started.
+    bool CheckScriptTrigger();
+    // Keeps the focus role inside the focus rectangle, the view inside the map.
+    void UpdateScroll();
+
+    // ---------------------------------------------------------------- drawing (scene_draw.cpp)
+    // On the map: background, then roles and objects row by row in depth order, the debug
+    // grid, the script's drawing and the translucent copies of the roles; a menu or battle
+    // draws itself; the end screen its animation. The transition's frame last.
     void Draw();
-    // Messages go to the script engine first.
+    // 0 off, 1 heights, 2 occupants, 3 map-object indices, 4 trigger indices.
+    void ShowDebugGrid(int mode);
+    int GetDebugGridMode() const { return m_nDebugGridMode; }
+    void DrawDebugGridLines();
+    void DrawDebugCellValues();
+    // Places, reloads (non-empty name) or removes (empty name) the map object of a cell.
+    // False off the map, for an empty name where no object is, with every object slot in
+    // use, or when the animation does not load (the cell then keeps what it had).
+    bool PlaceMapObject(int cellX, int cellY, const char* animation, const char* pack, int x, int y);
+
+    // ---------------------------------------------------------------- messages (scene_message.cpp)
+    // The script engine sees every message first, then the scene by its state. 1 after a
+    // world-map destination was taken, else 0.
     int OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // 1 after the last hotel stay was paid for.
+    int GetHotelResult() const { return m_nHotelResult; }
 
     // ---------------------------------------------------------------- scene change (scene_change.cpp)
     // Changes to a map file with the party on entry `entry` (0 to 19). A refused entry or a
@@ -98,7 +135,6 @@ public:
     // The music the map named (or the one it kept playing).
     const char* GetMusicName() const { return m_Map.szMusic; }
     CBmpAni* GetObjectAni(int i) const { return i >= 0 && i < MAP_OBJECTS ? m_Map.pObjectAni[i] : nullptr; }
-    void ShowDebugGrid(int mode);
 
     // ---------------------------------------------------------------- the map
     MAP_SceneCopy& GetMap() { return m_Map; }
@@ -177,6 +213,30 @@ private:
     void PlaceParty(int entry);
     void ChangeMusic(const char* previous);
     void StartAmbient();
+    // scene_update.cpp
+    // Where a battle did not start: the waiting script resumes, the map and its sound return.
+    void BattleNotStarted();
+    // The map's music and ambient sound again (after a battle).
+    void RestartMapAudio();
+    // Runs a trigger's text: one command line (kind 1) or a script file. False for an
+    // empty text.
+    bool RunTriggerText(const MAP_Trigger& trigger);
+    // Talks to the role in a slot: it turns to the leader (or stops, when it wanders), then
+    // its talk command runs. False for a role with no talk command.
+    bool TalkTo(int slot);
+    void StandParty();
+    // scene_draw.cpp
+    void DrawMap();
+    void DrawTranslucentRoles();
+    // scene_message.cpp
+    // The held arrows and Space are forgotten; Enter and Esc keep theirs.
+    static void ClearWalkKeys();
+    void OnMapMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    void OnMenuMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void OnMenuFinished(WPARAM finished, LPARAM result);
+    // The quick save's and quick load's dots on the front buffer, then the file work.
+    void QuickSaveOrLoad(bool save);
+    void ReloadSurfaces();
     // scene_save.cpp
     bool ReadSave(int slot, SAVE_Checked& out);
     bool ApplySave(const SAVE_Checked& save);
@@ -207,4 +267,5 @@ private:
     CDDSurface m_GridPicture;
     int m_nDebugGridMode;
     BYTE m_bDebugGrid;
+    int m_nHotelResult;
 };

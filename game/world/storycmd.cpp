@@ -147,6 +147,37 @@ void GameLoad(const char* args) {
     g_pScene->LoadRunningGame(SCRIPT_GetIntField(args, 0));
 }
 
+// Places, reloads or removes the map object of a cell.
+void ChangeBlockObject(const char* args) {
+    if (g_pScene == nullptr) return NotReady("ChangeBlockObject", args);
+    char animation[256], pack[256];
+    SCRIPT_GetField(args, 2, animation, sizeof animation);
+    SCRIPT_GetField(args, 3, pack, sizeof pack);
+    if (!g_pScene->PlaceMapObject(SCRIPT_GetIntField(args, 0), SCRIPT_GetIntField(args, 1), animation, pack,
+                                  SCRIPT_GetIntField(args, 4), SCRIPT_GetIntField(args, 5)))
+        SCRIPT_Error("ChangeBlockObject(%s): 地图物件没有改变\n", args);
+}
+
+// Both battles make the script wait first: a battle that cannot start resumes it at once.
+void EnterCombat(const char* args) {
+    if (g_pScene == nullptr) return NotReady("EnterCombat", args);
+    char section[256];
+    SCRIPT_GetField(args, 0, section, sizeof section);
+    SendMessage(SCRIPT_GetMainWindow(), WM_SCRIPT_WAIT, 1, 0);
+    g_pScene->StartBattleFromScript(section);
+}
+
+// One ignored number, six enemy ids, seven key values.
+void EnterSpectCombat(const char* args) {
+    if (g_pScene == nullptr) return NotReady("EnterSpectCombat", args);
+    int enemies[6], keys[7];
+    for (int i = 0; i < 6; ++i) enemies[i] = SCRIPT_GetIntField(args, 1 + i);
+    for (int i = 0; i < 7; ++i) keys[i] = SCRIPT_GetIntField(args, 7 + i);
+    if (enemies[0] == 0) return;
+    SendMessage(SCRIPT_GetMainWindow(), WM_SCRIPT_WAIT, 1, 0);
+    g_pScene->StartBattleWithEnemies(enemies, keys);
+}
+
 void FirstSectionOver(const char*) {
     if (!CopyFile("Script\\N02.scr", "misc\\qel.bin", FALSE))
         SCRIPT_Error("FirstSectionOver: 无法复制 Script\\N02.scr 到 misc\\qel.bin\n");
@@ -164,7 +195,7 @@ void SCRIPT_RegisterStoryCommands(CScriptCmdTable& t) {
     t.AddCommand("EnterSaveMenu", NOT_READY_CMD(EnterSaveMenu));
     t.AddCommand("EnterCreditMenu", NOT_READY_CMD(EnterCreditMenu));
     t.AddCommand("LoadScene", LoadScene);
-    t.AddCommand("ChangeBlockObject", NOT_READY_CMD(ChangeBlockObject));
+    t.AddCommand("ChangeBlockObject", ChangeBlockObject);
     t.AddCommand("DIALOG", NOT_READY_CMD(DIALOG));
     t.AddCommand("RoleSetEmotion", NOT_READY_CMD(RoleSetEmotion));
     t.AddCommand("RoleLoad", RoleLoad);
@@ -198,8 +229,8 @@ void SCRIPT_RegisterStoryCommands(CScriptCmdTable& t) {
     t.AddCommand("SoundSetPack", SoundSetPack);
     t.AddCommand("SoundPlay", SoundPlay);
     t.AddCommand("SoundStop", SoundStop);
-    t.AddCommand("EnterCombat", NOT_READY_CMD(EnterCombat));
-    t.AddCommand("EnterSpectCombat", NOT_READY_CMD(EnterSpectCombat));
+    t.AddCommand("EnterCombat", EnterCombat);
+    t.AddCommand("EnterSpectCombat", EnterSpectCombat);
     t.AddFunction("GetCombatResult", GetCombatResult);
     t.AddCommand("BlackScreen", BlackScreen);
     t.AddCommand("ScreenSetFocus", NOT_READY_CMD(ScreenSetFocus));
