@@ -1,5 +1,6 @@
 #include "lib/desc_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -119,6 +120,14 @@ std::vector<DescSection> LoadDescFile(const std::string& hostPath) {
     } catch (const std::invalid_argument& e) {
         throw std::invalid_argument(hostPath + ": " + e.what());
     }
+}
+
+std::string DescSection::Where() const { return "[" + name + "] (line " + std::to_string(line) + ")"; }
+
+void DescSection::OnlyKeys(std::initializer_list<const char*> known) const {
+    for (const auto& kv : keys)
+        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return kv.first == k; }))
+            throw std::invalid_argument(Where() + ": unknown key \"" + kv.first + "\"");
 }
 
 }  // namespace kt

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,10 @@ struct DescSection {
     std::int64_t GetInt(const std::string& key, std::int64_t fallback) const;
     // Every value of a repeated key, in order.
     std::vector<std::string> All(const std::string& key) const;
+    // "[name] (line n)", for messages.
+    std::string Where() const;
+    // Throws naming the section and the key when a key is not among the known ones.
+    void OnlyKeys(std::initializer_list<const char*> known) const;
 };
 
 // Throws std::invalid_argument naming the line of anything that is neither a header nor

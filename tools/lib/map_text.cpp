@@ -8,14 +8,6 @@ namespace kt {
 
 namespace {
 
-std::string Where(const DescSection& s) { return "[" + s.name + "] (line " + std::to_string(s.line) + ")"; }
-
-void OnlyKeys(const DescSection& s, std::initializer_list<const char*> known) {
-    for (const auto& kv : s.keys)
-        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return kv.first == k; }))
-            throw std::invalid_argument(Where(s) + ": unknown key \"" + kv.first + "\"");
-}
-
 std::vector<std::int32_t> Ints(const std::string& text, std::size_t count, const std::string& what) {
     const auto words = SplitList(text);
     if (words.size() != count)
@@ -56,10 +48,10 @@ MapDesc MapFromDesc(const std::vector<DescSection>& sections) {
     MapDesc map;
     std::map<std::string, std::int32_t> triggerNames;
     for (const DescSection& s : sections) {
-        const std::string where = Where(s);
+        const std::string where = s.Where();
         if (s.name.empty() && s.keys.empty()) continue;
         if (s.name == "map") {
-            OnlyKeys(s, {"name", "picpack", "background", "encounters", "music", "ambientpack", "ambient", "battleback"});
+            s.OnlyKeys({"name", "picpack", "background", "encounters", "music", "ambientpack", "ambient", "battleback"});
             map.name = s.Get("name");
             map.picPack = s.Get("picpack");
             map.background = s.Get("background");
@@ -69,14 +61,14 @@ MapDesc MapFromDesc(const std::vector<DescSection>& sections) {
             map.ambient = s.Get("ambient");
             map.battleBackground = s.Get("battleback");
         } else if (s.name == "character") {
-            OnlyKeys(s, {"id", "cell", "wander"});
+            s.OnlyKeys({"id", "cell", "wander"});
             MapRoleDesc r;
             r.id = ParseInt32(s.Get("id"), where + " id");
             std::tie(r.cellX, r.cellY) = CellOf(s.Get("cell"), where + " cell");
             r.wander = ParseInt32(s.Get("wander", "0"), where + " wander");
             map.roles.push_back(r);
         } else if (s.name == "object") {
-            OnlyKeys(s, {"cell", "pack", "animation", "offset", "sub"});
+            s.OnlyKeys({"cell", "pack", "animation", "offset", "sub"});
             MapObjectDesc o;
             std::tie(o.cellX, o.cellY) = CellOf(s.Get("cell"), where + " cell");
             o.pack = s.Get("pack");
@@ -88,7 +80,7 @@ MapDesc MapFromDesc(const std::vector<DescSection>& sections) {
             o.subY = SubCell(sub[1], where + " sub");
             map.objects.push_back(o);
         } else if (s.name == "trigger") {
-            OnlyKeys(s, {"name", "kind", "activation", "text", "cell"});
+            s.OnlyKeys({"name", "kind", "activation", "text", "cell"});
             MapTriggerDesc t;
             t.kind = ParseInt32(s.Get("kind", "1"), where + " kind");
             t.activation = ParseInt32(s.Get("activation", "0"), where + " activation");
@@ -98,7 +90,7 @@ MapDesc MapFromDesc(const std::vector<DescSection>& sections) {
                 throw std::invalid_argument(where + ": a second trigger named " + s.Get("name"));
             map.triggers.push_back(t);
         } else if (s.name == "entry") {
-            OnlyKeys(s, {"place"});
+            s.OnlyKeys({"place"});
             MapEntryDesc e;
             for (const std::string& p : s.All("place")) e.places.push_back(CellOf(p, where + " place"));
             map.entries.push_back(e);
@@ -111,8 +103,8 @@ MapDesc MapFromDesc(const std::vector<DescSection>& sections) {
     std::map<char, MapCellDesc> legend;
     for (const DescSection& s : sections) {
         if (s.name != "grid") continue;
-        const std::string where = Where(s);
-        OnlyKeys(s, {"legend", "row"});
+        const std::string where = s.Where();
+        s.OnlyKeys({"legend", "row"});
         for (const std::string& l : s.All("legend")) {
             const auto words = SplitList(l);
             if (words.size() < 2 || words.size() > 3 || words[0].size() != 1 || static_cast<unsigned char>(words[0][0]) > 126)
