@@ -85,7 +85,7 @@ protected:
             info.dwTextureNum = DWORD(p.textures.size() > 0 ? p.textures.size() : 1);
             for (DWORD t = 0; t < info.dwTextureNum; ++t) {
                 model->CreateFace(int(s), int(t), 2);
-                const WORD faces[6] = {0, 2, 1, 2, 3, 1};
+                const WORD faces[6] = {0, 1, 2, 2, 1, 3};  // counter-clockwise seen from -z
                 std::memcpy(info.lpFace[t], faces, sizeof faces);
                 if (t < p.textures.size() && !p.textures[t].empty()) info.lpTexture[t] = Texture(p.textures[t], p.key);
             }

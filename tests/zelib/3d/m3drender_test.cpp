@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "3d/d3dpresent.h"
+#include "3d/d3dstate.h"
+#include "3d/m3dparticle.h"
+#include "3d/m3dpick.h"
+#include "3d/m3drender.h"
+#include "world_fixture.h"
+
+namespace {
+
+namespace hl = plat::headless;
+namespace d3t = plat::d3dtest;
+using world::Part;
+using world::WorldTest;
+
+// A viewer 5 units before the ground square (on -z), looking at its centre.
+class RenderTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        D3DXMATRIX view, proj;
+        const D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&proj, float(M_PI / 2), 640.f / 480.f, 1.f, 100.f);
+        D3D_SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+        D3D_SetTransform(D3DTRANSFORMSTATE_PROJECTION, &proj);
+        D3D_UpdateProjection();
+        WritePicture("white.pcx", {255, 255, 255});
+    }
+
+    // The render leaves lighting off when no particle object is registered: the caller
+    // turns it on for each frame.
+    void Frame() {
+        D3D_ClearScreen(0);
+        D3D_SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+        M3D_Render();
+    }
+
+    static WORD Pixel(int x, int y) { return graph3d::PixelOf(DD_lpDDSBack, x, y); }
+};
+
+TEST_F(RenderTest, APointLightOnTheFaceAxisGivesTheLightingFormula) {
+    CM3DAnimation* anim = nullptr;
+    CM3DModel* model = Model({{"Face", 0, 0, 0, {"white.pcx"}}}, 1, &anim);
+    CM3DObject* o = Object();
+    ASSERT_EQ(o->Create(model, anim, nullptr), 1);
+    o->m_lpObjectInfo[0].dwAmbient = 0x202020;
+    CM3DLight lights;
+    ASSERT_EQ(lights.Create(1), 1);
+    LightInfo& lamp = lights.m_lpLightInfo[0];
+    lamp.D3DLightCurrent.dcvDiffuse = {{0.5f}, {0.5f}, {0.5f}, {1.f}};
+    lamp.D3DLightCurrent.dvAttenuation0 = 1.f;
+    lamp.D3DLightCurrent.dvAttenuation1 = 0.f;
+    lamp.D3DLightCurrent.dvPosition = {{0}, {0}, {-2}};
+    ASSERT_EQ(o->AttachLight(&lights, nullptr), 1);
+    Frame();
+    // Every corner sees the lamp at (-1, -1, -2)/sqrt 6 from its normal (0, 0, -1).
+    const float level = 32.f / 255.f + 0.5f * 2.f / std::sqrt(6.f);
+    const WORD p = Pixel(320, 240);
+    EXPECT_NEAR(p >> 11, level * 31, 1.0);
+    EXPECT_NEAR((p >> 5) & 63, level * 63, 1.0);
+    EXPECT_NEAR(p & 31, level * 31, 1.0);
+    EXPECT_EQ(Pixel(5, 5), 0) << "outside the square";
+    BOOL on = 1;
+    D3D_GetDevice()->GetLightEnable(DWORD(lamp.nID), &on);
+    EXPECT_EQ(on, 0) << "an object's lights light only that object";
+
+    lights.SetTurnOn(0, 0);
+    Frame();
+    EXPECT_NEAR(Pixel(320, 240) >> 11, 32.f / 255.f * 31, 1.0) << "ambient alone";
+    o->AttachLight(nullptr, nullptr);
+    lights.Release();
+}
+
+TEST_F(RenderTest, SlotsShareOneProcessingAndTexturesAreSetOncePerPass) {
+    WritePicture("red.pcx", {255, 0, 0});
+    CM3DAnimation* anim = nullptr;
+    CM3DModel* model = Model({{"Crate", 0, 0, 0, {"white.pcx", "red.pcx", "white.pcx"}}, {"Lid", 0, 0, -1, {"red.pcx"}}}, 1, &anim);
+    CM3DObject* o = Object();
+    ASSERT_EQ(o->Create(model, anim, nullptr), 1);
+    D3D_ClearScreen(0);
+    const int before = d3t::Processed().calls;
+    M3D_Render();
+    EXPECT_EQ(d3t::Processed().calls - before, 2) << "each sub-model once, however many slots";
+    EXPECT_EQ(D3D_Statistics.dwIndexedCallNum, 4u);
+    EXPECT_EQ(D3D_Statistics.dwTextureChangeNum, 2u) << "white, then red";
+    EXPECT_EQ(o->m_lpObjectInfo[0].bProcessed, 0) << "cleared after the third slot";
+    EXPECT_EQ(o->m_lpObjectInfo[0].dwDrawnNum, 0u);
+
+    // A hidden sub-model is neither processed nor drawn.
+    o->SetDraw(1, 0);
+    D3D_ClearScreen(0);
+    const int hidden = d3t::Processed().calls;
+    M3D_Render();
+    EXPECT_EQ(d3t::Processed().calls - hidden, 1);
+    EXPECT_EQ(D3D_Statistics.dwIndexedCallNum, 3u);
+
+    // A slot without a surface: the sub-model is processed anew in every render all the same.
+    CM3DAnimation* anim2 = nullptr;
+    CM3DModel* gap = Model({{"Gap", 0, 0, 0, {"white.pcx", ""}}}, 1, &anim2);
+    CM3DObject* g = Object();
+    ASSERT_EQ(g->Create(gap, anim2, nullptr), 1);
+    o->SetDraw(-1, 0);
+    const int first = d3t::Processed().calls;
+    Frame();
+    Frame();
+    EXPECT_EQ(d3t::Processed().calls - first, 2);
+}
+
+TEST_F(RenderTest, AlphaSubModelsOnWhiteKeysDarkenAndOnOthersBrighten) {
+    // Three grey pictures (textures are shared by name, so each key needs its own): an
+    // opaque back, a white-keyed and a black-keyed square in front of it. Full ambient light
+    // leaves each texture's colour as it is.
+    for (const char* name : {"back.pcx", "dim.pcx", "glow.pcx"}) WritePicture(name, {128, 128, 128});
+    Part dim{"Dim", 0, 0, 0, {"dim.pcx"}}, glow{"Glow", 0, 0, 0, {"glow.pcx"}};
+    dim.key = 0xFFFFFF;
+    glow.key = 0x000000;
+    CM3DObject* objects[3];
+    const Part parts[3] = {{"Back", 0, 0, 1, {"back.pcx"}}, dim, glow};
+    for (int i = 0; i < 3; ++i) {
+        CM3DAnimation* anim = nullptr;
+        CM3DModel* model = Model({parts[i]}, 1, &anim);
+        objects[i] = Object();
+        ASSERT_EQ(objects[i]->Create(model, anim, nullptr), 1);
+        if (i > 0) objects[i]->SetAlpha(-1, 1);
+    }
+    objects[1]->SetDraw(-1, 0);
+    objects[2]->SetDraw(-1, 0);
+    Frame();
+    const int back = Pixel(320, 240) >> 11;
+    EXPECT_NEAR(back, 16, 1);
+    objects[1]->SetDraw(-1, 1);
+    Frame();
+    EXPECT_NEAR(Pixel(320, 240) >> 11, 8, 1) << "multiplied: 128 x 128 / 255";
+    objects[1]->SetDraw(-1, 0);
+    objects[2]->SetDraw(-1, 1);
+    Frame();
+    EXPECT_GE(Pixel(320, 240) >> 11, 30) << "added: 128 + 128";
+}
+
+TEST_F(RenderTest, BoxEdgesAreRedAndShadowsNeedLights) {
+    CM3DAnimation* anim = nullptr;
+    CM3DModel* model = Model({{"Face", 0, 0, 0, {"white.pcx"}}}, 1, &anim);
+    auto* box = static_cast<D3DVECTOR*>(MEM_ALLOC(sizeof(D3DVECTOR) * 8));
+    // Corners as the line strip 0 4 5 7 0 3 6 1 2 3 and the list 4-6, 5-1, 7-2 expect them.
+    const float c[8][3] = {{-1, -1, -1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, -1, -1}};
+    for (int i = 0; i < 8; ++i) box[i] = {{c[i][0]}, {c[i][1]}, {c[i][2]}};
+    anim->m_lpBoundingBox = box;
+    CM3DObject* o = Object();
+    ASSERT_EQ(o->Create(model, anim, nullptr), 1);
+    D3D_ClearScreen(0);
+    o->DrawBoundingBox();
+    // The front edge from (-1, -1, -1) to (1, -1, -1) projects onto one row below the centre.
+    D3DVECTOR s{};
+    D3D_ProjectXYZ(&s, 0, -1, -1);
+    const WORD p = Pixel(int(s.x), int(s.y));
+    EXPECT_GE(p >> 11, 30) << std::hex << p;
+    EXPECT_LE((p >> 5) & 63, 1);
+
+    CM3DShadow shadow;
+    ASSERT_EQ(shadow.Create(model, anim), 1);
+    shadow.m_lpObject = o;
+    shadow.m_Plane = D3DXPLANE(0, 0, 1, 0);
+    const DWORD calls = D3D_Statistics.dwIndexedCallNum;
+    shadow.Draw();
+    EXPECT_EQ(D3D_Statistics.dwIndexedCallNum, calls) << "no light set: no shadow";
+    shadow.Release();
+}
+
+TEST_F(RenderTest, TrianglesOnScreen) {
+    // The projection of x at depth 5 (the ground) spans -5 * 4/3 .. 5 * 4/3.
+    const struct {
+        float x[3];
+        BOOL on;
+    } cases[] = {
+        {{-20, -30, -40}, 0},  // all left of the screen
+        {{20, 30, 40}, 0},     // all right
+        {{-20, 0, 20}, 1},     // one inside
+        {{-20, 40, -30}, 1},   // crosses the screen
+    };
+    for (const auto& c : cases) {
+        const D3DVECTOR p = {{c.x[0]}, {0}, {0}}, q = {{c.x[1]}, {0.5f}, {0}}, r = {{c.x[2]}, {-0.5f}, {0}};
+        EXPECT_EQ(M3D_IsTriangleOnScreen(&p, &q, &r), c.on) << c.x[0];
+    }
+    // The viewport, not 640 x 480: in a viewport 320 wide these land near x = 400.
+    D3DVIEWPORT7 vp = D3D_GetViewport();
+    vp.dwWidth = 320;
+    D3D_SetViewport(vp);
+    D3D_UpdateProjection();
+    const D3DVECTOR p = {{10}, {0}, {0}}, q = {{11}, {0.5f}, {0}}, r = {{11}, {-0.5f}, {0}};
+    EXPECT_EQ(M3D_IsTriangleOnScreen(&p, &q, &r), 0);
+    const D3DVECTOR a = {{0}, {0}, {0}}, b = {{1}, {1}, {0}};
+    EXPECT_EQ(M3D_IsLineOnScreen(&a, &b), 1);
+    EXPECT_EQ(M3D_IsLineOnScreen(&a, &p), 0);
+}
+
+// ---------------------------------------------------------------- particles
+
+TEST_F(RenderTest, ParticlesTakeTheirCellAndFadeAndStayWithinTheirRoom) {
+    auto* fountain = ZE_NEW CM3DParticle;
+    ASSERT_EQ(fountain->Create(2), 1);
+    std::strcpy(fountain->m_szName, "Fountain");
+    fountain->m_dwRefCount = 1;
+    g_M3D_ParticleRegistry.Add(fountain);
+    fountain->m_dwFrameNum = 14;
+    for (int sys = 0; sys < 2; ++sys) {
+        ParticleInfo& info = fountain->m_lpParticleInfo[sys];
+        ASSERT_EQ(fountain->CreateParticle(sys, 2), 1);
+        info.dwCellColumns = 4;
+        info.dwCellNum = 8;
+        info.fCellSize = 0.25f;
+        info.lpFrameInfo = static_cast<ParticleFrameInfo*>(MEM_ALLOC(sizeof(ParticleFrameInfo) * 14));
+        std::memset(static_cast<void*>(info.lpFrameInfo), 0, sizeof(ParticleFrameInfo) * 14);
+        ParticleFrameInfo& fi = info.lpFrameInfo[13];
+        fi.dwParticleNum = 3;  // one more than there is room for
+        fi.lpPosition = static_cast<D3DVECTOR*>(MEM_ALLOC(sizeof(D3DVECTOR) * 3));
+        fi.lpFade = static_cast<float*>(MEM_ALLOC(sizeof(float) * 3));
+        for (int k = 0; k < 3; ++k) fi.lpPosition[k] = {{float(k)}, {0}, {0}};
+        fi.lpFade[0] = 0.5f;
+        fi.lpFade[1] = 7.f;  // clamped to black
+        fi.lpFade[2] = 0.f;
+    }
+    fountain->m_lpParticleInfo[0].lpTexture = Texture("white.pcx");  // the render needs a texture
+    fountain->m_lpPlacement[1].bEnabled = 0;
+    fountain->m_nFrame = 13;
+    D3D_ClearScreen(0);
+    M3D_Render();
+    const D3DLVERTEX* v = fountain->m_lpParticleInfo[0].lpParticle;
+    // Frame 13 of 8 cells in rows of 4: cell 5, column 1, row 1.
+    EXPECT_FLOAT_EQ(v[2].tu, 0.25f);
+    EXPECT_FLOAT_EQ(v[2].tv, 0.25f);
+    EXPECT_FLOAT_EQ(v[1].tu, 0.5f);
+    EXPECT_FLOAT_EQ(v[1].tv, 0.5f);
+    EXPECT_EQ(v[0].color, 0xFF7F7F7Fu);
+    EXPECT_EQ(v[4].color, 0xFF000000u);
+    EXPECT_FLOAT_EQ(v[0].x, -1.f);
+    EXPECT_FLOAT_EQ(v[3].y, 1.f);
+    const WORD* f = fountain->m_lpParticleInfo[0].lpFace;
+    EXPECT_EQ(f[6 + 3], 6);
+    EXPECT_EQ(f[6 + 5], 7);
+    EXPECT_EQ(fountain->m_lpParticleInfo[1].lpParticle[0].color, 0u) << "a disabled system is skipped";
+    EXPECT_EQ(D3D_Statistics.dwIndexedCallNum, 1u);
+    auto boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << "reported once";
+    M3D_Render();
+    EXPECT_TRUE(TakeBoxes().empty());
+
+    BOOL freed = 0;
+    fountain->Destroy(&freed);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(g_M3D_ParticleRegistry.GetCount(), 0u);
+    delete fountain;
+    EXPECT_EQ(graph3d::LiveBlocksOf("m3drender_test.cpp"), 0);
+}
+
+// ---------------------------------------------------------------- picking
+
+TEST(Pick, SegmentAgainstTriangle) {
+    const D3DVECTOR A = {{-1}, {-1}, {0}}, B = {{1}, {-1}, {0}}, C = {{0}, {1}, {0}};
+    const struct {
+        D3DVECTOR p0, p1;
+        bool reversed;
+        BOOL hit;
+    } cases[] = {
+        {{{0}, {0}, {-10}}, {{0}, {0}, {10}}, false, 1},
+        {{{0}, {0}, {10}}, {{0}, {0}, {-10}}, false, 0},  // one-sided
+        {{{0}, {0}, {10}}, {{0}, {0}, {-10}}, true, 1},
+        {{{5}, {5}, {-10}}, {{5}, {5}, {10}}, false, 0},  // past the edges
+        {{{0}, {0}, {-10}}, {{0}, {0}, {0}}, false, 1},   // ends on the plane
+        {{{0}, {0}, {-10}}, {{0}, {0}, {-1}}, false, 0},  // stops short
+        {{{0}, {0}, {-10}}, {{5}, {0}, {-10}}, false, 0}, // parallel
+        {{{0}, {-1}, {-10}}, {{0}, {-1}, {10}}, false, 1}, // on an edge
+    };
+    for (const auto& c : cases) {
+        D3DVECTOR out{};
+        const BOOL hit = c.reversed ? M3D_IntersectSegmentTriangle(&c.p0, &c.p1, &A, &C, &B, &out)
+                                    : M3D_IntersectSegmentTriangle(&c.p0, &c.p1, &A, &B, &C, &out);
+        EXPECT_EQ(hit, c.hit) << c.p0.x << "," << c.p0.z << " -> " << c.p1.z;
+        if (hit) EXPECT_FLOAT_EQ(out.z, 0.f);
+    }
+    D3DVECTOR out{};
+    const D3DVECTOR p0 = {{5}, {5}, {-10}}, p1 = {{5}, {5}, {10}};
+    M3D_IntersectSegmentTriangle(&p0, &p1, &A, &B, &C, &out);
+    EXPECT_FLOAT_EQ(out.x, 5.f) << "the plane point is written before the edge tests";
+    // A degenerate triangle is never hit.
+    const D3DVECTOR q0 = {{0}, {0}, {-10}}, q1 = {{0}, {0}, {10}};
+    EXPECT_EQ(M3D_IntersectSegmentTriangle(&q0, &q1, &A, &A, &A, &out), 0);
+}
+
+TEST_F(RenderTest, PickFiltersAndTheLowerIndexWins) {
+    CM3DAnimation* anim = nullptr;
+    // Two squares on one ray (the one farther along it first), and two arms elsewhere.
+    CM3DModel* model = Model({{"rear", 0, 0, 2, {""}}, {"front", 0, 0, -2, {""}}, {"leftarm", 5, 0, 0, {""}}, {"rightarm", 10, 0, 0, {""}}},
+                             1, &anim);
+    CM3DObject target;
+    CM3DPickObject pick;
+    ASSERT_EQ(pick.Create(model, anim), 1);
+    target.Translate(0, 0, 0);
+    pick.m_lpTarget = &target;
+    pick.Update();
+    D3DVECTOR hit{};
+    const D3DVECTOR p0 = {{0}, {0}, {-10}}, p1 = {{0}, {0}, {10}};
+    EXPECT_EQ(pick.Pick(&p0, &p1, &hit), 0) << "index order, not distance";
+    EXPECT_FLOAT_EQ(hit.z, 2.f);
+    EXPECT_EQ(pick.Pick(&p1, &p0, &hit), -1) << "one-sided";
+    const D3DVECTOR sky0 = {{0}, {50}, {-10}}, sky1 = {{0}, {50}, {10}};
+    EXPECT_EQ(pick.Pick(&sky0, &sky1, &hit), -1);
+
+    const D3DVECTOR l0 = {{5}, {0}, {-10}}, l1 = {{5}, {0}, {10}};
+    const D3DVECTOR r0 = {{10}, {0}, {-10}}, r1 = {{10}, {0}, {10}};
+    const struct {
+        const char* include;
+        const char* exclude;
+        const char* exclude2;
+        int left, right;
+    } filters[] = {
+        {"", "", "", 2, 3},
+        {"arm", "left", "", -1, 3},
+        {"", "", "left", 2, 3},  // the second filter alone excludes nothing
+        {"", "front", "RIGHT", 2, -1},
+        {"ARM", "", "", 2, 3},
+    };
+    for (const auto& f : filters) {
+        pick.SetIncludeName(f.include);
+        pick.SetExcludeName(f.exclude);
+        pick.SetExcludeName2(f.exclude2);
+        EXPECT_EQ(pick.Pick(&l0, &l1, &hit), f.left) << f.include << "/" << f.exclude << "/" << f.exclude2;
+        EXPECT_EQ(pick.Pick(&r0, &r1, &hit), f.right) << f.include << "/" << f.exclude << "/" << f.exclude2;
+    }
+    // Moving the target moves the faces.
+    target.Translate(0, 100, 0);
+    pick.Update();
+    EXPECT_EQ(pick.Pick(&l0, &l1, &hit), -1);
+    pick.Destroy();
+}
+
+}  // namespace
