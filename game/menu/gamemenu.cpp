@@ -5,6 +5,8 @@
 #include "draw/ddapi.h"
 #include "media/dmapi.h"
 #include "media/dsapi.h"
+#include "menu/hotelmenu.h"
+#include "menu/salemenu.h"
 #include "menu/savemenu.h"
 #include "menu/startmenu.h"
 #include "menu/workgroupmenu.h"
@@ -25,8 +27,10 @@ void MENU_PlayKeySound() {
 CGameMenu::CGameMenu()
     : m_nCombatResult(1),
       m_nSpare(0),
+      m_pSaleMenu(nullptr),
       m_pStartMenu(nullptr),
       m_pSaveMenu(nullptr),
+      m_pHotelMenu(nullptr),
       m_pCreditMenu(nullptr),
       m_bInitDone(0) {
     Init();
@@ -38,8 +42,10 @@ int CGameMenu::Init() {
     CUISurface::SetPackFile(MENU_PICTURE_PACK);
     // The battle's enemy pictures take the same pack once the battle is built.
     g_MenuBackground.Create("menu\\bk.bmp", 0, DDSURF_SYSTEMMEMORY);
+    m_pSaleMenu = nullptr;
     m_pStartMenu = nullptr;
     m_pSaveMenu = nullptr;
+    m_pHotelMenu = nullptr;
     m_pCreditMenu = nullptr;
     if (!g_MenuMedia) g_MenuMedia = ZE_NEW CDMDevice;
     if (!g_MenuSound) {
@@ -60,6 +66,8 @@ void CGameMenu::Release() {
     delete g_MenuSound;
     g_MenuSound = nullptr;
     FONT_ReleaseAll();
+    DeleteSaleMenu();
+    DeleteHotelMenu();
     DeleteStartMenu();
     DeleteSaveMenu();
     delete m_pCreditMenu;
@@ -84,6 +92,10 @@ void ReleaseAndDelete(Menu*& field) {
 void CGameMenu::DeleteStartMenu() { ReleaseAndDelete(m_pStartMenu); }
 
 void CGameMenu::DeleteSaveMenu() { ReleaseAndDelete(m_pSaveMenu); }
+
+void CGameMenu::DeleteSaleMenu() { ReleaseAndDelete(m_pSaleMenu); }
+
+void CGameMenu::DeleteHotelMenu() { ReleaseAndDelete(m_pHotelMenu); }
 
 // ---------------------------------------------------------------- opening
 
@@ -138,6 +150,27 @@ int CGameMenu::StartCombatFromScript(const char* name) {
     return 0;
 }
 
+void CGameMenu::OpenHotelMenu() {
+    // One inn at a time: an older one (never finished) goes first.
+    DeleteHotelMenu();
+    m_pHotelMenu = ZE_NEW CHotelMenu;
+    m_pHotelMenu->Init(m_pParty);
+    g_MenuStatus.SetState(MENU_STATE_HOTEL, nullptr);
+}
+
+void CGameMenu::OpenShop(const char* szSection, int nKind, int nState) {
+    DeleteSaleMenu();
+    m_pSaleMenu = ZE_NEW CSaleMenu;
+    m_pSaleMenu->Init(szSection, nKind, m_pParty);
+    g_MenuStatus.SetState(nState, nullptr);
+}
+
+void CGameMenu::OpenWeaponShop(const char* szSection) { OpenShop(szSection, SALE_KIND_WEAPON, MENU_STATE_WEAPON_SHOP); }
+
+void CGameMenu::OpenJadeShop(const char* szSection) { OpenShop(szSection, SALE_KIND_JADE, MENU_STATE_JADE_SHOP); }
+
+void CGameMenu::OpenFoodShop(const char* szSection) { OpenShop(szSection, SALE_KIND_FOOD, MENU_STATE_FOOD_SHOP); }
+
 // ---------------------------------------------------------------- per frame
 
 int CGameMenu::Update() {
@@ -171,8 +204,16 @@ int CGameMenu::Update() {
         case MENU_STATE_CREDITS:
             if (m_pCreditMenu) m_pCreditMenu->Update();
             break;
+        case MENU_STATE_WEAPON_SHOP:
+        case MENU_STATE_FOOD_SHOP:
+        case MENU_STATE_JADE_SHOP:
+            if (m_pSaleMenu) m_pSaleMenu->Draw();
+            break;
+        case MENU_STATE_HOTEL:
+            if (m_pHotelMenu) m_pHotelMenu->Draw();
+            break;
         default:
-            // The system menu, the battle, the shops and the hotel draw here once built.
+            // The system menu and the battle draw here once built.
             break;
     }
     return 1;
@@ -208,9 +249,16 @@ int CGameMenu::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 SendMessageA(DD_GetMainWindow(), WM_MENU_FINISHED, MENU_STATE_CREDITS, MENU_RESULT_NONE);
             }
             break;
+        case MENU_STATE_WEAPON_SHOP:
+        case MENU_STATE_FOOD_SHOP:
+        case MENU_STATE_JADE_SHOP:
+            if (m_pSaleMenu) m_pSaleMenu->OnEvent(hWnd, msg, wParam, lParam);
+            break;
+        case MENU_STATE_HOTEL:
+            if (m_pHotelMenu) m_pHotelMenu->OnEvent(hWnd, msg, wParam, lParam);
+            break;
         default:
-            // The system menu, the battle, the shops and the hotel take their messages here
-            // once built.
+            // The system menu and the battle take their messages here once built.
             break;
     }
     return 1;
@@ -241,8 +289,12 @@ void CGameMenu::OnMenuFinished(int nState) {
             else
                 DeleteSaveMenu();
             break;
+        case MENU_STATE_WEAPON_SHOP:
+        case MENU_STATE_FOOD_SHOP:
+        case MENU_STATE_JADE_SHOP: DeleteSaleMenu(); break;
+        case MENU_STATE_HOTEL: DeleteHotelMenu(); break;
         default:
-            // The battle's end and the shops' and the hotel's releases come with them.
+            // The battle's end comes with the battle.
             break;
     }
 }

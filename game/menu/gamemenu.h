@@ -4,8 +4,8 @@
 // routes window messages to it. A finished menu (see menustate.h) is released and deleted
 // here, in state none, during its WM_MENU_FINISHED send.
 //
-// The battle, the system menu, the shops and the hotel are hosted here too; their states
-// are routed to nothing until those menus exist (see the marks below).
+// The battle and the system menu are hosted here too; their states are routed to nothing
+// until those menus exist (see the marks below).
 #pragma once
 
 #include "menu/menustate.h"
@@ -14,7 +14,9 @@
 
 class CDMDevice;
 class CDSSound;
+class CHotelMenu;
 class CHumanQueue;
+class CSaleMenu;
 class CSaveMenu;
 class CStartMenu;
 class CWorkgroupMenu;
@@ -46,6 +48,12 @@ public:
     void OpenSaveMenu();
     // The stand-alone credits (a story command).
     void OpenCreditMenu();
+    // The inn over the party (a story command).
+    void OpenHotelMenu();
+    // A shop over the party with the stock of the section (story commands).
+    void OpenWeaponShop(const char* szSection);
+    void OpenJadeShop(const char* szSection);
+    void OpenFoodShop(const char* szSection);
 
     // The system menu (Esc on the map); false while the game has none, leaving the state.
     bool OpenSystemMenu();
@@ -69,6 +77,8 @@ public:
     CStartMenu* GetStartMenu() const { return m_pStartMenu; }
     CSaveMenu* GetSaveMenu() const { return m_pSaveMenu; }
     CWorkgroupMenu* GetCreditMenu() const { return m_pCreditMenu; }
+    CSaleMenu* GetSaleMenu() const { return m_pSaleMenu; }
+    CHotelMenu* GetHotelMenu() const { return m_pHotelMenu; }
 
 private:
     // A menu that sent WM_MENU_FINISHED (wParam its state) while the state is none.
@@ -76,12 +86,17 @@ private:
     void OnSaveMenuKey(int nKey);
     void DeleteStartMenu();
     void DeleteSaveMenu();
+    void DeleteSaleMenu();
+    void DeleteHotelMenu();
+    void OpenShop(const char* szSection, int nKind, int nState);
 
     int m_nCombatResult;
     int m_nSpare;
-    // Battle, system menu, shop, hotel and party come with their own subsystems.
+    // The system menu comes with its own subsystem.
+    CSaleMenu* m_pSaleMenu;
     CStartMenu* m_pStartMenu;
     CSaveMenu* m_pSaveMenu;
+    CHotelMenu* m_pHotelMenu;
     CWorkgroupMenu* m_pCreditMenu;
     CHumanQueue* m_pParty = nullptr;
     BOOL m_bInitDone;

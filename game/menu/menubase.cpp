@@ -1,5 +1,6 @@
 #include "menu/menubase.h"
 
+#include "menu/basiclist.h"
 #include "menu/gamemenu.h"
 #include "menu/menustate.h"
 
@@ -75,4 +76,15 @@ void CMenuBase::OnEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         OnKey(hWnd, static_cast<int>(wParam));
     else
         OnMessage(hWnd, msg, wParam, lParam);
+}
+
+int CMenuBase::OpenFocusList(CBasicList& list, int nID) {
+    list.HighlightCursor();
+    list.Open();
+    if (!list.IsCreated()) {
+        m_nLastID = nID;
+        return 0;
+    }
+    m_Reply.Set(nID, nID);
+    return 1;
 }

@@ -6,6 +6,8 @@
 #include "tools/debugapi.h"
 #include "ui/uimdialog.h"
 
+class CBasicList;
+
 // A focus change that waits for a dialog's opened or closed message. A menu that opens or
 // closes one of its lists calls Set (list dialog id, new focus id); its OnDialogOpened or
 // OnDialogClosed calls Take (dialog id, focus), so the focus moves when the dialog's
@@ -62,6 +64,11 @@ public:
     CUIMDialog* GetDialog() { return &m_Dialog; }
 
 protected:
+    // Highlights and opens the list that takes the keys first; they go to it once it has
+    // opened. A list whose picture failed (reported where it was loaded) never answers its
+    // opening, so it takes them at once and the result is 0.
+    int OpenFocusList(CBasicList& list, int nID);
+
     CUIMDialog m_Dialog;
     // The id of the list that has the keyboard focus; each menu sets it when it opens.
     int m_nLastID = 0;

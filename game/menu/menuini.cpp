@@ -38,14 +38,20 @@ int ReadSectionValues(const char* p, const char* end, const char* szKey, char* p
 }  // namespace
 
 int MENU_ReadIniValues(const char* szSection, const char* szKey, char* pBuffers, int nSize, int nCount) {
+    const int read = MENU_ReadIniFileValues(MENU_INI_FILE, szSection, szKey, pBuffers, nSize, nCount);
+    return read < 0 ? 0 : read;
+}
+
+int MENU_ReadIniFileValues(const char* szFile, const char* szSection, const char* szKey, char* pBuffers, int nSize,
+                           int nCount) {
     if (nSize <= 0 || nCount <= 0) return 0;
     for (int i = 0; i < nCount; ++i) std::memset(pBuffers + i * nSize, 0, static_cast<size_t>(nSize));
     CIniFile ini;
-    if (!ini.OpenFileRead(MENU_INI_FILE)) return 0;
+    if (!ini.OpenFileRead(szFile)) return -1;
     // A section that is not there must not lend the menu another section's values.
     char section[256] = {};
     std::strncpy(section, szSection, sizeof section - 1);
-    int read = 0;
+    int read = -1;
     if (ini.ReadSection(section)) {
         const char* buffer = ini.GetBuffer();
         read = ReadSectionValues(buffer + ini.GetCursor(), buffer + ini.GetLength(), szKey, pBuffers, nSize, nCount);

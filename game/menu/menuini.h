@@ -9,3 +9,6 @@
 // without a value are left empty. The number of values read; 0 when the file or the
 // section is missing.
 int MENU_ReadIniValues(const char* szSection, const char* szKey, char* pBuffers, int nSize, int nCount);
+// The same from another INI file; -1 when the file or the section is missing.
+int MENU_ReadIniFileValues(const char* szFile, const char* szSection, const char* szKey, char* pBuffers, int nSize,
+                           int nCount);

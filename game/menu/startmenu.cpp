@@ -47,16 +47,7 @@ int CStartMenu::Init() {
 
     m_LoadList.Init(SAVE_MODE_LOAD);
 
-    m_MainList.HighlightCursor();
-    m_MainList.Open();
-    // A list whose picture failed (reported where it was loaded) never answers its
-    // opening: waiting for that answer would drop every key for good.
-    if (!m_MainList.IsCreated()) {
-        m_nLastID = START_LIST_ID;
-        return 0;
-    }
-    m_Reply.Set(START_LIST_ID, START_LIST_ID);
-    return 1;
+    return OpenFocusList(m_MainList, START_LIST_ID);
 }
 
 void CStartMenu::Finish(int nResult) {

@@ -7,6 +7,7 @@ CScene* g_pScene = nullptr;
 
 namespace {
 CSceneSeam* g_pStandIn = nullptr;
+bool g_bLastSaveResult = false;
 }  // namespace
 
 void SCENE_SetStandIn(CSceneSeam* standIn) { g_pStandIn = standIn; }
@@ -46,3 +47,6 @@ void SCENE_StartGame(int n) {
     else if (g_pScene != nullptr)
         g_pScene->StartGame(n);
 }
+
+void SCENE_SetLastSaveResult(bool ok) { g_bLastSaveResult = ok; }
+bool SCENE_GetLastSaveResult() { return g_bLastSaveResult; }

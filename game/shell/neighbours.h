@@ -30,3 +30,9 @@ void SCENE_OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // n: -1 the extra start entry, 0 a new game, 1 to 4 a save slot.
 void SCENE_StartGame(int n);
 
+
+// ---- saved games
+// The result of the scene's last SaveGame: true when the slot was written. A menu that asks
+// the scene to save (the hotel) clears it, sends its request and reads it back.
+void SCENE_SetLastSaveResult(bool ok);
+bool SCENE_GetLastSaveResult();

@@ -238,6 +238,8 @@ private:
     void QuickSaveOrLoad(bool save);
     void ReloadSurfaces();
     // scene_save.cpp
+    // SaveGame's work; SaveGame also keeps the result for the menus (SCENE_GetLastSaveResult).
+    bool WriteSave(int slot);
     bool ReadSave(int slot, SAVE_Checked& out);
     bool ApplySave(const SAVE_Checked& save);
     // The member on its saved cell, or the nearest free one.

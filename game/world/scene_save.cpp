@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "shell/console.h"
 #include "shell/gameglobals.h"
+#include "shell/neighbours.h"
 #include "shell/random.h"
 #include "world/gamemission.h"
 #include "world/human.h"
@@ -110,6 +111,12 @@ bool WriteTemp(const std::string& name, Write&& write, std::string& reason) {
 // ---------------------------------------------------------------- saving
 
 bool CScene::SaveGame(int slot) {
+    const bool ok = WriteSave(slot);
+    SCENE_SetLastSaveResult(ok);
+    return ok;
+}
+
+bool CScene::WriteSave(int slot) {
     char label[16];
     std::snprintf(label, sizeof label, SAVE_MAIN_FILE, slot);
     if (slot < SAVE_QUICK_SLOT || slot > SAVE_LAST_SLOT) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,15 @@ inline std::vector<Sent>& Seen() {
     return seen;
 }
 
+// Where a test plays the scene's part for other messages (the hotel's save requests).
+inline std::function<void(UINT)>& SceneHook() {
+    static std::function<void(UINT)> hook;
+    return hook;
+}
+
 inline LRESULT MenuWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_GAME_KEY || msg == WM_MENU_FINISHED) Seen().push_back(Sent{msg, wParam, lParam});
+    if (SceneHook()) SceneHook()(msg);
     if (g_GameMenu) g_GameMenu->OnMessage(hWnd, msg, wParam, lParam);
     return DefWindowProc(hWnd, msg, wParam, lParam);
 }
@@ -159,6 +167,7 @@ protected:
     }
 
     void TearDown() override {
+        SceneHook() = nullptr;
         delete g_GameMenu;
         g_GameMenu = nullptr;
         if (g_MenuStatus.GetState() != MENU_STATE_NONE) g_MenuStatus.SetState(MENU_STATE_NONE, nullptr);
@@ -191,6 +200,7 @@ protected:
         bag.pictures.push_back({"menu\\save\\SaveBK.bmp", Plain(640, 480, {20, 40, 20})});
         bag.pictures.push_back({"menu\\save\\SaveItem.bmp", Stacked(600, 110, {kRowNormal, kRowSelected})});
         bag.pictures.push_back({"menu\\workgroup.bmp", Plain(640, 480, {50, 20, 20})});
+        MorePictures(bag);
         std::erase_if(bag.pictures, [&](const auto& p) {
             return std::find(leftOut.begin(), leftOut.end(), p.name) != leftOut.end();
         });
@@ -204,12 +214,14 @@ protected:
         menu.Add("SAVE_BMP").Add("NAME", "menu\\save\\SaveBK.bmp").Add("NAME", "menu\\save\\SaveItem.bmp");
         auto& credits = menu.Add("WORKGROUP");
         for (int i = 0; i < creditLines; ++i) credits.Add("TEXT", "第" + std::to_string(i) + "行");
+        MoreMenuSections(menu);
         ASSERT_TRUE(kt::WriteIni("Pictures/QEL_Menu.INI", menu));
 
         kt::IniDoc sheet;
         auto& start = sheet.Add("START");
         for (const char* label : {"开始", "读取", "制作群", "离开"}) start.Add("StartFucList", label);
         for (const char* label : {"开始", "第二章", "读取", "制作群", "离开"}) start.Add("StartFucListEx", label);
+        MoreStrings(sheet);
         ASSERT_TRUE(kt::WriteIni("Pictures/StringSheet.ini", sheet));
 
         fs::create_directories("SoundEffect");
@@ -234,6 +246,11 @@ protected:
         WriteMap("Map/Town.map", "青石镇");
         plat::FlushPathCache();
     }
+
+    // What a derived fixture adds to the bag, the menu INI file and the string sheet.
+    virtual void MorePictures(kt::BmpBagDesc&) {}
+    virtual void MoreMenuSections(kt::IniDoc&) {}
+    virtual void MoreStrings(kt::IniDoc&) {}
 
     // Dispatches what waits in the queue (dialog messages, state changes).
     static void Pump() {

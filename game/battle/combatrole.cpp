@@ -1,0 +1,89 @@
+#include "battle/combatrole.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "world/itemlist.h"
+
+CCombatRole::CCombatRole() { CCombatRole::Reset(); }
+
+CCombatRole::~CCombatRole() { CCombatRole::Reset(); }
+
+void CCombatRole::Reset() {
+    std::memset(static_cast<void*>(&m_Work), 0, sizeof m_Work);
+    std::memset(static_cast<void*>(&m_Backup), 0, sizeof m_Backup);
+    m_bActive = m_bPointed = m_bHurt = 0;
+    m_nBattleId = 0;
+    m_nSide = COMBAT_SIDE_PARTY;
+    m_nStatus = m_nDefend = m_nPoison = m_nSpare = 0;
+}
+
+int CCombatRole::LoadFromRecord(const CRoleRecord* record) {
+    if (!record) return 0;
+    std::memcpy(static_cast<void*>(&m_Work), record, sizeof m_Work);
+    std::memcpy(static_cast<void*>(&m_Backup), record, sizeof m_Backup);
+    m_nBattleId = record->m_nId * 10;
+    return 1;
+}
+
+void CCombatRole::SaveRestore(int nMode) {
+    if (nMode == 1)
+        std::memcpy(static_cast<void*>(&m_Backup), &m_Work, sizeof m_Backup);
+    else
+        std::memcpy(static_cast<void*>(&m_Work), &m_Backup, sizeof m_Work);
+}
+
+const ROLE_ItemEntry* CCombatRole::GetDrop(int i) const {
+    return i >= 0 && i < ROLE_ITEMS ? &m_Work.m_Items[i] : nullptr;
+}
+
+namespace {
+
+int NotBelowZero(int v) { return v < 0 ? 0 : v; }
+
+}  // namespace
+
+void CCombatRole::SetHP(int v) {
+    m_Work.m_nHP = std::clamp(v, 0, std::max(m_Work.m_nMaxHP, 0));
+    if (m_Work.m_nHP > 0 && m_nStatus == COMBAT_STATUS_FALLEN) m_nStatus = 0;
+}
+void CCombatRole::SetMP(int v) { m_Work.m_nMP = std::clamp(v, 0, std::max(m_Work.m_nMaxMP, 0)); }
+void CCombatRole::SetRage(int v) { m_Work.m_nRage = std::clamp(v, 0, std::max(m_Work.m_nMaxRage, 0)); }
+void CCombatRole::SetMaxHP(int v) { m_Work.m_nMaxHP = NotBelowZero(v); }
+void CCombatRole::SetMaxMP(int v) { m_Work.m_nMaxMP = NotBelowZero(v); }
+void CCombatRole::SetMaxRage(int v) { m_Work.m_nMaxRage = NotBelowZero(v); }
+void CCombatRole::SetAttack(int v) { m_Work.m_nAttack = NotBelowZero(v); }
+void CCombatRole::SetDefence(int v) { m_Work.m_nDefence = NotBelowZero(v); }
+void CCombatRole::SetSpeed(int v) { m_Work.m_nTurnOrder = NotBelowZero(v); }
+
+void CCombatRole::ApplyItemDeltas(const ITEM_Struct* item, bool subtract) {
+    if (!item) return;
+    struct Stat {
+        int index;
+        int (CCombatRole::*get)() const;
+        void (CCombatRole::*set)(int);
+    };
+    // Maxima before their values, so a raised maximum makes room for the raised value.
+    static const Stat kOrder[] = {
+        {ITEM_MAXHP, &CCombatRole::GetMaxHP, &CCombatRole::SetMaxHP},
+        {ITEM_HP, &CCombatRole::GetHP, &CCombatRole::SetHP},
+        {ITEM_MAXMP, &CCombatRole::GetMaxMP, &CCombatRole::SetMaxMP},
+        {ITEM_MP, &CCombatRole::GetMP, &CCombatRole::SetMP},
+        {ITEM_MAXRAGE, &CCombatRole::GetMaxRage, &CCombatRole::SetMaxRage},
+        {ITEM_RAGE, &CCombatRole::GetRage, &CCombatRole::SetRage},
+        {ITEM_ATTACK, &CCombatRole::GetAttack, &CCombatRole::SetAttack},
+        {ITEM_DEFENCE, &CCombatRole::GetDefence, &CCombatRole::SetDefence},
+        {ITEM_SPEED, &CCombatRole::GetSpeed, &CCombatRole::SetSpeed},
+    };
+    for (const Stat& s : kOrder) {
+        const int64_t v = (this->*s.get)();
+        const int64_t delta = item->nDelta[s.index];
+        // Computed wide: a large value times a large delta leaves the int32 range.
+        const int64_t change = item->nMultiply[s.index] == 1 ? v * delta : delta;
+        const int64_t result = subtract ? v - change : v + change;
+        const int64_t clamped = std::clamp<int64_t>(result, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max());
+        (this->*s.set)(static_cast<int>(clamped));
+    }
+}

@@ -1,0 +1,267 @@
+#include "menu/hotelmenu.h"
+
+#include <cstring>
+
+#include "draw/ddapi.h"
+#include "menu/gamemenu.h"
+#include "menu/menuini.h"
+#include "menu/menustate.h"
+#include "menu/savemenu.h"
+#include "shell/gamefont.h"
+#include "shell/neighbours.h"
+#include "shell/stringsheet.h"
+
+namespace {
+
+constexpr COLORREF kPromptColour = 0x53AFD8;
+constexpr COLORREF kShadowColour = 0;
+const char* const kPromptKeys[] = {"HotelPrompt1", "HotelPrompt2", "HotelPrompt3"};
+
+}  // namespace
+
+CHotelMenu::CHotelMenu() : m_szBitmaps{}, m_pSaveMenu(nullptr), m_nPromptState(0) {}
+
+CHotelMenu::~CHotelMenu() { Release(); }
+
+int CHotelMenu::Init(CHumanQueue*) {
+    MENU_ReadIniValues("HOTEL_BMP", "NAME", m_szBitmaps[0], sizeof m_szBitmaps[0], 5);
+
+    m_Dialog.SetFrameCount(1);
+    if (m_szBitmaps[0][0]) m_Dialog.Create(m_szBitmaps[0], 0, DDSURF_SYSTEMMEMORY);
+
+    MENU_BuildList(m_FuncList, {m_szBitmaps[1], HOTEL_LIST_ID, 20, 20, 2, 4, 10, 10, HOTEL_LIST_ROWS, m_szBitmaps[2],
+                                &g_Font22, 20, 6});
+    if (m_szBitmaps[3][0] && m_FuncList.IsCreated() && m_FuncList.SetThumb(m_szBitmaps[3], 1, MENU_COLOR_KEY)) {
+        int w = 0, h = 0;
+        m_FuncList.GetDialog()->GetSize(&w, &h);
+        m_FuncList.SetThumbOrigin(w - 14, 10, h - 30);
+    }
+    g_StringSheet.Open();
+    for (int i = 0; i < HOTEL_MAX_FUNCTIONS; ++i) {
+        char label[64];
+        MENU_CopyText(label, sizeof label, g_StringSheet.GetString("HotelFucList"));
+        if (!label[0]) break;
+        m_FuncList.AddString(label);
+    }
+    g_StringSheet.Close();
+
+    m_Prompt.SetFrameCount(1);
+    if (m_szBitmaps[4][0] && m_Prompt.Create(m_szBitmaps[4], 1, DDSURF_SYSTEMMEMORY)) {
+        m_Prompt.SetColorKey(MENU_COLOR_KEY);
+        m_PromptClean.Create(m_szBitmaps[4], 0, DDSURF_SYSTEMMEMORY);
+        int w = 0, h = 0;
+        m_Prompt.GetSize(&w, &h);
+        m_Prompt.SetPosition((640 - w) / 2, (480 - h) / 2);
+        m_Prompt.SetID(HOTEL_PROMPT_ID);
+        m_Prompt.SetOpenStyle(UIDS_ZOOMIN);
+        m_Prompt.SetCloseStyle(UIDS_ZOOMOUT);
+        m_Prompt.SetDirty(0);
+    }
+
+    if (m_Dialog.IsCreated()) m_Dialog.Open(-1, -1, -1);
+    m_FuncList.ResetCursor();
+    return OpenFocusList(m_FuncList, HOTEL_LIST_ID);
+}
+
+// ---------------------------------------------------------------- prompt
+
+void CHotelMenu::ShowPrompt(int nQuestion) {
+    if (!m_Prompt.IsCreated()) {
+        // Without a prompt the question cannot be asked: it counts as declined.
+        m_nPromptState = nQuestion == 0 ? HOTEL_REST_DECLINED : nQuestion == 1 ? HOTEL_OVERWRITE_DECLINED : 0;
+        if (nQuestion == 2) m_nLastID = SAVE_LIST_ID;
+        return;
+    }
+    DrawPromptText(nQuestion);
+    m_Prompt.Open(-1, -1, -1);
+    m_Reply.Set(HOTEL_PROMPT_ID, HOTEL_PROMPT_ID);
+}
+
+void CHotelMenu::DrawPromptText(int nQuestion) {
+    CDDSurface* picture = m_Prompt.GetSurface();
+    if (m_PromptClean.IsCreated()) {
+        int w = 0, h = 0;
+        m_PromptClean.GetSize(&w, &h);
+        RECT all{0, 0, w, h};
+        picture->BltSurface(0, 0, m_PromptClean.GetSurface()->GetSurface(), &all, DDBLTFAST_WAIT);
+    }
+    g_StringSheet.Open();
+    char text[64];
+    MENU_CopyText(text, sizeof text, g_StringSheet.GetString(kPromptKeys[nQuestion]));
+    g_StringSheet.Close();
+    g_Font22.SetSurface(picture->GetSurface());
+    g_Font22.DrawTextRect(text, RECT{11, 11, 241, 241}, 26, kShadowColour, 1);
+    g_Font22.DrawTextRect(text, RECT{10, 10, 240, 240}, 26, kPromptColour, 1);
+    m_Prompt.SetDirty(1);
+}
+
+void CHotelMenu::ClosePrompt(int nNextFocus) {
+    m_Prompt.Close(0);
+    m_Reply.Set(HOTEL_PROMPT_ID, nNextFocus);
+}
+
+// ---------------------------------------------------------------- save page
+
+void CHotelMenu::DeleteSavePage() {
+    CSaveMenu* page = m_pSaveMenu;
+    m_pSaveMenu = nullptr;
+    if (!page) return;
+    page->Release();
+    delete page;
+}
+
+void CHotelMenu::OpenSavePage() {
+    DeleteSavePage();
+    // Init reads the slots; that read is the one the page shows.
+    m_pSaveMenu = ZE_NEW CSaveMenu;
+    m_pSaveMenu->Init(SAVE_MODE_SAVE);
+    CBasicList* list = m_pSaveMenu->GetList();
+    if (!list->IsCreated()) {
+        DeleteSavePage();
+        return;
+    }
+    list->HighlightCursor();
+    list->Open();
+    m_Reply.Set(SAVE_LIST_ID, SAVE_LIST_ID);
+}
+
+bool CHotelMenu::SendSave() {
+    const int row = m_pSaveMenu->GetList()->GetCursor();
+    // The scene saves during the send; nothing answering means nothing was written.
+    SCENE_SetLastSaveResult(false);
+    SendMessageA(DD_GetMainWindow(), HOTEL_SAVE_MESSAGE + row, 0, 0);
+    if (SCENE_GetLastSaveResult()) return true;
+    m_nPromptState = HOTEL_SAVE_FAILED;
+    return false;
+}
+
+void CHotelMenu::CloseSavePage() {
+    m_pSaveMenu->GetList()->Close();
+    m_Reply.Set(SAVE_LIST_ID, HOTEL_LIST_ID);
+}
+
+// ---------------------------------------------------------------- keys
+
+void CHotelMenu::OnKey(HWND hWnd, int nKey) {
+    if (!m_Reply.IsActive() && m_nLastID == HOTEL_PROMPT_ID && m_nPromptState == HOTEL_SAVE_FAILED) {
+        MENU_PlayKeySound();
+        m_nPromptState = 0;
+        ClosePrompt(SAVE_LIST_ID);
+        return;
+    }
+    CMenuBase::OnKey(hWnd, nKey);
+}
+
+void CHotelMenu::OnUp(HWND) {
+    if (m_nLastID == HOTEL_LIST_ID)
+        m_FuncList.CursorUp();
+    else if (m_nLastID == SAVE_LIST_ID && m_pSaveMenu)
+        m_pSaveMenu->GetList()->CursorUp();
+}
+
+void CHotelMenu::OnDown(HWND) {
+    if (m_nLastID == HOTEL_LIST_ID)
+        m_FuncList.CursorDown();
+    else if (m_nLastID == SAVE_LIST_ID && m_pSaveMenu)
+        m_pSaveMenu->GetList()->CursorDown();
+}
+
+void CHotelMenu::OnOk(HWND) {
+    switch (m_nLastID) {
+        case HOTEL_LIST_ID:
+            switch (m_FuncList.GetTop() + m_FuncList.GetCursor()) {
+                case HOTEL_ROW_REST:
+                    m_nPromptState = HOTEL_ASK_REST;
+                    ShowPrompt(0);
+                    break;
+                case HOTEL_ROW_SAVE: OpenSavePage(); break;
+                case HOTEL_ROW_LEAVE:
+                    m_FuncList.Close();
+                    m_Reply.Set(HOTEL_LIST_ID, HOTEL_LIST_ID);
+                    break;
+                default: break;
+            }
+            break;
+        case SAVE_LIST_ID:
+            if (!m_pSaveMenu) break;
+            if (CSaveMenu::SlotExists(m_pSaveMenu->GetList()->GetCursor() + 1)) {
+                m_nPromptState = HOTEL_ASK_OVERWRITE;
+                ShowPrompt(1);
+            } else if (SendSave()) {
+                CloseSavePage();
+            } else {
+                ShowPrompt(2);
+            }
+            break;
+        case HOTEL_PROMPT_ID:
+            if (m_nPromptState == HOTEL_ASK_REST) {
+                m_nPromptState = HOTEL_REST_AGREED;
+                m_Prompt.Close(0);
+                // The menu finishes once the function list has closed.
+                m_FuncList.Close();
+                m_Reply.Set(HOTEL_LIST_ID, HOTEL_LIST_ID);
+            } else if (m_nPromptState == HOTEL_ASK_OVERWRITE) {
+                m_nPromptState = HOTEL_OVERWRITE_AGREED;
+                if (!m_pSaveMenu) {
+                    ClosePrompt(HOTEL_LIST_ID);
+                } else if (SendSave()) {
+                    m_Prompt.Close(0);
+                    CloseSavePage();
+                } else {
+                    // The open prompt turns into the notice.
+                    DrawPromptText(2);
+                }
+            }
+            break;
+        default: break;
+    }
+}
+
+void CHotelMenu::OnCancel(HWND) {
+    switch (m_nLastID) {
+        case HOTEL_PROMPT_ID:
+            if (m_nPromptState == HOTEL_ASK_REST) {
+                m_nPromptState = HOTEL_REST_DECLINED;
+                ClosePrompt(HOTEL_LIST_ID);
+            } else if (m_nPromptState == HOTEL_ASK_OVERWRITE) {
+                m_nPromptState = HOTEL_OVERWRITE_DECLINED;
+                ClosePrompt(SAVE_LIST_ID);
+            }
+            break;
+        case SAVE_LIST_ID:
+            if (m_pSaveMenu) CloseSavePage();
+            break;
+        default: break;
+    }
+}
+
+void CHotelMenu::OnDialogOpened(HWND, int nID) { m_Reply.Take(nID, &m_nLastID); }
+
+// The manager deletes this menu during the finishing send: nothing of it is touched after.
+void CHotelMenu::OnDialogClosed(HWND, int nID) {
+    m_Reply.Take(nID, &m_nLastID);
+    if (nID == SAVE_LIST_ID) {
+        DeleteSavePage();
+    } else if (nID == HOTEL_LIST_ID) {
+        HWND hWnd = DD_GetMainWindow();
+        const LPARAM result = m_nPromptState == HOTEL_REST_AGREED ? 1 : 0;
+        g_MenuStatus.SetState(MENU_STATE_NONE, hWnd);
+        SendMessageA(hWnd, WM_MENU_FINISHED, MENU_STATE_HOTEL, result);
+    }
+}
+
+int CHotelMenu::Draw() {
+    m_Dialog.Update(0);
+    m_FuncList.Update();
+    if (m_pSaveMenu) m_pSaveMenu->Draw();
+    m_Prompt.Update(0);
+    return 1;
+}
+
+void CHotelMenu::Release() {
+    m_Dialog.Destroy();
+    m_FuncList.Release();
+    m_Prompt.Destroy();
+    m_PromptClean.Destroy();
+    DeleteSavePage();
+}
