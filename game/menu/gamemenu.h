@@ -42,6 +42,7 @@ public:
 
     // 1 after the party survived the last battle, 0 after a defeat.
     int GetCombatResult() const { return m_nCombatResult; }
+    void SetCombatResult(int result) { m_nCombatResult = result; }
 
     void OpenStartMenu();
     // The stand-alone save menu (a story command): its list open, the cursor shown.

@@ -1,0 +1,366 @@
+// Play on the map, frame by frame: the arrows steer the leader and the followers trail it,
+// random battles by the numbers drawn, triggers and talking, and the camera.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "lib/script_writer.h"
+#include "platform/win.h"
+#include "play_fixture.h"
+#include "shell/random.h"
+
+namespace {
+
+namespace hl = plat::headless;
+using namespace playtest;
+
+class ScenePlay : public PlayTest {
+protected:
+    // The first seed whose draws of the C runtime's generator satisfy `want`.
+    template <class F>
+    static unsigned SeedWhere(F want) {
+        for (unsigned seed = 1; seed < 50000000; ++seed) {
+            plat::srand(seed);
+            if (want()) return seed;
+        }
+        ADD_FAILURE() << "no seed";
+        return 0;
+    }
+    // The draw that comes next, leaving the generator where it was not.
+    static int NextDraw() { return plat::rand(); }
+    static void HoldOnly(int* flag) {
+        KEYFLAG_ClearAll();
+        if (flag != nullptr) *flag = 1;
+    }
+
+    // The enemy ids of the battle last asked for, from the menu manager's report.
+    static std::vector<int> LastBattle() {
+        const std::string log = hl::DebugOutput();
+        const size_t at = log.rfind("battle not built: ");
+        if (at == std::string::npos) return {};
+        int e[6];
+        if (std::sscanf(log.c_str() + at, "battle not built: %d %d %d %d %d %d", &e[0], &e[1], &e[2], &e[3], &e[4],
+                        &e[5]) != 6)
+            return {};
+        std::vector<int> out;
+        for (int v : e)
+            if (v != 0) out.push_back(v);
+        return out;
+    }
+};
+
+TEST_F(ScenePlay, ArrowsStepTheLeaderEightPixelsAndTheLastOneTurnsIt) {
+    Play(BaseMap(), 1);
+    struct Case {
+        std::vector<int*> held;
+        int dx, dy, dir;
+    };
+    const Case cases[] = {
+        {{&g_KeyLeft}, -8, 0, 2}, {{&g_KeyRight}, 8, 0, 0}, {{&g_KeyUp}, 0, -8, 3},
+        {{&g_KeyDown}, 0, 8, 1},  {{&g_KeyLeft, &g_KeyDown}, -8, 8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        ASSERT_TRUE(Scene().PutRoleInScene(0, 128, 128, FALSE));
+        KEYFLAG_ClearAll();
+        for (int* f : c.held) *f = 1;
+        Scene().ControlLeader();
+        EXPECT_EQ(Pixel(0).x, 128 + c.dx);
+        EXPECT_EQ(Pixel(0).y, 128 + c.dy);
+        EXPECT_EQ(Scene().GetRole(0)->GetDirection(), c.dir);
+        EXPECT_EQ(Scene().GetRole(0)->GetAction(), ROLE_ACTION_WALK);
+    }
+    HoldOnly(nullptr);
+    Scene().ControlLeader();
+    EXPECT_EQ(Scene().GetRole(0)->GetAction(), ROLE_ACTION_STAND);
+}
+
+TEST_F(ScenePlay, FollowersGoWhereTheRoleAheadStoodFiveMovesEarlier) {
+    Play(BaseMap(), 3);
+    std::vector<POINT> leader;
+    HoldOnly(&g_KeyRight);
+    for (int frame = 1; frame <= 12; ++frame) {
+        Scene().ControlLeader();
+        leader.push_back(Pixel(0));
+        SCOPED_TRACE(frame);
+        if (frame >= 6) {
+            EXPECT_EQ(Pixel(1).x, leader[frame - 6].x);
+            EXPECT_EQ(Pixel(1).y, leader[frame - 6].y);
+            EXPECT_EQ(Scene().GetRole(1)->GetDirection(), ROLE_DIR_RIGHT) << "it faces the one ahead";
+        } else {
+            EXPECT_EQ(Pixel(1).x, 64) << "not yet";
+        }
+        if (frame >= 11) EXPECT_EQ(Pixel(2).x, leader[frame - 11].x);
+    }
+}
+
+TEST_F(ScenePlay, EveryFrameWithAnArrowHeldDrawsForABattleStepTakenOrNot) {
+    kt::MapDesc m = BaseMap();
+    m.encounters = {301};
+    m.Cell(6, 5).level = 10;  // a wall to the right of the leader
+    Play(m, 1);
+    struct Case {
+        const char* what;
+        int* held;
+        bool draws;
+    };
+    for (const Case& c : {Case{"a refused step", &g_KeyRight, true}, Case{"a step", &g_KeyDown, true},
+                          Case{"no arrow", nullptr, false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Scene().PutRoleInScene(0, 92, 80, FALSE));  // a step right enters the wall
+        // A seed whose first number starts no battle.
+        const unsigned seed = SeedWhere([] { return plat::rand() % 10001 >= 50; });
+        plat::srand(seed);
+        const int first = NextDraw(), second = NextDraw();
+        plat::srand(seed);
+        HoldOnly(c.held);
+        Scene().ControlLeader();
+        EXPECT_EQ(NextDraw(), c.draws ? second : first);
+        EXPECT_EQ(State(), CSceneState::MAP);
+    }
+    EXPECT_EQ(Pixel(0).x, 92) << "the wall held";
+
+    // A map without encounters never draws.
+    m.encounters.clear();
+    ASSERT_TRUE(kt::WriteMapFile("Map/Play.map", m));
+    ASSERT_TRUE(Scene().LoadScene("Map\\Play.map", 0));
+    plat::srand(5);
+    const int first = NextDraw();
+    plat::srand(5);
+    HoldOnly(&g_KeyDown);
+    for (int i = 0; i < 50; ++i) Scene().ControlLeader();
+    EXPECT_EQ(NextDraw(), first);
+}
+
+TEST_F(ScenePlay, RandomBattlesTakeTheirSizeAndEnemiesFromTheDrawsAndComeBackAtOnce) {
+    kt::MapDesc m = BaseMap();
+    m.encounters = {301, 302};
+    Play(m, 5);
+    // The list ends at its first gap: the file cannot say so, the scene's copy can.
+    Scene().GetMap().nEncounter[3] = 303;
+    struct Case {
+        int r;         // the battle number drawn (0..10,000)
+        int members;   // the party's size
+        int extra;     // the second draw (0..2)
+        int enemies;   // expected battle size; 0 no battle
+    };
+    const Case cases[] = {
+        {49, 5, 0, 4}, {49, 5, 1, 5}, {49, 5, 2, 5}, {50, 5, 2, 0}, {0, 1, 0, 1}, {10, 1, 1, 1}, {3, 1, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.r) + " " + std::to_string(c.members) + " " + std::to_string(c.extra));
+        while (Scene().GetParty().GetMemberCount() > c.members)
+            ASSERT_TRUE(Scene().RemovePartyMember(Scene().GetRole(Scene().GetParty().GetMemberCount() - 1)->GetId()));
+        ASSERT_TRUE(Scene().PutRoleInScene(0, 128, 128, FALSE));
+        const unsigned seed = SeedWhere([&] { return plat::rand() % 10001 == c.r && plat::rand() % 3 == c.extra; });
+        hl::ClearDebugOutput();
+        while (Scene().GetSwitch().IsRunning()) Scene().GetSwitch().DrawFrame();
+        plat::srand(seed);
+        HoldOnly(&g_KeyDown);
+        Scene().ControlLeader();
+        const std::vector<int> enemies = LastBattle();
+        ASSERT_EQ(static_cast<int>(enemies.size()), c.enemies);
+        for (int id : enemies) EXPECT_TRUE(id == 301 || id == 302) << id << ": only the list's leading ids";
+        EXPECT_EQ(Scene().GetSwitch().IsRunning(), c.enemies > 0) << "the battle's transition";
+        // The battle cannot start yet: the map is back in the same frame.
+        EXPECT_EQ(State(), CSceneState::MAP);
+        EXPECT_EQ(Pixel(0).y, 136) << "the step comes before the number";
+    }
+    // Every enemy of the list's head turns up over many battles; none past its first gap.
+    bool seen[2] = {};
+    for (unsigned s = 1; s < 400; ++s) {
+        plat::srand(s);
+        hl::ClearDebugOutput();
+        Scene().EnterRandomCombat(3);
+        for (int id : LastBattle()) {
+            ASSERT_TRUE(id == 301 || id == 302) << id;
+            seen[id - 301] = true;
+        }
+    }
+    EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+TEST_F(ScenePlay, AnEmptyPartyOrALeaderOffTheGridNeitherMovesNorScrolls) {
+    kt::MapDesc m = BaseMap();
+    m.background = "Wide";
+    m.encounters = {301};
+    Play(m, 0);
+    plat::srand(9);
+    const int first = NextDraw();
+    plat::srand(9);
+    HoldOnly(&g_KeyRight);
+    Scene().Update();
+    EXPECT_EQ(NextDraw(), first) << "no leader, no battle number";
+
+    ASSERT_TRUE(Scene().AddRole(1, TRUE));
+    ASSERT_TRUE(Scene().PutRoleInScene(0, 900, 700, FALSE));
+    Scene().UpdateScroll();
+    const POINT scroll = Scene().GetScrollOrigin();
+    EXPECT_GT(scroll.x, 0);
+    // Off the grid (the story's RoleRemove): the leader stays, the camera too.
+    ASSERT_TRUE(Scene().TakeRoleOffGrid(0, FALSE));
+    Scene().Update();
+    EXPECT_EQ(Scene().GetRoleCell(0).x, -1);
+    EXPECT_EQ(Scene().GetScrollOrigin().x, scroll.x);
+    // A focus slot that has emptied.
+    const int slot = PutRole(201, 3, 3);
+    ASSERT_TRUE(Scene().SetFocusRole(201));
+    ASSERT_TRUE(Scene().SetRole(slot, nullptr));
+    Scene().Update();
+    EXPECT_EQ(Scene().GetScrollOrigin().x, scroll.x);
+    EXPECT_EQ(Scene().GetScrollOrigin().y, scroll.y);
+}
+
+TEST_F(ScenePlay, TheCameraKeepsTheFocusRoleInItsRectangleAndTheViewOnTheMap) {
+    kt::MapDesc m = BaseMap();
+    m.background = "Wide";
+    Play(m, 1);
+    ASSERT_TRUE(Scene().PutRoleInScene(0, 16, 14 * 16, FALSE));
+    HoldOnly(&g_KeyRight);
+    int most = 0;
+    for (int frame = 0; frame < 130; ++frame) {
+        Scene().Update();
+        const POINT o = Scene().GetScrollOrigin();
+        most = std::max<int>(most, o.x);
+        const int sx = Pixel(0).x - o.x;
+        if (o.x > 0 && o.x < 360) EXPECT_EQ(sx, 420) << frame;
+    }
+    EXPECT_EQ(most, 360) << "a 1,000-pixel map scrolls to 1000 - 640 and no further";
+    EXPECT_GT(Pixel(0).x, 900);
+    HoldOnly(&g_KeyLeft);
+    for (int frame = 0; frame < 130; ++frame) Scene().Update();
+    EXPECT_EQ(Scene().GetScrollOrigin().x, 0);
+
+    // A background smaller than the screen never scrolls, even where the leader stands past
+    // the focus rectangle.
+    m.background = "Narrow";
+    ASSERT_TRUE(kt::WriteMapFile("Map/Play.map", m));
+    ASSERT_TRUE(Scene().LoadScene("Map\\Play.map", 0));
+    ASSERT_TRUE(Scene().PutRoleInScene(0, 470, 380, FALSE));
+    Scene().UpdateScroll();
+    EXPECT_EQ(Scene().GetScrollOrigin().x, 0);
+    EXPECT_EQ(Scene().GetScrollOrigin().y, 0);
+}
+
+TEST_F(ScenePlay, ASteppingTriggerRunsOnEveryFrameTheLeaderStandsOnIt) {
+    kt::MapDesc m = BaseMap();
+    m.triggers.push_back({1, 0, "SetFlag(Stepped,1)", {{5, 5}}});
+    m.triggers.push_back({1, 0, "", {{6, 5}}});
+    Play(m, 2);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCRIPT_SetFlag("Stepped", 0);
+        Scene().Update();
+        EXPECT_EQ(Flag("Stepped"), 1) << frame;
+    }
+    EXPECT_EQ(Scene().GetRole(0)->GetAction(), ROLE_ACTION_STAND);
+    // A trigger with no text runs nothing.
+    Scene().GetScript().Run();
+    ASSERT_TRUE(Scene().PutRoleInScene(0, 96, 80, FALSE));
+    EXPECT_FALSE(Scene().CheckScriptTrigger());
+    EXPECT_FALSE(Scene().GetScript().IsRunning());
+}
+
+TEST_F(ScenePlay, SpaceTalksToTheFirstRoleAheadAndAnEmptyTalkBlocks) {
+    kt::MapDesc m = BaseMap();
+    m.triggers.push_back({1, 1, "SetFlag(Board,1)", {{5, 8}}});
+    Play(m, 1);
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_RIGHT);
+    const int far = PutRole(201, 7, 5);  // two cells ahead
+    g_KeySpace = 1;
+    ASSERT_TRUE(Scene().CheckScriptTrigger());
+    EXPECT_EQ(Flag("Talked"), 201);
+    EXPECT_EQ(g_KeySpace, 0);
+    EXPECT_EQ(Scene().GetRole(far)->GetDirection(), ROLE_DIR_LEFT) << "it turns to the leader";
+    Scene().GetScript().Run();
+
+    // One cell ahead and one across comes first; an empty talk there ends the search.
+    const int near = PutRole(202, 6, 4);
+    SCRIPT_SetFlag("Talked", 0);
+    g_KeySpace = 1;
+    EXPECT_FALSE(Scene().CheckScriptTrigger());
+    EXPECT_EQ(Flag("Talked"), 0);
+    ASSERT_TRUE(Scene().TakeRoleOffGrid(near, FALSE));
+
+    // Facing down: the talking trigger three cells below.
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_DOWN);
+    g_KeySpace = 1;
+    ASSERT_TRUE(Scene().CheckScriptTrigger());
+    EXPECT_EQ(Flag("Board"), 1);
+    Scene().GetScript().Run();
+    // Without Space nothing is looked for.
+    SCRIPT_SetFlag("Board", 0);
+    g_KeySpace = 0;
+    EXPECT_FALSE(Scene().CheckScriptTrigger());
+
+    // An occupant that names an empty slot is no role: the search goes on past it.
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_RIGHT);
+    Cell(6, 5).nOccupant = 50;
+    g_KeySpace = 1;
+    EXPECT_TRUE(Scene().CheckScriptTrigger());
+    EXPECT_EQ(Flag("Talked"), 201);
+}
+
+TEST_F(ScenePlay, TalkCommandsRunScriptsAndWanderersWaitForTheDialogueToEnd) {
+    kt::MapDesc m = BaseMap();
+    m.roles.push_back({203, 6, 5, 1});
+    m.roles.push_back({204, 5, 6, 1});
+    m.roles.push_back({205, 5, 4, 1});
+    Play(m, 1);
+    kt::ScriptDesc talk;
+    talk.lines = {"SetFlag(FromFile,1)"};
+    ASSERT_TRUE(kt::WriteScript("Script/Talk.scr", talk));
+    plat::FlushPathCache();
+    auto* w = dynamic_cast<CWanderHuman*>(Scene().GetRole(10));
+    ASSERT_NE(w, nullptr);
+
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_RIGHT);
+    g_KeySpace = 1;
+    ASSERT_TRUE(Scene().CheckScriptTrigger());
+    EXPECT_EQ(w->GetWanderState(), WANDER_STOPPED);
+    EXPECT_TRUE(w->IsTalking());
+    Scene().GetScript().Run();
+    EXPECT_EQ(Flag("FromFile"), 1);
+    // The dialogue's end sets it strolling again after a pause.
+    SendMessage(DD_GetMainWindow(), WM_DIALOG_CLOSED, 0, 0);
+    EXPECT_EQ(w->GetWanderState(), WANDER_PAUSING);
+    EXPECT_FALSE(w->IsTalking());
+
+    // "RunScriptFile" alone names no file: nothing runs.
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_DOWN);
+    g_KeySpace = 1;
+    EXPECT_TRUE(Scene().CheckScriptTrigger());
+    EXPECT_FALSE(Scene().GetScript().IsRunning());
+
+    // A talk command that changes the map deletes the role talked to: it was turned first.
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_UP);
+    g_KeySpace = 1;
+    EXPECT_TRUE(Scene().CheckScriptTrigger());
+    Scene().GetScript().Run();
+    EXPECT_NE(Scene().GetRole(12), nullptr);
+    EXPECT_EQ(Scene().GetRole(0)->GetAction(), ROLE_ACTION_STAND);
+
+    // A plain role in a script slot turns to the leader.
+    const int plain = PutRole(201, 3, 5);
+    Scene().GetRole(plain)->SetDirection(ROLE_DIR_LEFT);
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_LEFT);
+    g_KeySpace = 1;
+    EXPECT_TRUE(Scene().CheckScriptTrigger());
+    EXPECT_EQ(Scene().GetRole(plain)->GetDirection(), ROLE_DIR_RIGHT);
+    EXPECT_EQ(Flag("Talked"), 201);
+}
+
+TEST_F(ScenePlay, TheLookAheadStopsAtTheMapsEdge) {
+    Play(BaseMap(), 1);
+    // Past the right edge the grid goes on in memory: a role standing there is not seen.
+    const int slot = AddScriptRole(201);
+    Cell(20, 5).nOccupant = slot;
+    ASSERT_TRUE(Scene().PutRoleInScene(0, 19 * 16, 80, FALSE));
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_RIGHT);
+    g_KeySpace = 1;
+    EXPECT_FALSE(Scene().CheckScriptTrigger());
+    EXPECT_EQ(Flag("Talked"), SCRIPT_FLAG_ABSENT);
+    Cell(20, 5).nOccupant = -1;
+}
+
+}  // namespace
