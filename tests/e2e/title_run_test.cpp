@@ -28,6 +28,7 @@
 #include "shell/gamestate.h"
 #include "shell/title.h"
 #include "support/game_run.h"
+#include "support/pack_picture.h"
 #include "support/scratch_dir.h"
 #include "support/timeline.h"
 #include "media/dmapi.h"
@@ -42,42 +43,11 @@ using testsupport::Timeline;
 
 namespace {
 
-uint16_t To565(uint8_t r, uint8_t g, uint8_t b) { return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); }
-
-struct Picture565 {
-    int width = 0, height = 0;
-    std::vector<uint16_t> pixels;
-};
-
-// A picture of a ".GD" pack in the display's 565 pixels.
-Picture565 LoadPackPicture(const char* pack, const char* name) {
-    CBmpPak pak;
-    pak.SetPak(pack);
-    Picture565 out;
-    const BYTE* rows = pak.LoadBmp(name);
-    if (rows == nullptr) return out;
-    out.width = pak.GetWidth();
-    out.height = pak.GetHeight();
-    out.pixels.resize(size_t(out.width) * out.height);
-    const int pitch = CBmpPak::RowBytes(out.width);
-    for (int y = 0; y < out.height; ++y) {
-        const BYTE* row = rows + size_t(out.height - 1 - y) * pitch;
-        for (int x = 0; x < out.width; ++x)
-            out.pixels[size_t(y) * out.width + x] = To565(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
-    }
-    return out;
-}
-
-template <class F>
-void ForFrontPixels(F&& f) {
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    if (!DD_LockFrontScreen(&desc)) return;
-    for (int y = 4; y < 480; y += 16)
-        for (int x = 4; x < 640; x += 16)
-            f(x, y, reinterpret_cast<const uint16_t*>(static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch)[x]);
-    DD_UnlockFrontScreen();
-}
+using testsupport::CountFront;
+using testsupport::ForFrontPixels;
+using testsupport::LoadPackPicture;
+using testsupport::Picture565;
+using testsupport::To565;
 
 std::vector<uint16_t> Samples() {
     std::vector<uint16_t> out;
@@ -179,19 +149,6 @@ void WriteSlot4(const char* mapFile, const std::vector<int32_t>& members, int32_
     }
     fs::create_directories("Save");
     testsupport::WriteBytes("Save/SaveFile4", b);
-}
-
-// Pixels of the colour inside a rectangle of the front buffer.
-int CountFront(int x0, int y0, int x1, int y1, uint16_t colour) {
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    if (!DD_LockFrontScreen(&desc)) return 0;
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(480, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(640, x1); ++x)
-            n += reinterpret_cast<const uint16_t*>(static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch)[x] == colour;
-    DD_UnlockFrontScreen();
-    return n;
 }
 
 }  // namespace

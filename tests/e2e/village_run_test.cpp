@@ -1,0 +1,330 @@
+// The whole game walking the demo village: New Game, then a driver that holds the arrow keys
+// frame by frame along paths found on the village's own grid: it talks to the elder, reads
+// the notice board, quick-saves, walks on, quick-loads, leaves through the east gate onto the
+// field and walks there until an encounter. After each leg the screen is compared with the
+// map's background at the scroll origin, away from the characters and objects.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "demo/demo_fixture.h"
+#include "draw/ddapi.h"
+#include "media/dmapi.h"
+#include "platform/ddraw_test.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "shell/flipenable.h"
+#include "shell/gamemain.h"
+#include "shell/gamestate.h"
+#include "shell/keyflags.h"
+#include "support/game_run.h"
+#include "support/pack_picture.h"
+#include "support/timeline.h"
+#include "world/human.h"
+#include "world/scene.h"
+#include "world/scriptengine.h"
+
+namespace fs = std::filesystem;
+namespace hl = plat::headless;
+using testsupport::Timeline;
+
+namespace {
+
+int Flag(const char* name) {
+    for (const SCRIPT_FLAG& f : g_ScriptFlags)
+        if (name == std::string(f.szName)) return f.nValue;
+    return SCRIPT_FLAG_ABSENT;
+}
+
+// The arrow the driver holds, pressed again when a map change has cleared its flag.
+class Keys {
+public:
+    void Hold(int vk) {
+        if (vk != m_held) {
+            if (m_held != 0) hl::InjectKeyUp(m_held);
+            if (vk != 0) hl::InjectKeyDown(vk);
+            m_held = vk;
+        } else if (vk != 0 && !FlagOf(vk)) {
+            hl::InjectKeyDown(vk);
+        }
+    }
+    int Held() const { return m_held; }
+
+private:
+    static int FlagOf(int vk) {
+        switch (vk) {
+            case VK_LEFT: return g_KeyLeft;
+            case VK_RIGHT: return g_KeyRight;
+            case VK_UP: return g_KeyUp;
+            default: return g_KeyDown;
+        }
+    }
+    int m_held = 0;
+};
+
+// The next cell from the leader's towards `to` on the scene's grid: no objects, no roles but
+// the party's followers when nothing else is left, steps under 10 levels, never into the
+// first column or row. (-1, -1) when there is no way.
+POINT NextCell(POINT from, POINT to, bool throughFollowers) {
+    CScene& s = *g_pScene;
+    const int w = s.GetCellWidth(), h = s.GetCellHeight();
+    std::vector<int> prev(size_t(w) * h, -2);
+    std::deque<POINT> open{from};
+    prev[size_t(from.y) * w + from.x] = -1;
+    const POINT steps[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    while (!open.empty()) {
+        const POINT c = open.front();
+        open.pop_front();
+        if (c.x == to.x && c.y == to.y) {
+            POINT at = c;
+            while (prev[size_t(at.y) * w + at.x] != -1) {
+                const int p = prev[size_t(at.y) * w + at.x];
+                const POINT back{p % w, p / w};
+                if (back.x == from.x && back.y == from.y) return at;
+                at = back;
+            }
+            return at;
+        }
+        for (const POINT& d : steps) {
+            const POINT n{c.x + d.x, c.y + d.y};
+            if (n.x < 1 || n.y < 1 || n.x >= w || n.y >= h || prev[size_t(n.y) * w + n.x] != -2) continue;
+            const MAP_Cell* cell = s.GetCell(n.x, n.y);
+            const int o = cell->nOccupant;
+            if (cell->nObject != -1 || std::abs(cell->nLevel - s.GetCell(c.x, c.y)->nLevel) >= 10) continue;
+            if (o != -1 && !(throughFollowers && o >= 1 && o < 5)) continue;
+            prev[size_t(n.y) * w + n.x] = c.y * w + c.x;
+            open.push_back(n);
+        }
+    }
+    return POINT{-1, -1};
+}
+
+// The arrow that takes the leader from its pixel point towards the cell's corner; 0 there.
+int ArrowTowards(POINT p, POINT cell) {
+    if (p.x < cell.x * 16) return VK_RIGHT;
+    if (p.x > cell.x * 16) return VK_LEFT;
+    if (p.y < cell.y * 16) return VK_DOWN;
+    if (p.y > cell.y * 16) return VK_UP;
+    return 0;
+}
+
+class VillageRun : public testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = fs::current_path();
+        static const fs::path data = demotest::BuildShared("e2e-data");
+        hl::Reset();
+        hl::SetDebugEcho(false);
+        plat::ddtest::Reset();
+        m_copy = fs::temp_directory_path() / ("kel-e2e-village-" + std::to_string(getpid()));
+        fs::remove_all(m_copy);
+        fs::copy(data, m_copy, fs::copy_options::recursive);
+        fs::remove_all(m_copy / "Save");
+        fs::current_path(m_copy);
+        plat::FlushPathCache();
+        if (g_GameState == nullptr) g_GameState = new CGameState;
+    }
+    void TearDown() override {
+        testsupport::EndGameRun();
+        fs::current_path(m_previous);
+        plat::FlushPathCache();
+        plat::ddtest::Reset();
+        hl::Reset();
+        std::error_code ec;
+        fs::remove_all(m_copy, ec);
+    }
+    fs::path m_previous, m_copy;
+};
+
+struct Leg {
+    POINT cell;  // walk there; (-1, -1) for an action only
+    int face;    // then turn with this arrow (the step is refused), 0 none
+    int key;     // then press this key, 0 none
+};
+
+}  // namespace
+
+TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
+    const testsupport::Picture565 village = testsupport::LoadPackPicture("Map\\MapPic.GD", "Village.bmp");
+    const testsupport::Picture565 field = testsupport::LoadPackPicture("Map\\MapPic.GD", "Field.bmp");
+    ASSERT_GT(village.width, 0);
+    ASSERT_GT(field.width, 0);
+    const uint16_t heroCloth = testsupport::To565(50, 90, 170);
+
+    // The elder stands on (31, 16), the board is the cell (18, 20); the gate is column 59.
+    const std::vector<Leg> legs = {
+        {{31, 17}, VK_UP, VK_SPACE},     // 0 talk to the elder
+        {{18, 21}, VK_UP, VK_SPACE},     // 1 read the board
+        {{-1, -1}, 0, VK_F4},            // 2 quick save
+        {{26, 25}, 0, 0},                // 3 walk on
+        {{-1, -1}, 0, VK_F5},            // 4 quick load
+        {{58, 22}, VK_RIGHT, 0},         // 5 through the east gate
+    };
+    Keys keys;
+    size_t leg = 0;
+    int stage = 0;  // within a leg: 0 walking, 1 turning, 2 pressed, 3 waiting
+    bool ready = false, onField = false, encounter = false, done = false;
+    uint64_t waitUntil = 0;
+    std::array<POINT, 2> saved{}, loaded{};
+    int mismatches = 0, samples = 0, checks = 0, leaderShown = 0, menuSeen = 0;
+    bool elderTurned = false, dialogLogged = false, musicOnEncounter = false, fieldMusic = false;
+    std::string log;
+
+    auto checkScreen = [&] {
+        CScene& s = *g_pScene;
+        if (s.GetSwitch().IsRunning() || !g_bFlipEnable) return;
+        const testsupport::Picture565& bg = onField ? field : village;
+        const POINT o = s.GetScrollOrigin();
+        auto nearThing = [&](int x, int y) {
+            for (int slot = 0; slot < SCENE_ROLES; ++slot) {
+                const POINT c = s.GetRoleCell(slot);
+                if (c.x < 0 || s.GetRole(slot) == nullptr) continue;
+                const POINT p = s.GetRole(slot)->GetPixelPos();
+                const int px = p.x - o.x, py = p.y - o.y;
+                if (x >= px - 16 && x < px + 32 && y >= py - 44 && y < py + 20) return true;
+            }
+            for (int cy = 0; cy < s.GetCellHeight(); ++cy)
+                for (int cx = 0; cx < s.GetCellWidth(); ++cx) {
+                    if (s.GetCell(cx, cy)->nObject < 0) continue;
+                    const int px = cx * 16 - o.x, py = cy * 16 - o.y;
+                    if (x >= px - 20 && x < px + 36 && y >= py - 56 && y < py + 16) return true;
+                }
+            return false;
+        };
+        testsupport::ForFrontPixels([&](int x, int y, uint16_t v) {
+            if (nearThing(x, y)) return;
+            ++samples;
+            if (x + o.x >= bg.width || y + o.y >= bg.height || bg.At(x + o.x, y + o.y) != v) ++mismatches;
+        });
+        const RECT r = s.GetRole(0)->GetLastDrawRect();
+        if (testsupport::CountFront(r.left, r.top, r.right, r.bottom, heroCloth) > 20) ++leaderShown;
+        ++checks;
+    };
+
+    Timeline t;
+    t.At(1500, [] { hl::PressKey(VK_ESCAPE); });
+    t.At(3000, [] { hl::PressKey(VK_RETURN); });  // New Game
+    t.Every(10, [&] {
+        if (done || g_pScene == nullptr || g_GameState->GetState() != CGameState::SCENE || !g_bFlipEnable) return;
+        CScene& s = *g_pScene;
+        const uint64_t now = hl::Now();
+        if (s.GetState().GetState() != CSceneState::MAP) ++menuSeen;
+        if (!ready) {
+            if (s.GetScript().IsRunning() || s.GetSwitch().IsRunning()) return;
+            ready = true;
+            s.StopAllWanderers();
+            checkScreen();
+            return;
+        }
+        if (now < waitUntil || s.GetScript().IsRunning() || s.GetSwitch().IsRunning()) return;
+        CHuman* leader = s.GetRole(0);
+        const POINT at = s.GetRoleCell(0);
+        if (onField) {
+            // Back and forth along the road until the encounter.
+            log = hl::DebugOutput();
+            if (log.find("battle not built") != std::string::npos) {
+                encounter = true;
+                musicOnEncounter = s.GetMusicPlayer()->GetGraph() != nullptr;
+                keys.Hold(0);
+                checkScreen();
+                done = true;
+                PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+                return;
+            }
+            if (keys.Held() == 0 || (keys.Held() == VK_RIGHT && at.x >= 100)) keys.Hold(at.x >= 100 ? VK_LEFT : VK_RIGHT);
+            if (keys.Held() == VK_LEFT && at.x <= 6) keys.Hold(VK_RIGHT);
+            keys.Hold(keys.Held());
+            if (now % 500 < 10) checkScreen();
+            return;
+        }
+        if (std::string(s.GetMap().szMapFile) == "Map\\Field.map") {
+            onField = true;
+            leg = legs.size();  // the gate's leg ends with the map change
+            fieldMusic = std::string(s.GetMusicName()) == "Music\\Field.mp3" && s.GetMusicPlayer()->GetGraph() != nullptr;
+            EXPECT_EQ(at.x, 4);
+            EXPECT_EQ(at.y, 44);
+            hl::ClearDebugOutput();
+            keys.Hold(0);
+            return;
+        }
+        if (leg >= legs.size()) return;
+        const Leg& l = legs[leg];
+        switch (stage) {
+            case 0: {
+                if (l.cell.x < 0) {
+                    stage = 1;
+                    return;
+                }
+                const POINT p = leader->GetPixelPos();
+                if (p.x == l.cell.x * 16 && p.y == l.cell.y * 16) {
+                    keys.Hold(0);
+                    checkScreen();
+                    stage = 1;
+                    return;
+                }
+                POINT next = NextCell(at, l.cell, false);
+                if (next.x < 0) next = NextCell(at, l.cell, true);
+                if (next.x < 0) return;
+                // A step into a cell takes two frames: finish the one under way before turning.
+                const bool between = p.x % 16 != 0 || p.y % 16 != 0;
+                keys.Hold(between ? (keys.Held() != 0 ? keys.Held() : ArrowTowards(p, at)) : ArrowTowards(p, next));
+                return;
+            }
+            case 1:
+                if (l.face != 0 && leader->GetDirection() != (l.face == VK_UP ? 3 : l.face == VK_RIGHT ? 0 : 1)) {
+                    keys.Hold(l.face);
+                    return;
+                }
+                if (l.face != VK_RIGHT) keys.Hold(0);
+                if (l.key == VK_F4) saved = {s.GetRoleCell(0), s.GetRoleCell(1)};
+                if (l.key != 0) hl::PressKey(l.key);
+                stage = 2;
+                waitUntil = now + 300;
+                return;
+            default:
+                if (l.key == VK_F5) {
+                    loaded = {s.GetRoleCell(0), s.GetRoleCell(1)};
+                    s.StopAllWanderers();  // the load brought the villagers back strolling
+                }
+                if (leg == 0) {
+                    dialogLogged = hl::DebugOutput().find("DIALOG(") != std::string::npos;
+                    auto* elder = dynamic_cast<CWanderHuman*>(s.GetRole(s.FindRoleIndex(201)));
+                    elderTurned = elder != nullptr && elder->GetDirection() == ROLE_DIR_DOWN;
+                }
+                checkScreen();
+                ++leg;
+                stage = 0;
+                return;
+        }
+    });
+    t.At(240000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    t.Stop();
+
+    ASSERT_TRUE(ready) << "the opening never ended on the map";
+    EXPECT_EQ(leg, legs.size()) << "stopped at leg " << leg << " stage " << stage;
+    EXPECT_EQ(Flag("ElderMet"), 1);
+    EXPECT_TRUE(elderTurned) << "the elder faces the leader";
+    EXPECT_TRUE(dialogLogged) << "the elder's script reached its dialogue";
+    EXPECT_EQ(Flag("BoardRead"), 1);
+    EXPECT_TRUE(fs::exists("Save/SaveFile0"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(loaded[i].x, saved[i].x) << i;
+        EXPECT_EQ(loaded[i].y, saved[i].y) << i;
+    }
+    EXPECT_TRUE(onField);
+    EXPECT_TRUE(fieldMusic) << "the field's music plays";
+    EXPECT_TRUE(encounter) << "no encounter on the field";
+    EXPECT_TRUE(musicOnEncounter) << "the map's music is back after the battle that could not start";
+    EXPECT_EQ(menuSeen, 0) << "the encounter came back to the map in the same frame";
+    EXPECT_GT(checks, 8);
+    EXPECT_GT(samples, checks * 500) << "the characters and objects hid the map";
+    EXPECT_EQ(mismatches, 0) << "the screen differs from the background at the scroll origin";
+    EXPECT_EQ(leaderShown, checks) << "the leader's rectangle shows the leader";
+    for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
