@@ -14,6 +14,15 @@ if(KEL_SANITIZE)
   target_link_options(kel_flags INTERFACE ${_san})
 endif()
 
+if(KEL_TSAN)
+  if(KEL_SANITIZE)
+    message(FATAL_ERROR "KEL_TSAN and KEL_SANITIZE cannot be combined: use separate build folders")
+  endif()
+  set(_tsan -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(kel_flags INTERFACE ${_tsan})
+  target_link_options(kel_flags INTERFACE ${_tsan})
+endif()
+
 # kel_library(name dir...): one static library from every source below the given folders.
 function(kel_library name)
   set(_srcs)

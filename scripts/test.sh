@@ -16,3 +16,13 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 300
+
+# The code that runs threads of its own (message queue and timers, mixer, streamed sounds,
+# media graph and movie stream, the 3D device's GL thread) again under ThreadSanitizer: only
+# those tests, in a build of their own.
+tsan="$root/build/tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEL_TSAN=ON -DKEL_BENCH=OFF >/dev/null
+cmake --build "$tsan" --target test_platform_core test_platform_dsound test_platform_dshow test_platform_d3d test_zelib_media
+cd "$tsan"
+TSAN_OPTIONS="suppressions=$root/scripts/tsan-suppressions.txt second_deadlock_stack=1" \
+  ctest --output-on-failure -j "$(nproc)" --timeout 300

@@ -132,6 +132,9 @@ public:
     int GetSlot() const { return m_nSlot; }
     BOOL IsRegistered() const { return m_bRegistered; }
     HRESULT GetResult() const { return m_hr; }
+    // The second of a stream's entry that the refill thread copies next. It moves on only
+    // after a refill has written its half, so once it has moved the half may be read.
+    DWORD GetNextBlock();
 
 private:
     static DWORD RefillThread(LPVOID param);

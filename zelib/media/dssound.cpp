@@ -318,6 +318,11 @@ void CDSSound::SetLoop(BOOL bLoop) {
     m_bLoop = bLoop;
 }
 
+DWORD CDSSound::GetNextBlock() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_dwBlock;
+}
+
 BOOL CDSSound::GetLoop() {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_bLoop;

@@ -1,6 +1,9 @@
 // Sound start-up and the sound-effect player on the headless host.
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "lib/soundpack_writer.h"
 #include "sound_fixture.h"
@@ -107,6 +110,24 @@ TEST_F(StartUp, VolumesAreClampedAndTheSwitchNeedsAStartedLayer) {
 
 class Player : public SoundTest {
 protected:
+    // Moves the clock in half seconds, each once the refill threads of the streams (with the
+    // times they started) have copied what the notifications passed asked for. In one jump
+    // the fake clock could play into a half that its refill thread is still writing, which
+    // a real second never lets happen. The test entries are 8,000 bytes a second, so a
+    // half's notification comes 1.25 ms into it.
+    void AdvanceWithRefills(uint64_t ms, std::vector<std::pair<CDSSound*, uint64_t>> streams) {
+        for (uint64_t done = 0; done < ms;) {
+            const uint64_t step = std::min<uint64_t>(500, ms - done);
+            Advance(step);
+            done += step;
+            for (auto& [stream, startedAt] : streams) {
+                const uint64_t played = plat::headless::Now() - startedAt;
+                const DWORD next = 1 + DWORD(played >= 2 ? (played - 2) / 1000 + 1 : 0);
+                ASSERT_TRUE(Eventually([&] { return stream->GetNextBlock() == next; })) << played;
+            }
+        }
+    }
+
     void SetUp() override {
         SoundTest::SetUp();
         kt::SoundPackDesc pack;
@@ -164,15 +185,20 @@ TEST_F(Player, TheRefillThreadCopiesTheNextSecondIntoTheHalfJustLeft) {
     LPDIRECTSOUNDBUFFER b = player.GetBuffer();
     ASSERT_TRUE(b);
     EXPECT_EQ(ByteAt(b, 0), 0x40);
+    // The bytes are read once the refill thread has moved on (it writes them meanwhile).
     Advance(10);  // past byte 10: the second half takes second 1
-    EXPECT_TRUE(Eventually([&] { return ByteAt(b, 8000) == 0x41 && ByteAt(b, 15999) == 0x41; }));
+    ASSERT_TRUE(Eventually([&] { return player.GetNextBlock() == 2; }));
+    EXPECT_EQ(ByteAt(b, 8000), 0x41);
+    EXPECT_EQ(ByteAt(b, 15999), 0x41);
     Advance(1000);  // into the second half: the first takes second 2
-    EXPECT_TRUE(Eventually([&] { return ByteAt(b, 0) == 0x42; }));
+    ASSERT_TRUE(Eventually([&] { return player.GetNextBlock() == 3; }));
+    EXPECT_EQ(ByteAt(b, 0), 0x42);
 
     // Reopening the shared pack does not move the stream, which reads its own handle.
     ASSERT_TRUE(player.ReopenPack("Other.gd"));
     Advance(1000);
-    EXPECT_TRUE(Eventually([&] { return ByteAt(b, 8000) == 0x43; }));
+    ASSERT_TRUE(Eventually([&] { return player.GetNextBlock() == 4; }));
+    EXPECT_EQ(ByteAt(b, 8000), 0x43);
     player.Stop();
     player.Play("long.wav", TRUE);
     ASSERT_TRUE(player.GetBuffer());
@@ -184,7 +210,7 @@ TEST_F(Player, AStreamStopsAndReplaysCleanly) {
     for (int round = 0; round < 3; ++round) {
         player.PlayID(2, FALSE);
         ASSERT_TRUE(player.IsStreaming());
-        Advance(1500);
+        AdvanceWithRefills(1500, {{&player, plat::headless::Now()}});
         player.Stop();
         EXPECT_EQ(player.GetBuffer(), nullptr);
         EXPECT_EQ(DS_bRefilling.load(), 0);
@@ -212,7 +238,8 @@ TEST_F(Player, ASecondStreamingPlayerAndAResetWhileStreaming) {
     second.PlayID(1, TRUE);
     EXPECT_EQ(player.GetSlot(), 0);
     EXPECT_EQ(second.GetSlot(), 1);
-    Advance(2500);
+    const uint64_t started = plat::headless::Now();
+    AdvanceWithRefills(2500, {{&player, started}, {&second, started}});
     // The scene resets its player with Init: the stream ends and the table forgets it.
     second.Init();
     EXPECT_EQ(DS_SoundTable[1], nullptr);
@@ -250,8 +277,9 @@ TEST_F(Player, OwnVolumeIsAPercentageOnTopOfTheEffectVolume) {
     player.PlayID(2, TRUE);
     player.SetPlayerVolume(10);
     EXPECT_EQ(VolumeOf(player.GetBuffer()), -2000);
-    Advance(1010);
-    EXPECT_TRUE(Eventually([&] { return ByteAt(player.GetBuffer(), 0) == 0x42; }));
+    AdvanceWithRefills(1010, {{&player, plat::headless::Now()}});
+    ASSERT_EQ(player.GetNextBlock(), 3u);
+    EXPECT_EQ(ByteAt(player.GetBuffer(), 0), 0x42);
     EXPECT_EQ(VolumeOf(player.GetBuffer()), -2000);
     player.Stop();
 }
