@@ -258,6 +258,102 @@ Canvas SaveMenuRows() {
     return Stack(frames);
 }
 
+Canvas InnBackground(const ArtFonts& f) {
+    Canvas c = MenuBackground(f);
+    c.FillRect(0, 0, 640, 480, Rgb(30, 14, 6, 0.45f));
+    DrawText(c, f.kai, 470, 90, U"客 栈", Heading(56, Rgb(255, 236, 190), Rgb(220, 140, 60), Rgb(50, 24, 8)));
+    return c;
+}
+
+Canvas ShopBackground(const ArtFonts& f) {
+    Canvas c = MenuBackground(f);
+    c.FillRect(0, 0, 640, 480, Rgb(6, 20, 30, 0.45f));
+    c.RoundRect(12, 280, 628, 318, 8, Rgb(10, 12, 32, 0.8f));
+    DrawText(c, f.hei, 560, 300, U"文", Caption(18, Rgb(236, 200, 110)));
+    return c;
+}
+
+Canvas MenuListRows(int w, int h) {
+    Canvas normal(w, h), selected(w, h);
+    Bar(normal, 0, h, Rgb(34, 36, 78), Rgb(18, 20, 46), Rgb(236, 200, 110, 0.55f), 1.5);
+    Bar(selected, 0, h, Rgb(150, 64, 36), Rgb(80, 26, 18), Rgb(255, 226, 130), 2.5);
+    for (Canvas* fr : {&normal, &selected}) fr->ClipRound(h / 3.0);
+    return Stack({normal, selected});
+}
+
+Canvas ListThumb() {
+    Canvas c(12, 12);
+    c.FillPolygon({{6, 0}, {12, 6}, {6, 12}, {0, 6}}, Rgb(255, 226, 130));
+    return c;
+}
+
+Canvas PromptPanel() {
+    Canvas c(250, 250);
+    c.RoundRect(1, 1, 249, 249, 16, Rgb(16, 18, 44, 0.95f));
+    c.RoundFrame(2, 2, 248, 248, 16, 2.5, Rgb(236, 200, 110));
+    return c;
+}
+
+Canvas ShopItemListBackground() {
+    Canvas c(480, 260);
+    c.RoundRect(1, 1, 479, 259, 12, Rgb(12, 14, 36, 0.92f));
+    c.RoundFrame(1.5, 1.5, 478.5, 258.5, 12, 2, Rgb(236, 200, 110, 0.7f));
+    c.Line({12, 38}, {468, 38}, 1, Rgb(236, 200, 110, 0.6f));
+    return c;
+}
+
+Canvas TextLine(int w, int h) {
+    Canvas c(w, h, Rgb(10, 12, 32));
+    c.RoundFrame(0.5, 0.5, w - 0.5, h - 0.5, 4, 1, Rgb(236, 200, 110, 0.5f));
+    return c;
+}
+
+Canvas PartyPanel(bool active) {
+    Canvas c(150, 100);
+    c.RoundRect(1, 1, 149, 99, 10, active ? Rgb(96, 40, 24, 0.95f) : Rgb(16, 18, 44, 0.9f));
+    c.RoundFrame(1.5, 1.5, 148.5, 98.5, 10, active ? 2.5 : 1.5, active ? Rgb(255, 226, 130) : Rgb(236, 200, 110, 0.6f));
+    return c;
+}
+
+Canvas PanelBar(kt::Rgb colour) {
+    Canvas c(96, 8);
+    c.VerticalGradient(0, 8, {Rgb(colour.r, colour.g, colour.b), Mix(Rgb(colour.r, colour.g, colour.b), Rgb(0, 0, 0), 0.4f)});
+    return c;
+}
+
+Canvas PanelBarLabel() {
+    Canvas c(8, 10);
+    c.FillEllipse(4, 5, 3, 3, Rgb(236, 200, 110));
+    return c;
+}
+
+Canvas PanelValue() { return Canvas(40, 14); }
+
+Canvas RoleHead(int id) {
+    Canvas c(64, 56);
+    const Col skin = Rgb(240, 200, 160), hair = id == 1 ? Rgb(40, 30, 30) : Rgb(90, 40, 30);
+    c.FillEllipse(32, 30, 20, 22, skin);
+    c.FillEllipse(32, 16, 22, 12, hair);
+    if (id != 1) c.FillRect(10, 16, 16, 50, hair), c.FillRect(48, 16, 54, 50, hair);
+    c.FillEllipse(25, 31, 2.5, 3, Rgb(30, 20, 20));
+    c.FillEllipse(39, 31, 2.5, 3, Rgb(30, 20, 20));
+    c.Line({27, 42}, {37, 42}, 1.5, Rgb(170, 80, 70));
+    return c;
+}
+
+Canvas RolePointer() {
+    std::vector<Canvas> frames;
+    for (int i = 0; i < 4; ++i) {
+        Canvas f(16, 16);
+        const double y = 2 + (i % 2);
+        f.FillPolygon({{2, y}, {14, y}, {8, y + 10}}, Rgb(255, 226, 130));
+        frames.push_back(std::move(f));
+    }
+    Canvas c(64, 16);
+    for (int i = 0; i < 4; ++i) c.Draw(frames[static_cast<size_t>(i)], 16 * i, 0);
+    return c;
+}
+
 Canvas CreditsBackground(const ArtFonts& f) {
     Canvas c = TitleScene(f, false);
     c.FillRect(0, 0, 640, 480, Rgb(6, 6, 20, 0.55f));

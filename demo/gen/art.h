@@ -38,6 +38,22 @@ Canvas StartMenuListBackground();     // 260 x 210, clear
 Canvas SaveMenuBackground(const ArtFonts& f);
 Canvas SaveMenuRows();                // 630 x 2*116: normal, selected
 Canvas CreditsBackground(const ArtFonts& f);
+// The inn and the shops (bitmap bag).
+Canvas InnBackground(const ArtFonts& f);          // 640 x 480
+Canvas ShopBackground(const ArtFonts& f);         // 640 x 480
+Canvas MenuListRows(int w, int h);                // w x 2h: normal, selected
+Canvas ListThumb();                               // 12 x 12
+Canvas PromptPanel();                             // 250 x 250, corners keyed
+Canvas ShopItemListBackground();                  // 480 x 260, the headings' band on top
+Canvas TextLine(int w, int h);                    // a dark line for a text
+// The party panels: slot backgrounds (normal and acting), bars, their label, the value
+// texts' clear picture, heads by role number, the pointer (four frames side by side).
+Canvas PartyPanel(bool active);                   // 150 x 100
+Canvas PanelBar(kt::Rgb colour);                  // 96 x 8
+Canvas PanelBarLabel();                           // 8 x 10
+Canvas PanelValue();                              // 40 x 14, clear
+Canvas RoleHead(int id);                          // 64 x 56
+Canvas RolePointer();                             // 64 x 16
 
 // Dialogue box pictures and debug markers (bitmap pack).
 Canvas DialogBackground();            // 620x130, corners in the box's red key

@@ -129,6 +129,7 @@ void BuildTexts(const Context& c) {
     c.Write("Pictures/QEL_Menu.INI", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("QEL_Menu.ini")))));
     c.Write("Pictures/StringSheet.ini", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("StringSheet.ini")))));
     c.Write("Pictures/GameMission.ini", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("GameMission.ini")))));
+    c.Write("Pictures/ItemSale.InI", kt::MakeIni(IniFromDesc(kt::LoadDescFile(c.Src("ItemSale.ini")))));
 
     kt::EventFileDesc eve;
     for (const kt::DescSection& s : kt::LoadDescFile(c.Src("QEL.EVE.desc"))) {
@@ -198,8 +199,13 @@ void BuildMenus(const Context& c) {
     const auto ini = kt::LoadDescFile(c.Src("QEL_Menu.ini"));
     const auto start = Values(ini, "START_BMP", "NAME");
     const auto save = Values(ini, "SAVE_BMP", "NAME");
-    if (start.size() != 3 || save.size() != 2)
-        throw std::invalid_argument("QEL_Menu.ini: START_BMP needs three NAME keys and SAVE_BMP two");
+    const auto hotel = Values(ini, "HOTEL_BMP", "NAME");
+    const auto sale = Values(ini, "SALE_BMP", "NAME");
+    const auto panel = Values(ini, "SIGLE_ROLE", "NAME");
+    if (start.size() != 3 || save.size() != 2 || hotel.size() != 5 || sale.size() != 8 || panel.size() != 13)
+        throw std::invalid_argument(
+            "QEL_Menu.ini: START_BMP needs three NAME keys, SAVE_BMP two, HOTEL_BMP five, SALE_BMP eight and "
+            "SIGLE_ROLE thirteen");
     kt::BmpBagDesc bag;
     bag.pictures.push_back({"menu\\bk.bmp", MenuBackground(fonts).ToPicture()});
     bag.pictures.push_back({start[0], TitleScene(fonts, true).ToPicture()});
@@ -208,6 +214,33 @@ void BuildMenus(const Context& c) {
     bag.pictures.push_back({save[0], SaveMenuBackground(fonts).ToPicture()});
     bag.pictures.push_back({save[1], SaveMenuRows().ToSprite()});
     bag.pictures.push_back({"menu\\workgroup.bmp", CreditsBackground(fonts).ToPicture()});
+    // The inn: picture, list background and rows, thumb, prompt.
+    bag.pictures.push_back({hotel[0], InnBackground(fonts).ToPicture()});
+    bag.pictures.push_back({hotel[1], Canvas(200, 140).ToSprite()});
+    bag.pictures.push_back({hotel[2], MenuListRows(180, 34).ToSprite()});
+    bag.pictures.push_back({hotel[3], ListThumb().ToSprite()});
+    bag.pictures.push_back({hotel[4], PromptPanel().ToSprite()});
+    // The shops: picture, function list, item list, information and money lines, thumb.
+    bag.pictures.push_back({sale[0], ShopBackground(fonts).ToPicture()});
+    bag.pictures.push_back({sale[1], Canvas(110, 130).ToSprite()});
+    bag.pictures.push_back({sale[2], MenuListRows(96, 34).ToSprite()});
+    bag.pictures.push_back({sale[3], ShopItemListBackground().ToSprite()});
+    bag.pictures.push_back({sale[4], MenuListRows(460, 34).ToSprite()});
+    bag.pictures.push_back({sale[5], TextLine(370, 26).ToPicture()});
+    bag.pictures.push_back({sale[6], TextLine(200, 26).ToPicture()});
+    bag.pictures.push_back({sale[7], ListThumb().ToSprite()});
+    // The party panels, the members' heads and the pointer over a panel.
+    for (int i = 0; i < 4; ++i) {
+        bag.pictures.push_back({panel[static_cast<size_t>(i)], PartyPanel(false).ToSprite()});
+        bag.pictures.push_back({panel[static_cast<size_t>(4 + i)], PartyPanel(true).ToSprite()});
+    }
+    bag.pictures.push_back({panel[8], PanelValue().ToSprite()});
+    bag.pictures.push_back({panel[9], PanelBar({220, 60, 50}).ToSprite()});
+    bag.pictures.push_back({panel[10], PanelBar({60, 110, 230}).ToSprite()});
+    bag.pictures.push_back({panel[11], PanelBar({240, 190, 40}).ToSprite()});
+    bag.pictures.push_back({panel[12], PanelBarLabel().ToSprite()});
+    for (int id : {1, 2}) bag.pictures.push_back({"menu\\RolePic\\head_" + std::to_string(id) + ".bmp", RoleHead(id).ToSprite()});
+    bag.pictures.push_back({"menu\\blood\\RolePointer.bmp", RolePointer().ToSprite()});
     c.Write("Pictures/bitmap.gd", kt::MakeBmpBag(bag));
 }
 
@@ -255,7 +288,7 @@ void BuildMaps(const Context& c) {
     AddAnimations(objects, pics, MapObjectAnimations("Map\\MapPic.GD"));
     c.Write("Map/MapPic.GD", kt::MakeBmpPack(pics));
     c.Write("MapObjAni.GD", kt::MakeAniPack(objects));
-    for (const char* script : {"Elder.scr", "Board.scr"}) c.Write(std::string("Script/") + script, ScriptFromSource(c, script));
+    for (const char* script : {"Elder.scr", "Board.scr", "Inn.scr"}) c.Write(std::string("Script/") + script, ScriptFromSource(c, script));
 }
 
 struct Job {
@@ -273,8 +306,8 @@ std::vector<Job> Jobs() {
     return {
         {"texts",
          {"Script/Title.scr", "Script/GameStart.scr", "Pictures/QEL_Menu.INI", "Pictures/StringSheet.ini", "Pictures/GameMission.ini", "Misc/QEL.EVE", "KeyConfig.cfg",
-          "Object.QEL", "Food.fod", "Save"},
-         {"Title.scr", "GameStart.scr", "QEL_Menu.ini", "StringSheet.ini", "GameMission.ini", "QEL.EVE.desc", "items.desc", "food.desc"},
+          "Object.QEL", "Food.fod", "Save", "Pictures/ItemSale.InI"},
+         {"Title.scr", "GameStart.scr", "QEL_Menu.ini", "StringSheet.ini", "GameMission.ini", "QEL.EVE.desc", "items.desc", "food.desc", "ItemSale.ini"},
          {},
          BuildTexts},
         {"fonts", fontOutputs, {}, {&kKaiFontFile, &kHeiFontFile}, BuildFonts},
@@ -285,8 +318,9 @@ std::vector<Job> Jobs() {
         {"music", {"Music/Title.mp3", "Music/Village.mp3", "Music/Field.mp3"}, {}, {}, BuildMusic},
         {"characters", {"QEL.hmn", "HumanPic.GD", "HumanAni.GD"}, {"characters.desc"}, {}, BuildCharacters},
         {"maps",
-         {"Map/Village.map", "Map/Field.map", "Map/MapPic.GD", "MapObjAni.GD", "Script/Elder.scr", "Script/Board.scr"},
-         {"Village.map.desc", "Field.map.desc", "Elder.scr", "Board.scr"},
+         {"Map/Village.map", "Map/Field.map", "Map/MapPic.GD", "MapObjAni.GD", "Script/Elder.scr", "Script/Board.scr",
+          "Script/Inn.scr"},
+         {"Village.map.desc", "Field.map.desc", "Elder.scr", "Board.scr", "Inn.scr"},
          {},
          BuildMaps},
         {"3d-textures", {"3D/Texture.pak"}, {}, {}, Build3DTextures},

@@ -90,8 +90,8 @@ void CHotelMenu::DrawPromptText(int nQuestion) {
     MENU_CopyText(text, sizeof text, g_StringSheet.GetString(kPromptKeys[nQuestion]));
     g_StringSheet.Close();
     g_Font22.SetSurface(picture->GetSurface());
-    g_Font22.DrawTextRect(text, RECT{11, 11, 241, 241}, 26, kShadowColour, 1);
-    g_Font22.DrawTextRect(text, RECT{10, 10, 240, 240}, 26, kPromptColour, 1);
+    g_Font22.DrawTextRect(text, RECT{11, 11, 241, 241}, 6, kShadowColour, 1);
+    g_Font22.DrawTextRect(text, RECT{10, 10, 240, 240}, 6, kPromptColour, 1);
     m_Prompt.SetDirty(1);
 }
 

@@ -251,6 +251,8 @@ void CSaleMenu::OnOk(HWND) {
         m_nLastID = SALE_ITEM_LIST_ID;
         m_ItemList.Open();
         m_ItemList.HighlightCursor();
+        // The highlight draws the rows' pictures again: the cells go on top of them.
+        m_ItemList.Refresh();
         ShowInfo();
     } else if (m_nLastID == SALE_ITEM_LIST_ID) {
         const ITEM_Struct* item = CursorItem();

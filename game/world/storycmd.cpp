@@ -178,6 +178,57 @@ void EnterSpectCombat(const char* args) {
     g_pScene->StartBattleWithEnemies(enemies, keys);
 }
 
+// The menu commands open their menu through the manager and put the scene under it; the
+// script stands still until the menu has finished (the scene steps it on the map only).
+bool MenuReady(const char* name, const char* args) {
+    if (g_pScene != nullptr && g_GameMenu != nullptr) return true;
+    NotReady(name, args);
+    return false;
+}
+
+void OpenShop(const char* name, const char* args, const char* noSection, void (CGameMenu::*open)(const char*)) {
+    char section[256];
+    SCRIPT_GetField(args, 0, section, sizeof section);
+    if (!section[0]) {
+        SCRIPT_Error("%s\n", noSection);
+        return;
+    }
+    if (!MenuReady(name, args)) return;
+    (g_GameMenu->*open)(section);
+    g_pScene->GetState().SetState(CSceneState::MENU);
+}
+
+void EnterWeaponShopMenu(const char* args) {
+    OpenShop("EnterWeaponShopMenu", args, "进入武器店应该指定weaponHome.ini中的段名!!!", &CGameMenu::OpenWeaponShop);
+}
+void EnterJadeShopMenu(const char* args) {
+    OpenShop("EnterJadeShopMenu", args, "进入玉石店应该指定FoodHome.ini中的段名!!!", &CGameMenu::OpenJadeShop);
+}
+void EnterFoodShopMenu(const char* args) {
+    OpenShop("EnterFoodShopMenu", args, "进入食物店应该指定FoodHome.ini中的段名!!!", &CGameMenu::OpenFoodShop);
+}
+
+void EnterHotelMenu(const char* args) {
+    if (!MenuReady("EnterHotelMenu", args)) return;
+    g_GameMenu->OpenHotelMenu();
+    g_pScene->GetState().SetState(CSceneState::MENU);
+}
+
+void EnterSaveMenu(const char* args) {
+    if (!MenuReady("EnterSaveMenu", args)) return;
+    g_GameMenu->OpenSaveMenu();
+    g_pScene->GetState().SetState(CSceneState::MENU);
+}
+
+// 1 when the last stay at the inn was agreed to.
+int PayedMoneyInHotelMenu(const char* args) {
+    if (g_pScene == nullptr) {
+        NotReady("PayedMoneyInHotelMenu", args);
+        return 0;
+    }
+    return g_pScene->GetHotelResult();
+}
+
 void FirstSectionOver(const char*) {
     if (!CopyFile("Script\\N02.scr", "misc\\qel.bin", FALSE))
         SCRIPT_Error("FirstSectionOver: 无法复制 Script\\N02.scr 到 misc\\qel.bin\n");
@@ -188,11 +239,11 @@ void FirstSectionOver(const char*) {
 void SCRIPT_RegisterStoryCommands(CScriptCmdTable& t) {
     t.AddCommand("AddMission", NOT_READY_CMD(AddMission));
     t.AddCommand("CompleteMission", NOT_READY_CMD(CompleteMission));
-    t.AddCommand("EnterJadeShopMenu", NOT_READY_CMD(EnterJadeShopMenu));
-    t.AddCommand("EnterWeaponShopMenu", NOT_READY_CMD(EnterWeaponShopMenu));
-    t.AddCommand("EnterFoodShopMenu", NOT_READY_CMD(EnterFoodShopMenu));
-    t.AddCommand("EnterHotelMenu", NOT_READY_CMD(EnterHotelMenu));
-    t.AddCommand("EnterSaveMenu", NOT_READY_CMD(EnterSaveMenu));
+    t.AddCommand("EnterJadeShopMenu", EnterJadeShopMenu);
+    t.AddCommand("EnterWeaponShopMenu", EnterWeaponShopMenu);
+    t.AddCommand("EnterFoodShopMenu", EnterFoodShopMenu);
+    t.AddCommand("EnterHotelMenu", EnterHotelMenu);
+    t.AddCommand("EnterSaveMenu", EnterSaveMenu);
     t.AddCommand("EnterCreditMenu", NOT_READY_CMD(EnterCreditMenu));
     t.AddCommand("LoadScene", LoadScene);
     t.AddCommand("ChangeBlockObject", ChangeBlockObject);
@@ -247,7 +298,7 @@ void SCRIPT_RegisterStoryCommands(CScriptCmdTable& t) {
     t.AddCommand("SetWorldMapPointUsable", NOT_READY_CMD(SetWorldMapPointUsable));
     t.AddCommand("SetWorldMapPointUnUsable", NOT_READY_CMD(SetWorldMapPointUnUsable));
     t.AddCommand("ReturnToTitle", NOT_READY_CMD(ReturnToTitle));
-    t.AddFunction("PayedMoneyInHotelMenu", NOT_READY_FUNC(PayedMoneyInHotelMenu));
+    t.AddFunction("PayedMoneyInHotelMenu", PayedMoneyInHotelMenu);
     t.AddCommand("GameSave", GameSave);
     t.AddCommand("GameLoad", GameLoad);
     t.AddCommand("ShowPostAndExit", NOT_READY_CMD(ShowPostAndExit));

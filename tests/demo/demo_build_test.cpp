@@ -23,6 +23,8 @@ extern "C" {
 #include "world/itemlist.h"
 #include "gen/build.h"
 #include "media/wapfile.h"
+#include "menu/menuini.h"
+#include "menu/salestock.h"
 #include "pak/bmptrue.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
@@ -156,6 +158,59 @@ TEST_F(DemoData, MenuIniNamesPicturesOfTheBagAndHoldsTheCredits) {
     ini.CloseFile();
     ASSERT_EQ(credits.size(), 14u);
     for (const std::string& line : credits) EXPECT_FALSE(line.empty());
+}
+
+TEST_F(DemoData, TheInnShopsAndPanelsHaveTheirPicturesLabelsAndStock) {
+    struct Section {
+        const char* name;
+        int count;
+    };
+    CBmpBag bag;
+    ASSERT_GT(bag.Open("Pictures\\bitmap.gd"), 0);
+    for (const Section& s : {Section{"HOTEL_BMP", 5}, Section{"SALE_BMP", 8}, Section{"SIGLE_ROLE", 13}}) {
+        char names[14][128];
+        EXPECT_EQ(MENU_ReadIniValues(s.name, "NAME", names[0], sizeof names[0], 14), s.count) << s.name;
+        for (int i = 0; i < s.count; ++i) {
+            Compress_Info_Data info{};
+            EXPECT_TRUE(bag.GetInfoByName(&info, names[i])) << s.name << " " << names[i];
+        }
+    }
+    for (const char* head : {"menu\\RolePic\\head_1.bmp", "menu\\RolePic\\head_2.bmp", "menu\\blood\\RolePointer.bmp"}) {
+        Compress_Info_Data info{};
+        EXPECT_TRUE(bag.GetInfoByName(&info, head)) << head;
+    }
+    bag.Close();
+
+    // Each menu opens the sheet afresh and reads its keys in order.
+    const std::vector<std::vector<std::pair<const char*, int>>> menus = {
+        {{"SaleFucList", 3}, {"SaleLabel", 4}},
+        {{"HotelFucList", 3}},
+        {{"HotelPrompt1", 1}},
+        {{"HotelPrompt2", 1}},
+        {{"HotelPrompt3", 1}},
+    };
+    for (const auto& reads : menus) {
+        ASSERT_TRUE(g_StringSheet.Open());
+        for (const auto& [key, count] : reads)
+            for (int i = 0; i < count; ++i) EXPECT_STRNE(g_StringSheet.GetString(key), "") << key << " " << i;
+        g_StringSheet.Close();
+    }
+
+    g_ItemList.Clear();
+    g_ItemList.Load("Object.QEL");
+    struct Stock {
+        const char* section;
+        std::vector<std::pair<int, int>> pieces;
+    };
+    for (const Stock& s : {Stock{"VillageWeapon", {{10001, 3}, {10002, 1}}}, Stock{"VillageJade", {{50001, 2}}},
+                           Stock{"VillageFood", {{80101, 10}, {80102, 5}, {80104, 5}}}}) {
+        CItemList stock;
+        int total = 0;
+        for (auto [id, n] : s.pieces) total += n;
+        EXPECT_EQ(SALE_ReadStock(SALE_STOCK_FILE, s.section, stock), total) << s.section;
+        for (auto [id, n] : s.pieces) EXPECT_EQ(stock.CountItem(id), n) << s.section << " " << id;
+    }
+    g_ItemList.Clear();
 }
 
 TEST_F(DemoData, StringSheetGivesEveryLabelInTheOrderTheMenusAsk) {

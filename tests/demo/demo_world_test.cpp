@@ -123,6 +123,11 @@ TEST_F(DemoWorld, EveryMapLoadsAndWhatItNamesExists) {
                 EXPECT_TRUE(Exists(trig.szText)) << trig.szText;
                 continue;
             }
+            // The save stone opens the save menu when talked to.
+            if (std::string(trig.szText) == "EnterSaveMenu()") {
+                EXPECT_EQ(trig.nActivation, 1);
+                continue;
+            }
             std::string name, target, entry;
             ASSERT_TRUE(SplitCall(trig.szText, name, target, entry)) << trig.szText;
             EXPECT_EQ(name, "LoadScene");

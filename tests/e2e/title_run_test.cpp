@@ -389,18 +389,10 @@ TEST_F(TitleRunWithSave, NewGameReachesTheVillageAndASavedSlotLoadsInTheNextRun)
     ASSERT_TRUE(fs::exists("Save/SaveFile1"));
     EXPECT_TRUE(fs::exists("Save/File1.dat"));
     EXPECT_TRUE(fs::exists("Save/FoodFile1"));
-    for (const auto& e : fs::directory_iterator("Save")) {
-        const std::string name = e.path().filename().string();
-        EXPECT_FALSE(name.ends_with(".tmp") || name.ends_with(".old")) << name;
-    }
+    testsupport::ExpectNoSaveLeftovers();
 
     // Second run: the Load list's first slot.
-    testsupport::EndGameRun();
-    plat::headless::Reset();
-    plat::headless::SetDebugEcho(false);
-    plat::ddtest::Reset();
-    plat::FlushPathCache();
-    if (g_GameState == nullptr) g_GameState = new CGameState;
+    testsupport::RestartGameRun();
     Seen loaded;
     Timeline t2;
     t2.At(1500, [] { plat::headless::PressKey(VK_ESCAPE); });

@@ -3,10 +3,18 @@
 // single-instance lock and the input object.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <new>
+#include <string>
 
 #include "draw/ddapi.h"
 #include "shell/gamemain.h"
+#include "platform/ddraw_test.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "shell/gamestate.h"
 #include "shell/input.h"
 
 namespace testsupport {
@@ -23,6 +31,24 @@ inline void EndGameRun() {
     // The program starts its input once per process: a fresh input object per run.
     g_Input.~CInputMgr();
     new (&g_Input) CInputMgr();
+}
+
+// Ends a run and readies the host for the next one in the same data directory.
+inline void RestartGameRun() {
+    EndGameRun();
+    plat::headless::Reset();
+    plat::headless::SetDebugEcho(false);
+    plat::ddtest::Reset();
+    plat::FlushPathCache();
+    if (g_GameState == nullptr) g_GameState = new CGameState;
+}
+
+// A finished save leaves neither its temporary files nor the old ones it replaced.
+inline void ExpectNoSaveLeftovers() {
+    for (const auto& e : std::filesystem::directory_iterator("Save")) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name.ends_with(".tmp") || name.ends_with(".old")) << name;
+    }
 }
 
 }  // namespace testsupport

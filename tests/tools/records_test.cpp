@@ -84,6 +84,11 @@ TEST(ItemDb, RefusesWhatDoesNotFit) {
     kt::ItemDesc longName;
     longName.name = std::string(128, 'n');
     EXPECT_THROW(kt::MakeItemDb({{longName}}), std::invalid_argument);
+    // The menus' lists keep 63 bytes of a name and find the item again by it.
+    longName.name = std::string(64, 'n');
+    EXPECT_THROW(kt::MakeItemDb({{longName}}), std::invalid_argument);
+    longName.name = std::string(63, 'n');
+    EXPECT_EQ(I32(kt::MakeItemDb({{longName}}), 68), 1);
     EXPECT_THROW(kt::MakeItemDb({std::vector<kt::ItemDesc>(1001)}), std::invalid_argument);
     EXPECT_EQ(I32(kt::MakeItemDb({std::vector<kt::ItemDesc>(1000)}), 68), 1000);
 }

@@ -9,6 +9,8 @@ Bytes MakeItemRecord(const ItemDesc& item) {
     Bytes out;
     ByteSink s(out);
     s.I32(item.id);
+    // The menus' item lists keep 63 bytes of a name and find the item again by it.
+    if (item.name.size() > kItemNameMax) throw std::invalid_argument("item name longer than 63 bytes: " + item.name);
     s.FixedText(item.name, 128, "item name");
     s.FixedText(item.description, 256, "item description");
     s.FixedText(item.shortText, 128, "item short text");

@@ -31,6 +31,8 @@ inline constexpr std::size_t kItemDbHeaderSize = 72;
 inline constexpr std::size_t kItemRecordSize = 1808;
 inline constexpr std::size_t kItemDbMaxItems = 1000;
 inline constexpr std::int32_t kItemDbVersion = 2001;
+// The longest name a record may have: the menus' lists hold 63 bytes of it.
+inline constexpr std::size_t kItemNameMax = 63;
 
 // Order of the nine stat deltas and multiply flags.
 enum ItemStat { kStatAttack, kStatDefence, kStatSpeed, kStatHp, kStatMaxHp, kStatMp, kStatMaxMp, kStatRage, kStatMaxRage };
@@ -42,7 +44,7 @@ inline constexpr std::int32_t kTradeFoodShop = 7;
 
 struct ItemDesc {
     std::int32_t id = 0;       // category c holds (c + 1) * 10000 < id < (c + 2) * 10000
-    std::string name;          // GBK, at most 127 bytes
+    std::string name;          // GBK, at most kItemNameMax bytes
     std::string description;   // at most 255 bytes
     std::string shortText;     // at most 127 bytes
     std::int32_t price = 0;
@@ -66,6 +68,8 @@ struct ItemDbDesc {
 };
 
 // One 1,808-byte record, as the database, saved inventories and equipment slots hold it.
+// Refuses (std::invalid_argument) a name longer than kItemNameMax bytes and texts longer
+// than their fields.
 Bytes MakeItemRecord(const ItemDesc& item);
 
 Bytes MakeItemDb(const ItemDbDesc& db);

@@ -87,6 +87,17 @@ TEST_F(SaleMenuTest, TheInformationLineFollowsTheCursor) {
     CSaleMenu* shop = Open(&CGameMenu::OpenFoodShop, "Food");
     Press(E);
     EXPECT_STREQ(shop->GetInfoLine()->GetText(), "止血的草药");
+    // The cursor row's cells are drawn in the highlight colour over the row's picture.
+    CDDSurface* list = shop->GetItemList()->GetDialog()->GetSurface();
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    ASSERT_EQ(list->GetSurface()->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    int lit = 0;
+    for (int y = 40; y < 70; ++y)
+        for (int x = 10; x < 470; ++x)
+            lit += reinterpret_cast<const WORD*>(static_cast<const BYTE*>(d.lpSurface) + y * d.lPitch)[x] == 0xFFE0;
+    list->GetSurface()->Unlock(nullptr);
+    EXPECT_GT(lit, 20);
     Press(D);
     EXPECT_STREQ(shop->GetInfoLine()->GetText(), "一袋大米");
     Press(X);

@@ -110,6 +110,24 @@ TEST_F(ScriptTest, CommandsOfMissingSubsystemsReportTheLine) {
     EXPECT_FALSE(m_engine->IsWaiting());
 }
 
+TEST_F(ScriptTest, ShopsWithoutASectionNameTheFileTheyWant) {
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"EnterWeaponShopMenu()", "进入武器店应该指定weaponHome.ini中的段名!!!\n"},
+        {"EnterJadeShopMenu()", "进入玉石店应该指定FoodHome.ini中的段名!!!\n"},
+        {"EnterFoodShopMenu(,,)", "进入食物店应该指定FoodHome.ini中的段名!!!\n"},
+    };
+    for (const auto& c : cases) {
+        plat::headless::ClearDebugOutput();
+        g_ScriptCmdTable.Execute(c.line);
+        const std::string log = plat::headless::DebugOutput();
+        EXPECT_NE(log.find(c.error), std::string::npos) << log;
+        EXPECT_EQ(log.find("不能处理的命令"), std::string::npos) << log;
+    }
+}
+
 TEST(ScriptArguments, FieldsAreRunsBetweenCommas) {
     char out[8];
     struct Case {
