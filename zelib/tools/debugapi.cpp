@@ -39,6 +39,7 @@ constinit std::atomic<int> g_busy{0};
 constinit BlockRecord* g_head = nullptr;
 constinit DWORD g_liveCount = 0;
 constinit DWORD g_totalSize = 0;
+constinit DWORD g_liveSize = 0;
 
 class ListLock {
 public:
@@ -123,6 +124,7 @@ void* MEM_MallocAt(DWORD size, const char* file, int line) {
     g_head = rec;
     ++g_liveCount;
     g_totalSize += size;
+    g_liveSize += size;
     return rec->ptr;
 }
 
@@ -151,12 +153,19 @@ void MEM_FreeAt(void* p, const char* file, int line) {
         rec->prev->next = rec->next;
     else
         g_head = rec->next;
-    std::free(rec);
     --g_liveCount;
+    g_liveSize -= rec->size;
+    std::free(rec);
 }
 
 void* MEM_Malloc(DWORD size) { return MEM_MallocAt(size, MEM_szFile, MEM_nLine); }
 void MEM_Free(void* p) { MEM_FreeAt(p, MEM_szFile, MEM_nLine); }
+
+void MEM_GetLive(DWORD* blocks, DWORD* bytes) {
+    ListLock lock;
+    if (blocks != nullptr) *blocks = g_liveCount;
+    if (bytes != nullptr) *bytes = g_liveSize;
+}
 
 void MEM_ReportLeaks() {
     ListLock lock;

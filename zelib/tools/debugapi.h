@@ -25,6 +25,8 @@ void MEM_Free(void* p);
 void* MEM_MallocAt(DWORD size, const char* file, int line);
 void MEM_FreeAt(void* p, const char* file, int line);
 void MEM_ReportLeaks();
+// The blocks allocated and not yet freed, and the bytes their callers asked for.
+void MEM_GetLive(DWORD* blocks, DWORD* bytes);
 
 #define MEM_ALLOC(size) MEM_MallocAt((size), __FILE__, __LINE__)
 #define MEM_FREE(p) MEM_FreeAt((p), __FILE__, __LINE__)

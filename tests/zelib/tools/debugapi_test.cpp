@@ -40,6 +40,26 @@ TEST_F(MemTest, BlocksAreZeroedAndCarryTheirCallSite) {
     EXPECT_FALSE(Contains(hl::DebugOutput(), "ERROR!"));
 }
 
+TEST_F(MemTest, LiveBlocksAndBytesFollowMallocAndFree) {
+    DWORD blocks = 0, bytes = 0;
+    MEM_GetLive(&blocks, &bytes);
+    void* a = MEM_ALLOC(10);
+    void* b = MEM_ALLOC(20);
+    DWORD nowBlocks = 0, nowBytes = 0;
+    MEM_GetLive(&nowBlocks, &nowBytes);
+    EXPECT_EQ(nowBlocks, blocks + 2);
+    EXPECT_EQ(nowBytes, bytes + 30);
+    MEM_FREE(a);
+    MEM_GetLive(&nowBlocks, &nowBytes);
+    EXPECT_EQ(nowBlocks, blocks + 1);
+    EXPECT_EQ(nowBytes, bytes + 20);
+    MEM_FREE(b);
+    MEM_FREE(b);  // refused: nothing changes
+    MEM_GetLive(&nowBlocks, &nowBytes);
+    EXPECT_EQ(nowBlocks, blocks);
+    EXPECT_EQ(nowBytes, bytes);
+}
+
 TEST_F(MemTest, GlobalCallSiteProtocol) {
     std::strcpy(MEM_szFile, "caller.cpp");
     MEM_nLine = 77;

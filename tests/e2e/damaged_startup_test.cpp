@@ -1,0 +1,147 @@
+// The whole game started on the demo data set with one of the files it reads at start-up
+// missing, empty, cut to half its size or filled with garbage. The game either shows an
+// error box (recorded by the headless host) or carries on to the start menu; it never
+// crashes or hangs. The run plays the start of the intro, opens the load list and quits.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "demo/demo_fixture.h"
+#include "draw/ddapi.h"
+#include "platform/ddraw_test.h"
+#include "platform/headless.h"
+#include "shell/gamemain.h"
+#include "shell/gamestate.h"
+#include "shell/title.h"
+#include "support/game_run.h"
+#include "support/scratch_dir.h"
+#include "support/timeline.h"
+
+namespace fs = std::filesystem;
+using testsupport::Timeline;
+
+namespace {
+
+enum class Damage { Missing, Empty, Half, Garbage };
+
+// Every file the game opens from start to the load list, as the data set names them.
+const std::string kStartupFiles[] = {
+    "Misc/font2.TTF",         "Misc/GGTR00U.TTF",   "Misc/FZZQJW.TTF",         "Misc/FZCQJW.TTF",
+    "KeyConfig.cfg",          "Pictures/QEL_Menu.INI", "Pictures/StringSheet.ini", "Pictures/bitmap.gd",
+    "Programm.GD",            "ProgrammAni.GD",     "SoundEffect/QEL.GD",      "Script/Title.scr",
+    "Object.QEL",             "Food.fod",           "Music/Title.mp3",
+};
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The data set again, every file a link to the built one, so a case damages its own copy.
+void Mirror(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const auto& e : fs::directory_iterator(from)) {
+        const fs::path target = to / e.path().filename();
+        if (e.is_directory())
+            Mirror(e.path(), target);
+        else
+            fs::create_symlink(e.path(), target);
+    }
+}
+
+void Spoil(const fs::path& file, Damage damage) {
+    std::string bytes = Bytes(file);
+    fs::remove(file);
+    switch (damage) {
+        case Damage::Missing: return;
+        case Damage::Empty: bytes.clear(); break;
+        case Damage::Half: bytes.resize(bytes.size() / 2); break;
+        case Damage::Garbage: {
+            uint32_t x = 12345;
+            for (char& c : bytes) {
+                x = x * 214013 + 2531011;
+                c = char(x >> 16);
+            }
+            break;
+        }
+    }
+    testsupport::WriteBytes(file.string(), bytes);
+}
+
+using Case = std::tuple<std::string, Damage>;
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    static const char* const kDamages[] = {"Missing", "Empty", "Half", "Garbage"};
+    std::string name = std::get<0>(info.param);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name + "_" + kDamages[int(std::get<1>(info.param))];
+}
+
+class DamagedStartup : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        m_previous = fs::current_path();
+        static const fs::path data = demotest::BuildShared("e2e-data");
+        m_copy = fs::temp_directory_path() /
+                 ("kel-damaged-" + std::to_string(getpid()) + "-" + CaseName({GetParam(), 0}));
+        fs::remove_all(m_copy);
+        Mirror(data, m_copy);
+        Spoil(m_copy / std::get<0>(GetParam()), std::get<1>(GetParam()));
+        plat::headless::Reset();
+        plat::headless::SetDebugEcho(false);
+        plat::ddtest::Reset();
+        demotest::EnterDir(m_copy);
+        if (g_GameState == nullptr) g_GameState = new CGameState;
+    }
+    void TearDown() override {
+        testsupport::EndGameRun();
+        demotest::EnterDir(m_previous);
+        plat::ddtest::Reset();
+        plat::headless::Reset();
+        std::error_code ec;
+        fs::remove_all(m_copy, ec);
+    }
+
+    fs::path m_previous, m_copy;
+};
+
+}  // namespace
+
+TEST_P(DamagedStartup, ShowsAnErrorBoxOrCarriesOn) {
+    bool menu = false;
+    Timeline t;
+    t.Every(50, [&] { menu = menu || (g_pTitle != nullptr && g_pTitle->GetState() == CTitle::START_MENU); });
+    t.At(3000, [] { plat::headless::PressKey(VK_ESCAPE); });  // the rest of the intro
+    t.At(3500, [] { plat::headless::PressKey(VK_DOWN); });
+    t.At(3800, [] { plat::headless::PressKey(VK_RETURN); });  // the load list
+    t.At(4800, [] { plat::headless::PressKey(VK_ESCAPE); });
+    t.At(5500, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    t.Stop();
+
+    const auto boxes = plat::headless::MessageBoxes();
+    // The first box is the full-screen question.
+    ASSERT_FALSE(boxes.empty());
+    std::string reported;
+    for (size_t i = 1; i < boxes.size(); ++i) reported += boxes[i].caption + ": " + boxes[i].text + "\n";
+    EXPECT_TRUE(menu || !reported.empty()) << "neither an error box nor the start menu";
+    std::printf("%s%s", menu ? "start menu reached\n" : "", reported.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFileEveryDamage, DamagedStartup,
+                         testing::Combine(testing::ValuesIn(kStartupFiles),
+                                          testing::Values(Damage::Missing, Damage::Empty, Damage::Half,
+                                                          Damage::Garbage)),
+                         CaseName);

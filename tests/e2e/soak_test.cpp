@@ -1,0 +1,180 @@
+// A long scripted run of the whole game on the demo data set: start, the title intro, the
+// start menu, the credits, the load list, back and quit, again and again, on the fake clock.
+// After the first round the tracked allocator's live blocks and bytes, the open file handles
+// and the threads are noted; every later round must leave them as they were. The game time
+// comes from KEL_SOAK_MINUTES (scripts/soak.sh), two minutes when it is not set.
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "demo/demo_fixture.h"
+#include "draw/ddapi.h"
+#include "menu/gamemenu.h"
+#include "menu/savemenu.h"
+#include "menu/startmenu.h"
+#include "platform/ddraw_test.h"
+#include "platform/headless.h"
+#include "shell/gamemain.h"
+#include "shell/gamestate.h"
+#include "shell/title.h"
+#include "support/game_run.h"
+#include "support/timeline.h"
+#include "tools/debugapi.h"
+
+namespace fs = std::filesystem;
+using testsupport::Timeline;
+
+namespace {
+
+struct Resources {
+    DWORD blocks = 0, bytes = 0;
+    int files = 0, threads = 0;
+};
+
+int Entries(const char* dir) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+Resources Measure() {
+    Resources r;
+    MEM_GetLive(&r.blocks, &r.bytes);
+    // The iterator's own handle is counted each time alike.
+    r.files = Entries("/proc/self/fd");
+    r.threads = Entries("/proc/self/task");
+    return r;
+}
+
+std::string Describe(const Resources& r) {
+    return std::to_string(r.blocks) + " blocks, " + std::to_string(r.bytes) + " bytes, " + std::to_string(r.files) +
+           " files, " + std::to_string(r.threads) + " threads";
+}
+
+double WallSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+struct Round {
+    uint64_t gameMs = 0;
+    uint64_t frames = 0;
+    bool menu = false, credits = false, loadList = false, quit = false;
+    // Taken on the start menu, back from the load list, while the game runs.
+    Resources running;
+};
+
+CStartMenu* StartMenu() { return g_GameMenu != nullptr ? g_GameMenu->GetStartMenu() : nullptr; }
+
+// One start of the game: the intro plays out, then the start menu opens the credits and the
+// load list, leaves each with Esc and quits.
+Round PlayRound() {
+    plat::headless::Reset();
+    plat::headless::SetDebugEcho(false);
+    plat::ddtest::Reset();
+    if (g_GameState == nullptr) g_GameState = new CGameState;
+
+    Round round;
+    uint64_t menuAt = 0;
+    int step = 0;
+    // Key presses, in ms after the menu has shown.
+    struct Step {
+        uint64_t after;
+        int vk;
+    };
+    static const Step kSteps[] = {
+        {1500, VK_DOWN},   {1800, VK_DOWN},   {2100, VK_RETURN},  // New Game, Load, Credits: open
+        {3500, VK_ESCAPE}, {4500, VK_UP},     {4800, VK_RETURN},  // back, Load: the list opens
+        {6300, VK_ESCAPE}, {7500, VK_DOWN},   {7800, VK_DOWN},    // back, down to Quit
+        {8100, VK_RETURN},
+    };
+    Timeline t;
+    t.Every(50, [&] {
+        const uint64_t now = plat::headless::Now();
+        if (menuAt == 0) {
+            if (g_pTitle != nullptr && g_pTitle->GetState() == CTitle::START_MENU) {
+                menuAt = now;
+                round.menu = true;
+            }
+            return;
+        }
+        CStartMenu* menu = StartMenu();
+        if (menu != nullptr && menu->GetCredits() != nullptr) round.credits = true;
+        if (menu != nullptr && menu->GetLastID() == SAVE_LIST_ID) round.loadList = true;
+        if (step == 7 && now >= menuAt + 7200 && round.running.files == 0) round.running = Measure();
+        if (step < int(std::size(kSteps)) && now >= menuAt + kSteps[step].after) {
+            plat::headless::PressKey(kSteps[step].vk);
+            ++step;
+        }
+    });
+    // Only if the menu never let the player out.
+    t.At(90000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    const int code = WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    t.Stop();
+    round.gameMs = plat::headless::Now();
+    round.frames = plat::headless::FrameCount();
+    round.quit = code == 0 && step == int(std::size(kSteps)) && round.gameMs < 90000;
+    testsupport::EndGameRun();
+    return round;
+}
+
+}  // namespace
+
+TEST(Soak, RoundsOfTitleAndMenusLeaveNoMemoryFileOrThreadBehind) {
+    const fs::path previous = fs::current_path();
+    const fs::path data = demotest::BuildShared("e2e-data");
+    demotest::EnterDir(data);
+
+    double minutes = 2;
+    if (const char* env = std::getenv("KEL_SOAK_MINUTES")) minutes = std::atof(env);
+    const uint64_t total = uint64_t(minutes * 60000);
+
+    const double wallStart = WallSeconds();
+    uint64_t gameMs = 0, frames = 0;
+    int rounds = 0;
+    Resources first, firstRunning, lastRunning;
+    do {
+        const Round r = PlayRound();
+        ++rounds;
+        gameMs += r.gameMs;
+        frames += r.frames;
+        ASSERT_TRUE(r.menu && r.credits && r.loadList && r.quit)
+            << "round " << rounds << ": menu " << r.menu << ", credits " << r.credits << ", load list " << r.loadList
+            << ", quit " << r.quit;
+        lastRunning = r.running;
+        if (rounds == 1) {
+            first = Measure();
+            firstRunning = r.running;
+        }
+    } while (gameMs < total);
+    const Resources last = Measure();
+    const double wall = WallSeconds() - wallStart;
+
+    std::printf("soak: %d rounds, %.1f minutes of game time, %llu frames in %.1f s: %.0f frames per second\n", rounds,
+                gameMs / 60000.0, static_cast<unsigned long long>(frames), wall, wall > 0 ? frames / wall : 0.0);
+    std::printf("soak: on the menu of the first round %s, of the last %s\n", Describe(firstRunning).c_str(),
+                Describe(lastRunning).c_str());
+    std::printf("soak: after the first round %s; at the end %s\n", Describe(first).c_str(), Describe(last).c_str());
+    EXPECT_GE(rounds, 2);
+    for (const auto& [a, b] : {std::pair{firstRunning, lastRunning}, std::pair{first, last}}) {
+        EXPECT_EQ(b.blocks, a.blocks);
+        EXPECT_EQ(b.bytes, a.bytes);
+        EXPECT_EQ(b.files, a.files);
+        EXPECT_EQ(b.threads, a.threads);
+    }
+
+    demotest::EnterDir(previous);
+    plat::ddtest::Reset();
+    plat::headless::Reset();
+}
