@@ -18,6 +18,9 @@
 
 #include "demo/demo_fixture.h"
 #include "draw/ddapi.h"
+#include "menu/gamemenu.h"
+#include "menu/savemenu.h"
+#include "menu/startmenu.h"
 #include "platform/ddraw_test.h"
 #include "platform/headless.h"
 #include "shell/gamemain.h"
@@ -119,17 +122,38 @@ protected:
 }  // namespace
 
 TEST_P(DamagedStartup, ShowsAnErrorBoxOrCarriesOn) {
-    bool menu = false;
+    uint64_t menuAt = 0;
+    int step = 0;
+    bool loadList = false;
     Timeline t;
-    t.Every(50, [&] { menu = menu || (g_pTitle != nullptr && g_pTitle->GetState() == CTitle::START_MENU); });
     t.At(3000, [] { plat::headless::PressKey(VK_ESCAPE); });  // the rest of the intro
-    t.At(3500, [] { plat::headless::PressKey(VK_DOWN); });
-    t.At(3800, [] { plat::headless::PressKey(VK_RETURN); });  // the load list
-    t.At(4800, [] { plat::headless::PressKey(VK_ESCAPE); });
-    t.At(5500, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    // Once the start menu has shown: the load list, back, and the end of the run.
+    t.Every(50, [&] {
+        const uint64_t now = plat::headless::Now();
+        if (menuAt == 0) {
+            if (g_pTitle != nullptr && g_pTitle->GetState() == CTitle::START_MENU) menuAt = now;
+            return;
+        }
+        CStartMenu* menu = g_GameMenu != nullptr ? g_GameMenu->GetStartMenu() : nullptr;
+        loadList = loadList || (menu != nullptr && menu->GetLastID() == SAVE_LIST_ID);
+        static const struct {
+            uint64_t after;
+            int vk;
+        } kKeys[] = {{1500, VK_DOWN}, {1800, VK_RETURN}, {3300, VK_ESCAPE}, {4000, 0}};
+        if (step < int(std::size(kKeys)) && now >= menuAt + kKeys[step].after) {
+            if (kKeys[step].vk != 0)
+                plat::headless::PressKey(kKeys[step].vk);
+            else
+                PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+            ++step;
+        }
+    });
+    // Only if the start menu never showed.
+    t.At(20000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
     WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
     t.Stop();
+    const bool menu = menuAt != 0;
 
     const auto boxes = plat::headless::MessageBoxes();
     // The first box is the full-screen question.
@@ -137,7 +161,7 @@ TEST_P(DamagedStartup, ShowsAnErrorBoxOrCarriesOn) {
     std::string reported;
     for (size_t i = 1; i < boxes.size(); ++i) reported += boxes[i].caption + ": " + boxes[i].text + "\n";
     EXPECT_TRUE(menu || !reported.empty()) << "neither an error box nor the start menu";
-    std::printf("%s%s", menu ? "start menu reached\n" : "", reported.c_str());
+    std::printf("%s%s%s", menu ? "start menu reached\n" : "", loadList ? "load list opened\n" : "", reported.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFileEveryDamage, DamagedStartup,
