@@ -175,10 +175,7 @@ void CHotelMenu::OnOk(HWND) {
                     ShowPrompt(0);
                     break;
                 case HOTEL_ROW_SAVE: OpenSavePage(); break;
-                case HOTEL_ROW_LEAVE:
-                    m_FuncList.Close();
-                    m_Reply.Set(HOTEL_LIST_ID, HOTEL_LIST_ID);
-                    break;
+                case HOTEL_ROW_LEAVE: CloseFunctionList(); return;
                 default: break;
             }
             break;
@@ -197,9 +194,8 @@ void CHotelMenu::OnOk(HWND) {
             if (m_nPromptState == HOTEL_ASK_REST) {
                 m_nPromptState = HOTEL_REST_AGREED;
                 m_Prompt.Close(0);
-                // The menu finishes once the function list has closed.
-                m_FuncList.Close();
-                m_Reply.Set(HOTEL_LIST_ID, HOTEL_LIST_ID);
+                CloseFunctionList();
+                return;
             } else if (m_nPromptState == HOTEL_ASK_OVERWRITE) {
                 m_nPromptState = HOTEL_OVERWRITE_AGREED;
                 if (!m_pSaveMenu) {
@@ -231,6 +227,11 @@ void CHotelMenu::OnCancel(HWND) {
         case SAVE_LIST_ID:
             if (m_pSaveMenu) CloseSavePage();
             break;
+        case HOTEL_LIST_ID:
+            // The player leaves through the list's last row; a list that could not be
+            // built has no rows to choose, so Esc leaves.
+            if (!m_FuncList.IsCreated()) Finish();
+            break;
         default: break;
     }
 }
@@ -243,11 +244,26 @@ void CHotelMenu::OnDialogClosed(HWND, int nID) {
     if (nID == SAVE_LIST_ID) {
         DeleteSavePage();
     } else if (nID == HOTEL_LIST_ID) {
-        HWND hWnd = DD_GetMainWindow();
-        const LPARAM result = m_nPromptState == HOTEL_REST_AGREED ? 1 : 0;
-        g_MenuStatus.SetState(MENU_STATE_NONE, hWnd);
-        SendMessageA(hWnd, WM_MENU_FINISHED, MENU_STATE_HOTEL, result);
+        Finish();
     }
+}
+
+void CHotelMenu::CloseFunctionList() {
+    // A list without its picture never answers its closing: the menu finishes at once.
+    if (!m_FuncList.IsCreated()) {
+        Finish();
+        return;
+    }
+    // The menu finishes once the function list has closed.
+    m_FuncList.Close();
+    m_Reply.Set(HOTEL_LIST_ID, HOTEL_LIST_ID);
+}
+
+void CHotelMenu::Finish() {
+    HWND hWnd = DD_GetMainWindow();
+    const LPARAM result = m_nPromptState == HOTEL_REST_AGREED ? 1 : 0;
+    g_MenuStatus.SetState(MENU_STATE_NONE, hWnd);
+    SendMessageA(hWnd, WM_MENU_FINISHED, MENU_STATE_HOTEL, result);
 }
 
 int CHotelMenu::Draw() {

@@ -73,6 +73,11 @@ private:
     // The slot list closes; the function list takes the keys once it has.
     void CloseSavePage();
     void DeleteSavePage();
+    // The function list closes; the menu finishes when it has.
+    void CloseFunctionList();
+    // Sets the menu state to none and sends the result; the manager deletes this menu
+    // during the send.
+    void Finish();
 
     // The menu's picture, the function list's background, its rows and thumb, the prompt.
     char m_szBitmaps[5][128];

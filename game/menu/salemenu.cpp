@@ -267,12 +267,13 @@ void CSaleMenu::OnOk(HWND) {
     }
 }
 
+// A shop that could not be built (no party) has no focus: Esc still leaves it.
 void CSaleMenu::OnCancel(HWND) {
-    if (m_nLastID == SALE_FUNC_LIST_ID) {
-        Finish();
-    } else if (m_nLastID == SALE_ITEM_LIST_ID) {
+    if (m_nLastID == SALE_ITEM_LIST_ID) {
         m_nLastID = SALE_FUNC_LIST_ID;
         m_ItemList.Close();
+    } else {
+        Finish();
     }
 }
 

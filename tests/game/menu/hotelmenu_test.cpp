@@ -166,3 +166,23 @@ TEST_F(HotelMenuTest, TheSavePageReadsItsSlotsOnceAndOpensAgain) {
     }
     // A hotel left open goes with the manager (the sanitizers see every figure freed).
 }
+
+namespace {
+
+class HotelWithoutPicturesTest : public HotelMenuTest {
+protected:
+    HotelWithoutPicturesTest() { shortSections = true; }
+};
+
+}  // namespace
+
+// Without the list's and the prompt's names the inn still opens, and Esc leaves it.
+TEST_F(HotelWithoutPicturesTest, StillOpensAndLeaves) {
+    for (const std::vector<int>& keys : {std::vector<int>{X}, std::vector<int>{E, X}}) {
+        CHotelMenu* hotel = Open();
+        EXPECT_FALSE(hotel->GetFunctionList()->IsCreated());
+        Keys(keys);
+        EXPECT_EQ(TakeFinished(), (std::vector<Sent>{{WM_MENU_FINISHED, MENU_STATE_HOTEL, 0}}));
+        EXPECT_EQ(g_GameMenu->GetHotelMenu(), nullptr);
+    }
+}

@@ -170,6 +170,25 @@ TEST_F(SaleMenuTest, FourPanelsForFiveMembers) {
     EXPECT_EQ(shop->GetPanel(4), nullptr);
 }
 
+class SaleWithoutPicturesTest : public SaleMenuTest {
+protected:
+    SaleWithoutPicturesTest() { shortSections = true; }
+};
+
+// Without its lists' names, or without a party, a shop still opens and Esc leaves it.
+TEST_F(SaleWithoutPicturesTest, StillOpensAndLeaves) {
+    for (bool withParty : {true, false}) {
+        if (withParty) MakeParty({1}, 500);
+        else g_GameMenu->SetParty(nullptr);
+        g_GameMenu->OpenWeaponShop("Weapons");
+        ASSERT_NE(g_GameMenu->GetSaleMenu(), nullptr);
+        Frame(3);
+        Press(X);
+        EXPECT_EQ(TakeFinished(), (std::vector<Sent>{{WM_MENU_FINISHED, MENU_STATE_FOOD_SHOP, 0}})) << withParty;
+        EXPECT_EQ(g_GameMenu->GetSaleMenu(), nullptr);
+    }
+}
+
 // ---------------------------------------------------------------- the stock file
 
 class SaleStockTest : public TradeTest {

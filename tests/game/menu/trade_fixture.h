@@ -69,12 +69,12 @@ protected:
         auto& hotel = menu.Add("HOTEL_BMP");
         for (const char* n : {"menu\\hotel\\bk.bmp", "menu\\hotel\\list.bmp", "menu\\hotel\\row.bmp",
                               "menu\\hotel\\thumb.bmp", "menu\\hotel\\prompt.bmp"})
-            hotel.Add("NAME", n);
+            if (!shortSections || hotel.keys.empty()) hotel.Add("NAME", n);
         auto& sale = menu.Add("SALE_BMP");
         for (const char* n : {"menu\\sale\\bk.bmp", "menu\\sale\\func.bmp", "menu\\sale\\funcrow.bmp",
                               "menu\\sale\\items.bmp", "menu\\sale\\itemrow.bmp", "menu\\sale\\info.bmp",
                               "menu\\sale\\money.bmp", "menu\\sale\\thumb.bmp"})
-            sale.Add("NAME", n);
+            if (!shortSections || sale.keys.empty()) sale.Add("NAME", n);
         if (!panelSection) return;
         auto& role = menu.Add("SIGLE_ROLE");
         for (int i = 0; i < 4; ++i) role.Add("NAME", "menu\\role\\bk" + std::to_string(i) + ".bmp");
@@ -158,6 +158,8 @@ protected:
     }
 
     bool panelSection = true;
+    // HOTEL_BMP and SALE_BMP with their first name only.
+    bool shortSections = false;
     std::unique_ptr<CHumanQueue> party;
 };
 
