@@ -59,6 +59,7 @@ CScene::CScene(int)
       m_pMusic(nullptr),
       m_pAmbient(nullptr),
       m_WorldPoints{},
+      m_bPoster(0),
       m_nDebugGridMode(0),
       m_bDebugGrid(0),
       m_nHotelResult(0) {
@@ -73,6 +74,9 @@ CScene::CScene(int)
         m_GridPicture.LoadBuffer(pak.GetWidth(), pak.GetHeight(), rows, TRUE, 0);
     m_pMusic = ZE_NEW CDMDevice;
     m_pAmbient = ZE_NEW CDSSound;
+    m_Dialog.Init();
+    const int rtn = m_Dialog.SetPortraitPack("RoleSpeani.GD");
+    DEBUG_Assert(rtn == 1);
     // The story's commands reach the scene's own transition and engine.
     g_ScriptCmdTable.SetScreenSwitch(&m_Switch);
     SCRIPT_SetSceneEngine(&m_Script);
@@ -119,6 +123,9 @@ MAP_Cell* CScene::GetCell(int x, int y) {
 
 void CScene::Reset() {
     m_Script.StopRunning();
+    // A box of the last game never shows in the next.
+    m_Dialog.Hide();
+    m_bPoster = 0;
     m_bFocus = 1;
     m_nFocusRole = 0;
     m_nDebugGridMode = 0;
@@ -172,7 +179,16 @@ bool CScene::LoadRunningGame(int slot) {
     return loaded;
 }
 
+void CScene::ShowPoster() {
+    m_bPoster = m_PosterAni.Load("ProgrammAni.GD", "正式版海报", 0) ? 1 : 0;
+    if (!m_bPoster) SceneError("无法装载结束画面 %s\n", "正式版海报");
+    m_State.SetState(CSceneState::ENDING);
+}
+
 void CScene::ReturnToTitle(bool stopAudio) {
+    // The poster was for the end it came with; a later end screen is "GAMEOVER" again.
+    m_bPoster = 0;
+    m_Dialog.Hide();
     if (stopAudio) StopSceneAudio();
     m_State.SetState(CSceneState::MAP);
     if (g_GameState != nullptr) g_GameState->SetState(CGameState::TITLE);

@@ -21,6 +21,7 @@
 #include "shell/gamestate.h"
 #include "shell/screenswitch.h"
 #include "tools/debugapi.h"
+#include "world/dialog.h"
 #include "world/humanqueue.h"
 #include "world/mapfile.h"
 #include "world/scriptengine.h"
@@ -128,6 +129,11 @@ public:
     bool CheckSave(int slot);
 
     CScriptEngine& GetScript() { return m_Script; }
+    CDialog& GetDialog() { return m_Dialog; }
+    // The end screen with the poster instead of "GAMEOVER", this once.
+    void ShowPoster();
+    // What the end screen shows: the poster after ShowPoster, else "GAMEOVER".
+    CBmpAni& GetEndScreenAni() { return m_bPoster ? m_PosterAni : m_GameOverAni; }
     CScreenSwitch& GetSwitch() { return m_Switch; }
     CSceneState& GetState() { return m_State; }
     CDMDevice* GetMusicPlayer() const { return m_pMusic; }
@@ -266,6 +272,9 @@ private:
     CDDSurface m_Background;
     CTTFFont m_Font;
     CBmpAni m_GameOverAni;
+    CBmpAni m_PosterAni;
+    BYTE m_bPoster;
+    CDialog m_Dialog;
     CDDSurface m_GridPicture;
     int m_nDebugGridMode;
     BYTE m_bDebugGrid;

@@ -55,7 +55,7 @@ void CScene::Draw() {
         case CSceneState::MENU:
             if (g_GameMenu != nullptr) g_GameMenu->Update();
             break;
-        case CSceneState::ENDING: m_GameOverAni.Play(0, 0, DD_GetBackScreen(), true); break;
+        case CSceneState::ENDING: GetEndScreenAni().Play(0, 0, DD_GetBackScreen(), true); break;
         default: break;
     }
     m_Switch.DrawFrame();
@@ -114,6 +114,14 @@ void CScene::DrawMap() {
     }
     m_Script.Draw();
     DrawTranslucentRoles();
+    // The box runs whenever it shows: a script that took the focus away still waits for it
+    // to close. It keeps clear of the focus role: at the top when that role stands in the
+    // lower half of the screen.
+    if (m_Dialog.IsVisible()) {
+        const POINT cell = GetRoleCell(m_nFocusRole);
+        const bool lower = m_bFocus && cell.y >= 0 && cell.y * MAP_CELL_PIXELS - oy >= 240;
+        m_Dialog.Run(lower ? 1 : 0);
+    }
 }
 
 void CScene::DrawTranslucentRoles() {

@@ -55,7 +55,10 @@ int CScene::Update() {
                 if (CHuman* role = m_pRoles[slot]) role->Update();
             if (!m_Script.IsRunning()) ControlLeader();
             if (!m_Script.IsRunning()) CheckScriptTrigger();
-            if (g_KeySpace) g_KeySpace = 0;
+            if (g_KeySpace) {
+                m_Dialog.Skip();
+                g_KeySpace = 0;
+            }
             UpdateScroll();
             EVENT_ProcessAll();
             break;

@@ -17,6 +17,9 @@ class CScreenSwitch;
 #define WM_DIALOG_CLOSED 1224              // the dialogue box has closed
 #define WM_SCRIPT_END (WM_USER + 300)      // a script has ended
 #define SCRIPT_SLEEP_TIMER 999             // the timer of the Sleep command
+// WM_SCRIPT_WAIT's wParam from Sleep: only then does a tick of SCRIPT_SLEEP_TIMER resume
+// the script (the battle's speech bubble ticks on the same id).
+#define SCRIPT_WAIT_SLEEP 2
 
 using SCRIPT_CMD_PROC = void (*)(const char* lpszArgs);
 using SCRIPT_FUNC_PROC = int (*)(const char* lpszArgs);

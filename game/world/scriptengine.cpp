@@ -327,7 +327,7 @@ int SCRIPT_GetFlag(const char* name) {
 
 // ================================================================ engine
 
-CScriptEngine::CScriptEngine() : m_bWaiting(false), m_bRunning(false) {
+CScriptEngine::CScriptEngine() : m_bWaiting(false), m_bRunning(false), m_bSleeping(false) {
     g_ScriptCmdTable.AddCommand("IF", IF);
     g_ScriptCmdTable.AddCommand("ELSE", ELSE);
     g_ScriptCmdTable.AddFunction("Goto", Goto);
@@ -479,16 +479,24 @@ void CScriptEngine::StopRunaway(const char* line) {
 
 int CScriptEngine::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_SCRIPT_WAIT: m_bWaiting = wParam != 0; break;
+        case WM_SCRIPT_WAIT:
+            if (wParam == 0) EndSleep();
+            m_bWaiting = wParam != 0;
+            if (wParam == SCRIPT_WAIT_SLEEP) m_bSleeping = true;
+            break;
         case WM_SCRIPTANI_END:
         case WM_ROLE_ARRIVED:
         case WM_DIALOG_CLOSED:
-            if (m_bRunning) m_bWaiting = false;
+            if (m_bRunning) {
+                EndSleep();
+                m_bWaiting = false;
+            }
             break;
         case WM_TIMER:
-            if (wParam == SCRIPT_SLEEP_TIMER && m_bRunning) {
+            // Only the engine's own sleep: the same id's ticks of a speech bubble pass by.
+            if (wParam == SCRIPT_SLEEP_TIMER && m_bRunning && m_bSleeping) {
+                EndSleep();
                 m_bWaiting = false;
-                KillTimer(SCRIPT_GetMainWindow(), SCRIPT_SLEEP_TIMER);
             }
             break;
         default: break;
@@ -500,8 +508,15 @@ void CScriptEngine::Draw() {
     if (m_bRunning) g_ScriptCmdTable.Draw();
 }
 
+void CScriptEngine::EndSleep() {
+    if (!m_bSleeping) return;
+    m_bSleeping = false;
+    KillTimer(SCRIPT_GetMainWindow(), SCRIPT_SLEEP_TIMER);
+}
+
 void CScriptEngine::StopRunning() {
     if (!m_bRunning) return;
+    m_bSleeping = false;
     m_bRunning = false;
     m_bWaiting = false;
     g_bFlipEnable = 1;
@@ -512,6 +527,7 @@ void CScriptEngine::StopRunning() {
 }
 
 void CScriptEngine::Reset() {
+    m_bSleeping = false;
     ClearLabels();
     for (SCRIPT_VAR& v : g_ScriptVars) v = SCRIPT_VAR{};
     g_ScriptCmdTable.ResetVisual();

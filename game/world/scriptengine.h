@@ -87,9 +87,12 @@ public:
 
 private:
     void StopRunaway(const char* line);
+    // A pending Sleep ends: its timer is killed.
+    void EndSleep();
 
     bool m_bWaiting;
     bool m_bRunning;
+    bool m_bSleeping;  // the wait is a Sleep's, which timer SCRIPT_SLEEP_TIMER ends
 };
 
 // Story flags: names compared with regard to case.

@@ -10,10 +10,14 @@
 #include "platform/win.h"
 #include "shell/gameglobals.h"
 #include "shell/gamemain.h"
+#include "shell/gamestate.h"
 #include "shell/screenswitch.h"
 #include "world/scriptcmd.h"
 #include "world/scene.h"
 #include "world/scriptengine.h"
+#include "world/gamemission.h"
+#include "world/human.h"
+#include "tools/zestring.h"
 
 namespace {
 
@@ -30,7 +34,7 @@ void Sleep_(const char* args) {
     if (ms <= 0) return;
     HWND wnd = SCRIPT_GetMainWindow();
     SetTimer(wnd, SCRIPT_SLEEP_TIMER, static_cast<UINT>(ms), nullptr);
-    SendMessage(wnd, WM_SCRIPT_WAIT, 1, 0);
+    SendMessage(wnd, WM_SCRIPT_WAIT, SCRIPT_WAIT_SLEEP, 0);
 }
 
 void BlackScreen(const char* args) { g_ScriptCmdTable.SetBlackScreen(SCRIPT_GetIntField(args, 0) != 0); }
@@ -229,6 +233,275 @@ int PayedMoneyInHotelMenu(const char* args) {
     return g_pScene->GetHotelResult();
 }
 
+// ---------------------------------------------------------------- the dialogue box
+
+// The box belongs to the scene, which draws it only while it plays: from the title screen
+// (game mode 0) or without a scene no box would ever close, so nothing waits.
+void DIALOG(const char* args) {
+    if (g_pScene == nullptr || g_GameState == nullptr || g_GameState->GetState() != CGameState::SCENE) {
+        SCRIPT_Error("DIALOG(%s): 场景未运行，对话框无法显示\n", args);
+        return;
+    }
+    char speaker[1024];
+    char text[1024];
+    SCRIPT_GetField(args, 0, speaker, sizeof speaker);
+    SCRIPT_GetField(args, 1, text, sizeof text);
+    // Each part at most 255 bytes, on whole characters.
+    speaker[DIALOG_WholeBytes(speaker, 255)] = 0;
+    text[DIALOG_WholeBytes(text, 255)] = 0;
+    SendMessage(SCRIPT_GetMainWindow(), WM_SCRIPT_WAIT, 1, 0);
+    g_pScene->GetDialog().SetText(speaker, text);
+}
+
+// ---------------------------------------------------------------- roles
+
+// The lowest slot whose role has the id, without the scene's own report; -1 when none.
+int SlotOfId(int id) {
+    for (int slot = 0; slot < SCENE_ROLES; ++slot)
+        if (CHuman* role = g_pScene->GetRole(slot); role != nullptr && role->GetId() == id) return slot;
+    return -1;
+}
+
+// The role named by the first field, for the commands that check it: an unknown id is
+// reported and the command does nothing.
+int CheckedSlot(const char* args) {
+    const int id = SCRIPT_GetIntField(args, 0);
+    const int slot = SlotOfId(id);
+    if (slot < 0) SCRIPT_Error("脚本语句中角色ID：%d 不合法，当前命令将被忽略\n", id);
+    return slot;
+}
+
+// The role named by the first field, unreported when unknown.
+CHuman* RoleOfId(const char* args) { return g_pScene->GetRole(SlotOfId(SCRIPT_GetIntField(args, 0))); }
+
+#define NEEDS_SCENE(name) \
+    if (g_pScene == nullptr) return NotReady(#name, args)
+
+void RoleSetEmotion(const char* args) {
+    NEEDS_SCENE(RoleSetEmotion);
+    if (CHuman* role = g_pScene->GetRole(CheckedSlot(args))) role->PlayEmotionSound(SCRIPT_GetIntField(args, 1));
+}
+
+void RoleRemove(const char* args) {
+    NEEDS_SCENE(RoleRemove);
+    const int slot = SlotOfId(SCRIPT_GetIntField(args, 0));
+    if (slot >= 0) g_pScene->TakeRoleOffGrid(slot, FALSE);
+}
+
+void RoleDeleteFromQueue(const char* args) {
+    NEEDS_SCENE(RoleDeleteFromQueue);
+    const int id = SCRIPT_GetIntField(args, 0);
+    const int slot = SlotOfId(id);
+    if (slot >= 0 && slot < PARTY_MAX) g_pScene->RemovePartyMember(id);
+}
+
+void RolePutInScene(const char* args) {
+    NEEDS_SCENE(RolePutInScene);
+    const int slot = SlotOfId(SCRIPT_GetIntField(args, 0));
+    if (slot >= 0) g_pScene->PutRoleInScene(slot, SCRIPT_GetIntField(args, 1), SCRIPT_GetIntField(args, 2), FALSE);
+}
+
+void NPCCatchAll(const char* args) {
+    NEEDS_SCENE(NPCCatchAll);
+    g_pScene->StopAllWanderers();
+}
+
+void NPCFreeAll(const char* args) {
+    NEEDS_SCENE(NPCFreeAll);
+    g_pScene->ResumeAllWanderers();
+}
+
+// Only a strolling map character can be held or let go; a plain role stays as it is.
+CWanderHuman* WandererOfId(const char* args) {
+    const int id = SCRIPT_GetIntField(args, 0);
+    if (id < 0) return nullptr;
+    const int slot = SlotOfId(id);
+    if (slot < SCENE_SCRIPT_SLOT_FIRST) return nullptr;
+    return dynamic_cast<CWanderHuman*>(g_pScene->GetRole(slot));
+}
+
+void NPCCatchOne(const char* args) {
+    NEEDS_SCENE(NPCCatchOne);
+    if (CWanderHuman* w = WandererOfId(args)) w->Stop();
+}
+
+void NPCFreeOne(const char* args) {
+    NEEDS_SCENE(NPCFreeOne);
+    if (CWanderHuman* w = WandererOfId(args)) w->StartPause();
+}
+
+// A walk the script waits for must be able to end with its arrival: a role on no cell or
+// a target off the map would never arrive, so they are refused and nothing waits.
+bool CanWalkTo(int slot, int x, int y, const char* command) {
+    const POINT cell = g_pScene->GetRoleCell(slot);
+    if (cell.x < 0 || cell.y < 0) {
+        SCRIPT_Error("%s: 角色(位置%d)不在场景的格子上，当前命令将被忽略\n", command, slot);
+        return false;
+    }
+    if (x < 0 || y < 0 || x / MAP_CELL_PIXELS >= g_pScene->GetCellWidth() ||
+        y / MAP_CELL_PIXELS >= g_pScene->GetCellHeight()) {
+        SCRIPT_Error("%s: 目标点(%d,%d)不在地图内，当前命令将被忽略\n", command, x, y);
+        return false;
+    }
+    return true;
+}
+
+// The script waits first: an arrival that came at once must find it waiting.
+void WalkWithNotice(int slot, const char* args, const char* command) {
+    const int x = SCRIPT_GetIntField(args, 1);
+    const int y = SCRIPT_GetIntField(args, 2);
+    if (!CanWalkTo(slot, x, y, command)) return;
+    SendMessage(SCRIPT_GetMainWindow(), WM_SCRIPT_WAIT, 1, 0);
+    g_pScene->GetRole(slot)->MoveTo(x, y, TRUE);
+}
+
+void RoleMove(const char* args) {
+    NEEDS_SCENE(RoleMove);
+    const int slot = CheckedSlot(args);
+    if (slot >= 0) WalkWithNotice(slot, args, "RoleMove");
+}
+
+void RoleMoveI(const char* args) {
+    NEEDS_SCENE(RoleMoveI);
+    const int slot = SCRIPT_GetIntField(args, 0);
+    if (g_pScene->GetRole(slot) == nullptr) {
+        SCRIPT_Error("RoleMoveI: 位置%d没有角色，当前命令将被忽略\n", slot);
+        return;
+    }
+    WalkWithNotice(slot, args, "RoleMoveI");
+}
+
+void RoleMoveA(const char* args) {
+    NEEDS_SCENE(RoleMoveA);
+    if (CHuman* role = g_pScene->GetRole(CheckedSlot(args)))
+        role->MoveTo(SCRIPT_GetIntField(args, 1), SCRIPT_GetIntField(args, 2), FALSE);
+}
+
+void RoleMoveMoment(const char* args) {
+    NEEDS_SCENE(RoleMoveMoment);
+    const int slot = CheckedSlot(args);
+    if (slot >= 0) g_pScene->MoveRoleTo(slot, SCRIPT_GetIntField(args, 1), SCRIPT_GetIntField(args, 2), FALSE);
+}
+
+void RoleSetAction(const char* args) {
+    NEEDS_SCENE(RoleSetAction);
+    if (CHuman* role = g_pScene->GetRole(CheckedSlot(args)))
+        role->SetAction(SCRIPT_GetIntField(args, 1) == 1 ? ROLE_ACTION_WALK : ROLE_ACTION_STAND);
+}
+
+void RoleSetDir(const char* args) {
+    NEEDS_SCENE(RoleSetDir);
+    if (CheckedSlot(args) < 0) return;
+    g_pScene->SetRoleDirection(SCRIPT_GetIntField(args, 0), g_pScene->GetDirEnumByInt(SCRIPT_GetIntField(args, 1)));
+}
+
+void RoleSetVisible(const char* args) {
+    NEEDS_SCENE(RoleSetVisible);
+    CHuman* role = g_pScene->GetRole(CheckedSlot(args));
+    const int visible = SCRIPT_GetIntField(args, 1);
+    if (role != nullptr && (visible == 0 || visible == 1)) role->SetVisible(static_cast<BYTE>(visible));
+}
+
+void RoleHealed(const char* args) {
+    NEEDS_SCENE(RoleHealed);
+    if (CHuman* role = RoleOfId(args)) role->GetRecord().m_nHP = role->GetRecord().m_nMaxHP;
+}
+
+void RoleHealedAll(const char* args) {
+    NEEDS_SCENE(RoleHealedAll);
+    for (int slot = 0; slot < SCENE_PARTY_SLOTS; ++slot)
+        if (CHuman* role = g_pScene->GetRole(slot)) role->GetRecord().m_nHP = role->GetRecord().m_nMaxHP;
+}
+
+void RoleSetHp(const char* args) {
+    NEEDS_SCENE(RoleSetHp);
+    if (CHuman* role = RoleOfId(args)) role->GetRecord().m_nHP = SCRIPT_GetIntField(args, 1);
+}
+
+void ScreenSetFocus(const char* args) {
+    NEEDS_SCENE(ScreenSetFocus);
+    g_pScene->SetFocusRole(SCRIPT_GetIntField(args, 0));
+}
+
+// ---------------------------------------------------------------- the scene's music, menus, the end
+
+void MusicScenePlay(const char* args) {
+    NEEDS_SCENE(MusicScenePlay);
+    CDMDevice* music = g_pScene->GetMusicPlayer();
+    const char* name = g_pScene->GetMusicName();
+    if (music == nullptr || name[0] == 0) return;
+    music->Stop();
+    music->Close();
+    if (music->OpenFile(SCRIPT_GetMainWindow(), name, 0) == 1)
+        music->Play();
+    else
+        SCRIPT_Error("播放文件'%s'时出错\n", name);
+}
+
+void MusicSceneStop(const char* args) {
+    NEEDS_SCENE(MusicSceneStop);
+    if (CDMDevice* music = g_pScene->GetMusicPlayer()) {
+        music->Stop();
+        music->Close();
+    }
+}
+
+// The line that runs this is the scene script's last: the script stops with it.
+void ReturnToTitle(const char* args) {
+    NEEDS_SCENE(ReturnToTitle);
+    g_pScene->GetScript().StopRunning();
+    g_pScene->ReturnToTitle(true);
+}
+
+void ShowPostAndExit(const char* args) {
+    NEEDS_SCENE(ShowPostAndExit);
+    g_pScene->ShowPoster();
+}
+
+void EnterCreditMenu(const char* args) {
+    if (!MenuReady("EnterCreditMenu", args)) return;
+    g_GameMenu->OpenCreditMenu();
+    g_pScene->GetState().SetState(CSceneState::MENU);
+}
+
+// ---------------------------------------------------------------- quests, items, money
+
+void AddMission(const char* args) { g_GameMission.Add(StrToInt(args)); }
+
+void CompleteMission(const char* args) {
+    if (MISSION_Struct* m = g_GameMission.Find(StrToInt(args))) m->nState = 1;
+}
+
+void ItemGot(const char* args) {
+    NEEDS_SCENE(ItemGot);
+    g_pScene->GetParty().AddItem(SCRIPT_GetIntField(args, 0), SCRIPT_GetIntField(args, 1), 0);
+}
+
+int ItemGetNumber(const char* args) {
+    if (g_pScene == nullptr) return NotReady("ItemGetNumber", args), 0;
+    return g_pScene->GetParty().CountItem(SCRIPT_GetIntField(args, 0));
+}
+
+void ItemLose(const char* args) {
+    NEEDS_SCENE(ItemLose);
+    g_pScene->GetParty().RemoveItem(SCRIPT_GetIntField(args, 0), SCRIPT_GetIntField(args, 1));
+}
+
+int MoneyGet(const char* args) {
+    if (g_pScene == nullptr) return NotReady("MoneyGet", args), 0;
+    return g_pScene->GetParty().AddMoney(SCRIPT_GetIntField(args, 0));
+}
+
+int MoneyGetNumber(const char* args) {
+    if (g_pScene == nullptr) return NotReady("MoneyGetNumber", args), 0;
+    return g_pScene->GetParty().GetMoney();
+}
+
+int MoneyLose(const char* args) {
+    if (g_pScene == nullptr) return NotReady("MoneyLose", args), 0;
+    return g_pScene->GetParty().SpendMoney(SCRIPT_GetIntField(args, 0));
+}
+
 void FirstSectionOver(const char*) {
     if (!CopyFile("Script\\N02.scr", "misc\\qel.bin", FALSE))
         SCRIPT_Error("FirstSectionOver: 无法复制 Script\\N02.scr 到 misc\\qel.bin\n");
@@ -237,36 +510,36 @@ void FirstSectionOver(const char*) {
 }  // namespace
 
 void SCRIPT_RegisterStoryCommands(CScriptCmdTable& t) {
-    t.AddCommand("AddMission", NOT_READY_CMD(AddMission));
-    t.AddCommand("CompleteMission", NOT_READY_CMD(CompleteMission));
+    t.AddCommand("AddMission", AddMission);
+    t.AddCommand("CompleteMission", CompleteMission);
     t.AddCommand("EnterJadeShopMenu", EnterJadeShopMenu);
     t.AddCommand("EnterWeaponShopMenu", EnterWeaponShopMenu);
     t.AddCommand("EnterFoodShopMenu", EnterFoodShopMenu);
     t.AddCommand("EnterHotelMenu", EnterHotelMenu);
     t.AddCommand("EnterSaveMenu", EnterSaveMenu);
-    t.AddCommand("EnterCreditMenu", NOT_READY_CMD(EnterCreditMenu));
+    t.AddCommand("EnterCreditMenu", EnterCreditMenu);
     t.AddCommand("LoadScene", LoadScene);
     t.AddCommand("ChangeBlockObject", ChangeBlockObject);
-    t.AddCommand("DIALOG", NOT_READY_CMD(DIALOG));
-    t.AddCommand("RoleSetEmotion", NOT_READY_CMD(RoleSetEmotion));
+    t.AddCommand("DIALOG", DIALOG);
+    t.AddCommand("RoleSetEmotion", RoleSetEmotion);
     t.AddCommand("RoleLoad", RoleLoad);
-    t.AddCommand("RoleRemove", NOT_READY_CMD(RoleRemove));
-    t.AddCommand("RoleDeleteFromQueue", NOT_READY_CMD(RoleDeleteFromQueue));
-    t.AddCommand("RolePutInScene", NOT_READY_CMD(RolePutInScene));
-    t.AddCommand("NPCCatchAll", NOT_READY_CMD(NPCCatchAll));
-    t.AddCommand("NPCFreeAll", NOT_READY_CMD(NPCFreeAll));
-    t.AddCommand("NPCCatchOne", NOT_READY_CMD(NPCCatchOne));
-    t.AddCommand("NPCFreeOne", NOT_READY_CMD(NPCFreeOne));
-    t.AddCommand("RoleMove", NOT_READY_CMD(RoleMove));
-    t.AddCommand("RoleMoveI", NOT_READY_CMD(RoleMoveI));
-    t.AddCommand("RoleMoveA", NOT_READY_CMD(RoleMoveA));
-    t.AddCommand("RoleMoveMoment", NOT_READY_CMD(RoleMoveMoment));
-    t.AddCommand("RoleSetAction", NOT_READY_CMD(RoleSetAction));
-    t.AddCommand("RoleSetDir", NOT_READY_CMD(RoleSetDir));
-    t.AddCommand("RoleSetVisible", NOT_READY_CMD(RoleSetVisible));
-    t.AddCommand("RoleHealed", NOT_READY_CMD(RoleHealed));
-    t.AddCommand("RoleHealedAll", NOT_READY_CMD(RoleHealedAll));
-    t.AddCommand("RoleSetHp", NOT_READY_CMD(RoleSetHp));
+    t.AddCommand("RoleRemove", RoleRemove);
+    t.AddCommand("RoleDeleteFromQueue", RoleDeleteFromQueue);
+    t.AddCommand("RolePutInScene", RolePutInScene);
+    t.AddCommand("NPCCatchAll", NPCCatchAll);
+    t.AddCommand("NPCFreeAll", NPCFreeAll);
+    t.AddCommand("NPCCatchOne", NPCCatchOne);
+    t.AddCommand("NPCFreeOne", NPCFreeOne);
+    t.AddCommand("RoleMove", RoleMove);
+    t.AddCommand("RoleMoveI", RoleMoveI);
+    t.AddCommand("RoleMoveA", RoleMoveA);
+    t.AddCommand("RoleMoveMoment", RoleMoveMoment);
+    t.AddCommand("RoleSetAction", RoleSetAction);
+    t.AddCommand("RoleSetDir", RoleSetDir);
+    t.AddCommand("RoleSetVisible", RoleSetVisible);
+    t.AddCommand("RoleHealed", RoleHealed);
+    t.AddCommand("RoleHealedAll", RoleHealedAll);
+    t.AddCommand("RoleSetHp", RoleSetHp);
     t.AddCommand("Sleep", Sleep_);
     t.AddCommand("AniLoad", AniLoad);
     t.AddCommand("AniPlay", AniPlay);
@@ -274,8 +547,8 @@ void SCRIPT_RegisterStoryCommands(CScriptCmdTable& t) {
     t.AddCommand("VideoPlay", VideoPlay);
     t.AddCommand("MusicPlay", MusicPlay);
     t.AddCommand("MusicStop", MusicStop);
-    t.AddCommand("MusicScenePlay", NOT_READY_CMD(MusicScenePlay));
-    t.AddCommand("MusicSceneStop", NOT_READY_CMD(MusicSceneStop));
+    t.AddCommand("MusicScenePlay", MusicScenePlay);
+    t.AddCommand("MusicSceneStop", MusicSceneStop);
     t.AddCommand("SoundSetVolume", SoundSetVolume);
     t.AddCommand("SoundSetPack", SoundSetPack);
     t.AddCommand("SoundPlay", SoundPlay);
@@ -284,23 +557,23 @@ void SCRIPT_RegisterStoryCommands(CScriptCmdTable& t) {
     t.AddCommand("EnterSpectCombat", EnterSpectCombat);
     t.AddFunction("GetCombatResult", GetCombatResult);
     t.AddCommand("BlackScreen", BlackScreen);
-    t.AddCommand("ScreenSetFocus", NOT_READY_CMD(ScreenSetFocus));
+    t.AddCommand("ScreenSetFocus", ScreenSetFocus);
     t.AddCommand("FadeInScreenGammaSync", FadeInScreenGammaSync);
     t.AddCommand("FadeOutScreenGammaSync", FadeOutScreenGammaSync);
-    t.AddCommand("ItemGot", NOT_READY_CMD(ItemGot));
-    t.AddFunction("ItemGetNumber", NOT_READY_FUNC(ItemGetNumber));
-    t.AddCommand("ItemLose", NOT_READY_CMD(ItemLose));
-    t.AddFunction("MoneyGet", NOT_READY_FUNC(MoneyGet));
-    t.AddFunction("MoneyGetNumber", NOT_READY_FUNC(MoneyGetNumber));
-    t.AddFunction("MoneyLose", NOT_READY_FUNC(MoneyLose));
+    t.AddCommand("ItemGot", ItemGot);
+    t.AddFunction("ItemGetNumber", ItemGetNumber);
+    t.AddCommand("ItemLose", ItemLose);
+    t.AddFunction("MoneyGet", MoneyGet);
+    t.AddFunction("MoneyGetNumber", MoneyGetNumber);
+    t.AddFunction("MoneyLose", MoneyLose);
     t.AddCommand("SetFlag", SetFlag);
     t.AddFunction("GetFlag", GetFlag);
     t.AddCommand("SetWorldMapPointUsable", NOT_READY_CMD(SetWorldMapPointUsable));
     t.AddCommand("SetWorldMapPointUnUsable", NOT_READY_CMD(SetWorldMapPointUnUsable));
-    t.AddCommand("ReturnToTitle", NOT_READY_CMD(ReturnToTitle));
+    t.AddCommand("ReturnToTitle", ReturnToTitle);
     t.AddFunction("PayedMoneyInHotelMenu", PayedMoneyInHotelMenu);
     t.AddCommand("GameSave", GameSave);
     t.AddCommand("GameLoad", GameLoad);
-    t.AddCommand("ShowPostAndExit", NOT_READY_CMD(ShowPostAndExit));
+    t.AddCommand("ShowPostAndExit", ShowPostAndExit);
     t.AddCommand("FirstSectionOver", FirstSectionOver);
 }

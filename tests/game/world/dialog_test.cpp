@@ -1,0 +1,408 @@
+// The dialogue box on the headless display with the fake clock: where the cells stand, what
+// the markup makes of a text, pages and the Spaces that close the box, the typing pace,
+// the opening and closing frames, and where the box lands on the back buffer.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/anipack_writer.h"
+#include "lib/bmppack_writer.h"
+#include "platform/headless.h"
+#include "role_fixture.h"
+#include "support/test_window.h"
+#include "world/dialog.h"
+#include "world/scriptcmd.h"
+#include "zelib/draw/display_fixture.h"
+
+namespace {
+
+namespace hl = plat::headless;
+
+std::vector<LPARAM> g_closes;  // lParam of every close message
+
+LRESULT BoxWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_DIALOG_CLOSED) g_closes.push_back(lParam);
+    return DefWindowProc(hWnd, msg, wParam, lParam);
+}
+
+const kt::Rgb kBoxColor{40, 60, 200};
+const kt::Rgb kFaceColor{200, 180, 20};
+const kt::Rgb kPlateColor{120, 60, 34};
+constexpr WORD kDefaultText565 = 0xDD6A;  // red 216, green 175, blue 83
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+class DialogTest : public drawtest::DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        hl::SetTime(10000);
+        m_previousMain = DD_GetMainWindow();
+        m_window = std::make_unique<testsupport::TestWindow>("DialogTestWindow", BoxWndProc);
+        DD_SetMainWindow(m_window->Handle());
+        g_closes.clear();
+        roletest::WriteAnimations("Faces.GD", "FacePics.GD",
+                                  {roletest::SolidAnimation("Elder", "FacePics.GD", 40, 60, kFaceColor),
+                                   roletest::SolidAnimation("Aren", "FacePics.GD", 40, 60, {20, 200, 20})});
+    }
+    void TearDown() override {
+        m_box.reset();
+        DD_SetMainWindow(m_previousMain);
+        m_window.reset();
+        hl::ClearMessageBoxes();
+        DisplayTest::TearDown();
+    }
+
+    // The box's pictures in the bag (a background of w x h, or none) and its go-on marker.
+    void MakeBox(int w, int h, bool picture = true) {
+        kt::BmpPackDesc pics;
+        if (picture) pics.entries.push_back({"Pictures\\Programm\\DialogBGPic.bmp", kt::Picture(w, h, kBoxColor)});
+        pics.entries.push_back({"Pictures\\Programm\\LeftL.bmp", kt::Picture(110, 26, kPlateColor)});
+        pics.entries.push_back({"Pictures\\Programm\\Right.bmp", kt::Picture(110, 26, kPlateColor)});
+        kt::AnimationDesc goOn = roletest::SolidAnimation("对话框按纽", "Programm.GD", 10, 8, {255, 255, 255});
+        kt::AddFramePictures(pics, goOn);
+        ASSERT_TRUE(kt::WriteBmpPack("Programm.GD", pics));
+        ASSERT_TRUE(kt::WriteAniPack("ProgrammAni.GD", kt::AniPackDesc{{goOn}}));
+        plat::FlushPathCache();
+        m_box.reset(ZE_NEW CDialog);
+        m_box->Init();
+        ASSERT_EQ(m_box->SetPortraitPack("Faces.GD"), 1);
+    }
+
+    CDialog& Box() { return *m_box; }
+    void Frame(DWORD ms = 0, int lower = 0) {
+        hl::AdvanceTime(ms);
+        m_box->Run(lower);
+    }
+    void Open(int lower = 0) {
+        for (int i = 0; i < 20 && Box().GetState() == CDialog::OPENING; ++i) Frame(0, lower);
+        ASSERT_EQ(Box().GetState(), CDialog::SHOWING);
+    }
+    // Frames 100 ms apart until the page is complete.
+    void TypePage(int lower = 0) {
+        for (int i = 0; i < 400 && Box().GetSubState() == CDialog::TYPING; ++i) Frame(100, lower);
+        ASSERT_EQ(Box().GetSubState(), CDialog::PAGE_COMPLETE);
+    }
+    static WORD Back(int x, int y) { return drawtest::ReadPixel(DD_GetBackScreen(), x, y); }
+    static void ClearBack() { DD_EraseBackScreen(0, nullptr); }
+    static int CountBack(WORD value, RECT r) {
+        int n = 0;
+        for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, 480); ++y)
+            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, 640); ++x) n += Back(x, y) == value;
+        return n;
+    }
+
+    std::unique_ptr<CDialog> m_box;
+    std::unique_ptr<testsupport::TestWindow> m_window;
+    HWND m_previousMain = nullptr;
+};
+
+TEST_F(DialogTest, CellsStandInRowsOfThirty) {
+    MakeBox(620, 130);
+    struct Case {
+        int cell, x, y;
+    };
+    // Plain: the speaker in the top row, two rows of text on the first page, three after.
+    Box().SetText("长老", Repeat("字", 200).c_str());
+    ASSERT_EQ(Box().GetMode(), CDialog::MODE_PLAIN);
+    for (const Case& c : {Case{0, 30, 58}, Case{29, 552, 58}, Case{30, 30, 86}, Case{59, 552, 86}, Case{60, 30, 30},
+                          Case{90, 30, 58}, Case{120, 30, 86}, Case{150, 30, 30}}) {
+        EXPECT_EQ(Box().GetCell(c.cell).nBaseX, c.x) << c.cell;
+        EXPECT_EQ(Box().GetCell(c.cell).nBaseY, c.y) << c.cell;
+        EXPECT_EQ(Box().GetCell(c.cell).nY, c.y) << c.cell;
+    }
+    EXPECT_EQ(Box().GetSpeakerCell(1).nBaseX, 48);
+    EXPECT_EQ(Box().GetSpeakerCell(1).nBaseY, 28);
+    // With a portrait: three rows on every page.
+    Box().SetText("长老", ("/P<L;Elder>" + Repeat("字", 200)).c_str());
+    ASSERT_EQ(Box().GetMode(), CDialog::MODE_PORTRAIT);
+    for (const Case& c : {Case{0, 30, 30}, Case{31, 48, 58}, Case{60, 30, 86}, Case{89, 552, 86}, Case{90, 30, 30}}) {
+        EXPECT_EQ(Box().GetCell(c.cell).nBaseX, c.x) << c.cell;
+        EXPECT_EQ(Box().GetCell(c.cell).nBaseY, c.y) << c.cell;
+    }
+}
+
+TEST_F(DialogTest, MarkupMakesCells) {
+    MakeBox(620, 130);
+    struct Cell {
+        const char* text;
+        COLORREF color = DIALOG_DEFAULT_COLOR;
+        int shake = 0;
+        int delay = 1;
+        const char* portrait = "";
+    };
+    struct Case {
+        const char* text;
+        std::vector<Cell> cells;
+        bool logged = false;
+    };
+    const Case cases[] = {
+        {"你好", {{"你"}, {"好"}}},
+        {"/C<255;0;0>红/Def白", {{"红", 0x0000FF}, {"白", 0xFFFFFF}}},
+        {"/C<256;257;-1>x", {{"x ", 0xFF0100}}},
+        {"/D<3>晃/L<4>慢", {{"晃", DIALOG_DEFAULT_COLOR, 3}, {"慢", DIALOG_DEFAULT_COLOR, 3, 4}}},
+        {"/D<x>平", {{"平"}}},
+        {"/P<L;Elder>看", {{"看", DIALOG_DEFAULT_COLOR, 0, 1, "Elder"}}},
+        {"前<<<>>>后", {{"前"}}},
+        {"ab<<cd<>ef>>", {{"ab"}, {"cd"}, {"ef"}}},
+        {"第3章", {{"第"}, {"3 "}, {"章"}}},
+        {"abc", {{"ab"}, {"c "}}},
+        {"a/L<2>bc", {{"a "}, {"bc", DIALOG_DEFAULT_COLOR, 0, 2}}},
+        // Tags that do not complete show as they stand.
+        {"/C<1;2;3", {{"/C"}, {"<1"}, {";2"}, {";3"}}, true},
+        {"/C<1;2;3;4;5;6;7>", {{"/C"}, {"<1"}, {";2"}, {";3"}, {";4"}, {";5"}, {";6"}, {";7"}, {"> "}}, true},
+        {"/D<12>", {{"/D"}, {"<1"}, {"2>"}}, true},
+        {"/P<12345678>", {{"/P"}, {"<1"}, {"23"}, {"45"}, {"67"}, {"8>"}}, true},
+        {"/L", {{"/L"}}, true},
+        {"/X", {{"/X"}}},
+    };
+    for (const Case& c : cases) {
+        hl::ClearDebugOutput();
+        Box().SetText("", c.text);
+        ASSERT_EQ(Box().GetLength(), static_cast<int>(c.cells.size())) << c.text;
+        for (size_t i = 0; i < c.cells.size(); ++i) {
+            const DIALOG_Cell& got = Box().GetCell(static_cast<int>(i));
+            EXPECT_STREQ(got.szText, c.cells[i].text) << c.text << " cell " << i;
+            EXPECT_EQ(got.crColor, c.cells[i].color) << c.text << " cell " << i;
+            EXPECT_EQ(got.nShake, c.cells[i].shake) << c.text << " cell " << i;
+            EXPECT_EQ(got.nDelay, c.cells[i].delay) << c.text << " cell " << i;
+            EXPECT_STREQ(got.szPortrait, c.cells[i].portrait) << c.text << " cell " << i;
+        }
+        EXPECT_EQ(hl::DebugOutput().find("标记不完整") != std::string::npos, c.logged) << c.text;
+    }
+    // The speaker: 63 bytes and 32 cells at most, on whole characters.
+    Box().SetText(("a" + Repeat("名", 40)).c_str(), "");
+    EXPECT_STREQ(Box().GetSpeaker(), ("a" + Repeat("名", 31)).c_str());
+    EXPECT_EQ(Box().GetSpeakerLength(), 32);
+    // At most 600 cells.
+    Box().SetText("", Repeat("字", 700).c_str());
+    EXPECT_EQ(Box().GetLength(), 600);
+}
+
+TEST_F(DialogTest, PagesAndTheSpacesThatCloseTheBox) {
+    MakeBox(620, 130);
+    struct Case {
+        std::string text;
+        int pages;
+    };
+    const Case cases[] = {
+        {"/P<Elder>" + Repeat("字", 90), 1}, {"/P<Elder>" + Repeat("字", 91), 2}, {Repeat("字", 60), 1},
+        {Repeat("字", 61), 2},               {Repeat("字", 150), 2},              {Repeat("字", 151), 3},
+    };
+    for (const Case& c : cases) {
+        g_closes.clear();
+        Box().SetText("说话人", c.text.c_str());
+        Open();
+        int spaces = 0;
+        while (Box().GetState() == CDialog::SHOWING && spaces < 10) {
+            TypePage();
+            Box().Skip();
+            ++spaces;
+        }
+        EXPECT_EQ(spaces, c.pages) << c.text.size();
+        EXPECT_EQ(Box().GetState(), CDialog::CLOSING);
+        for (int i = 0; i < 10 && Box().IsVisible(); ++i) Frame();
+        EXPECT_FALSE(Box().IsVisible());
+        EXPECT_EQ(g_closes, std::vector<LPARAM>{0});
+    }
+}
+
+TEST_F(DialogTest, TypingPace) {
+    MakeBox(620, 130);
+    Box().SetText("", ("一二/L<3>三四五/L<0>" + Repeat("字", 40)).c_str());
+    Open();
+    EXPECT_EQ(Box().GetRevealed(), 0);
+    Frame(80);
+    EXPECT_EQ(Box().GetRevealed(), 0) << "80 ms is not past level 1";
+    Frame(1);
+    EXPECT_EQ(Box().GetRevealed(), 1);
+    Frame(500);
+    EXPECT_EQ(Box().GetRevealed(), 2) << "one cell a frame at most";
+    Frame(240);
+    EXPECT_EQ(Box().GetRevealed(), 2) << "cell 2 waits 3 x 80 ms";
+    Frame(1);
+    EXPECT_EQ(Box().GetRevealed(), 3);
+    Frame(241);
+    Frame(241);
+    EXPECT_EQ(Box().GetRevealed(), 5);
+    // Level 0: one a frame without the clock moving.
+    Frame();
+    Frame();
+    EXPECT_EQ(Box().GetRevealed(), 7);
+    // Space mid-row shows the rest of the row at once, not the next row.
+    Box().Skip();
+    EXPECT_EQ(Box().GetRevealed(), 29);
+    EXPECT_EQ(Box().GetSubState(), CDialog::TYPING);
+    Frame();
+    EXPECT_EQ(Box().GetRevealed(), 30);
+}
+
+TEST_F(DialogTest, OpeningAndClosingFrames) {
+    struct Case {
+        int w, h;
+        bool picture;
+        std::vector<std::pair<int, int>> opening;  // sizes after each Run while opening
+        std::vector<std::pair<int, int>> closing;  // sizes drawn while closing
+    };
+    const Case cases[] = {
+        {620, 130, true, {{120, 25}, {240, 50}, {360, 75}, {480, 100}, {620, 130}}, {{500, 105}, {380, 80}, {260, 55}, {140, 30}}},
+        {580, 130, true, {{120, 26}, {240, 52}, {360, 78}, {580, 130}}, {{460, 104}, {340, 78}, {220, 52}}},
+        {600, 149, true, {{120, 29}, {240, 58}, {360, 87}, {600, 149}}, {{480, 120}, {360, 91}, {240, 62}, {120, 33}}},
+        {121, 1, true, {{121, 1}}, {{1, 1}}},
+        // Without its picture the box is 580 x 130 and says so.
+        {0, 0, false, {{120, 26}, {240, 52}, {360, 78}, {580, 130}}, {{460, 104}, {340, 78}, {220, 52}}},
+    };
+    for (const Case& c : cases) {
+        hl::ClearDebugOutput();
+        MakeBox(c.w, c.h, c.picture);
+        g_closes.clear();
+        Box().SetText("", "好");
+        std::vector<std::pair<int, int>> sizes;
+        while (Box().GetState() == CDialog::OPENING && sizes.size() < 20) {
+            Frame();
+            sizes.emplace_back(Box().GetCurrentSize().cx, Box().GetCurrentSize().cy);
+        }
+        EXPECT_EQ(sizes, c.opening) << c.w << "x" << c.h;
+        TypePage();
+        Box().Skip();
+        sizes.clear();
+        while (Box().IsVisible() && sizes.size() < 20) {
+            Frame();
+            if (Box().IsVisible()) sizes.emplace_back(Box().GetCurrentSize().cx, Box().GetCurrentSize().cy);
+        }
+        EXPECT_EQ(sizes, c.closing) << c.w << "x" << c.h;
+        EXPECT_EQ(g_closes, std::vector<LPARAM>{0}) << c.w << "x" << c.h;
+        EXPECT_EQ(hl::DebugOutput().find("DialogBGPic") != std::string::npos, !c.picture);
+        // Further frames of a closed box do nothing.
+        Frame();
+        EXPECT_EQ(g_closes.size(), 1u);
+    }
+}
+
+TEST_F(DialogTest, WhereTheBoxLands) {
+    MakeBox(620, 130);
+    const WORD box = kt::ToPixel565(kBoxColor);
+    // Growing from its middle: the first frame is 120 x 25 around the box's centre line.
+    Box().SetText("", "好");
+    ClearBack();
+    Frame();
+    EXPECT_EQ(Box().GetPosition().x, 260);
+    EXPECT_EQ(Box().GetPosition().y, 345 + 52);
+    EXPECT_EQ(Back(260, 397), box);
+    EXPECT_EQ(Back(379, 421), box);
+    EXPECT_EQ(Back(259, 397), 0);
+    EXPECT_EQ(Back(260, 396), 0);
+    EXPECT_EQ(Back(380, 421), 0);
+    Open();
+    EXPECT_EQ(Box().GetPosition().x, 10);
+    EXPECT_EQ(Box().GetPosition().y, 345);
+    // The focus role in the lower half: the box goes to the top.
+    ClearBack();
+    Frame(0, 1);
+    EXPECT_EQ(Box().GetPosition().y, 0);
+    EXPECT_EQ(Back(15, 5), box);
+    EXPECT_EQ(Back(15, 350), 0);
+
+    // A left portrait moves the box 60 pixels right, a right one 60 left; the portrait stands
+    // beside it on its frame, with its plate.
+    Box().SetText("长老", "/P<L;Elder>好");
+    Open();
+    EXPECT_EQ(Box().GetPosition().x, 70);
+    ClearBack();
+    Frame();
+    const WORD face = kt::ToPixel565(kFaceColor);
+    // The portrait's foot is at (x - 65, y + 110): 40 x 60, hot spot at the bottom centre;
+    // the plate lies 6 pixels above the frame's bottom (y + 120), over the portrait's foot.
+    EXPECT_EQ(Back(70 - 65, 345 + 80), face);
+    EXPECT_EQ(Back(55, 345 + 111), kt::ToPixel565(kPlateColor));
+    EXPECT_NE(Back(55, 345 + 115), kt::ToPixel565(kPlateColor));
+    Box().SetText("长老", "/P<R;Elder>好");
+    Open();
+    EXPECT_EQ(Box().GetPosition().x, -50);
+    EXPECT_EQ(Box().GetPortraitSide(), 1);
+    ClearBack();
+    Frame();
+    EXPECT_EQ(Back(-50 + 620 + 60, 345 + 80), face);
+    EXPECT_EQ(Back(600, 345 + 111), kt::ToPixel565(kPlateColor)) << "the right plate";
+}
+
+TEST_F(DialogTest, TextShowsInItsColourAsItTypes) {
+    MakeBox(620, 130);
+    Box().SetText("", ("/C<255;255;0>" + Repeat("黄", 4) + "/Def" + Repeat("字", 20)).c_str());
+    Open();
+    const RECT text{10, 345, 630, 475};
+    const WORD yellow = kt::ToPixel565({255, 255, 0});
+    ClearBack();
+    Frame();
+    const int one = CountBack(yellow, text);
+    EXPECT_GT(one, 0);
+    for (int i = 0; i < 3; ++i) Frame(81);
+    ClearBack();
+    Frame();
+    EXPECT_GT(CountBack(yellow, text), 3 * one);
+    EXPECT_EQ(CountBack(kDefaultText565, text), 0);
+
+    Box().SetText("", Repeat("字", 10).c_str());
+    Open();
+    ClearBack();
+    Frame();
+    const int first = CountBack(kDefaultText565, text);
+    EXPECT_GT(first, 0);
+    TypePage();
+    ClearBack();
+    Frame();
+    EXPECT_GT(CountBack(kDefaultText565, text), 5 * first);
+}
+
+TEST_F(DialogTest, PortraitsSwitchAtTheirCellAndAFailedOneKeepsTheLast) {
+    MakeBox(620, 130);
+    Box().SetText("", "/P<L;Elder>一二/P<R;Aren>三/P<L;Nobody>四");
+    EXPECT_STREQ(Box().GetPortraitName(), "Elder");
+    EXPECT_EQ(Box().GetPortraitSide(), 0);
+    Open();
+    Frame(81);
+    EXPECT_STREQ(Box().GetPortraitName(), "Elder");
+    Frame(81);
+    EXPECT_STREQ(Box().GetPortraitName(), "Aren");
+    EXPECT_EQ(Box().GetPortraitSide(), 1);
+    Frame(81);
+    EXPECT_STREQ(Box().GetPortraitName(), "Aren");
+    EXPECT_EQ(Box().GetPortraitSide(), 1);
+    // A first portrait that does not load leaves the box plain.
+    Box().SetText("", "/P<Nobody>好");
+    EXPECT_EQ(Box().GetMode(), CDialog::MODE_PLAIN);
+}
+
+TEST_F(DialogTest, PackNamesAndTheMissingMarker) {
+    MakeBox(620, 130);
+    EXPECT_EQ(Box().SetPortraitPack(Repeat("a", 128).c_str()), 0);
+    EXPECT_STREQ(Box().GetPortraitPack(), "Faces.GD");
+    ASSERT_FALSE(hl::MessageBoxes().empty());
+    EXPECT_EQ(hl::MessageBoxes().back().caption, "Dialog图片包错误");
+    EXPECT_EQ(Box().SetPortraitPack(Repeat("a", 127).c_str()), 1);
+    hl::ClearMessageBoxes();
+
+    // Without the go-on marker: a box, and the dialogue still works.
+    ASSERT_TRUE(kt::WriteAniPack("ProgrammAni.GD",
+                                 kt::AniPackDesc{{roletest::SolidAnimation("Other", "Programm.GD", 4, 4, {})}}));
+    plat::FlushPathCache();
+    CDialog bare;
+    bare.Init();
+    ASSERT_EQ(hl::MessageBoxes().size(), 1u);
+    EXPECT_EQ(hl::MessageBoxes()[0].text, "Cann't open dialog background");
+    EXPECT_EQ(hl::MessageBoxes()[0].caption, "Background");
+    bare.SetText("", "好");
+    for (int i = 0; i < 10; ++i) bare.Run(0);
+    bare.Skip();
+    for (int i = 0; i < 10; ++i) bare.Run(0);
+    EXPECT_FALSE(bare.IsVisible());
+    EXPECT_EQ(g_closes.size(), 1u);
+}
+
+}  // namespace
