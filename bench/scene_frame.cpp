@@ -1,6 +1,7 @@
 // One frame of play on the demo village (the scene's update and draw, the clock 33 ms on):
 // the party of two, the three villagers and 25 more characters put in view, half of them
-// walking, the village's trees and well animating. Target: the median frame at most as
+// walking, the village's trees and well animating, the elder's dialogue box open with his
+// portrait and typing. Target: the median frame at most as
 // much as 100 copies of one 640 x 480 16-bit frame (about 1 ms of the 30.3 ms a frame
 // has); the counter "median_frame_copies" gives the measured ratio.
 #include <benchmark/benchmark.h>
@@ -35,7 +36,7 @@ struct Village {
         demo::BuildOptions opt;
         opt.sourceDir = KEL_DEMO_TEXT_DIR;
         opt.dataDir = dir;
-        opt.only = {"programm", "characters", "maps"};
+        opt.only = {"programm", "roles", "characters", "maps"};
         try {
             demo::BuildDemo(opt);
         } catch (...) {
@@ -65,7 +66,10 @@ struct Village {
                 ++added;
             }
         scene->UpdateScroll();
-        ok = added == 25;
+        // The box stays open: it types, and then shows its full page until a Space.
+        scene->GetDialog().SetText("村长", "/P<L;Elder>孩子，你终于来了。最近村子里很不太平，/C<255;96;64>野狼/Def常在东门外出没，"
+                                           "夜里还能听见它们的嚎叫。你愿意替村子去原野看一看吗？");
+        ok = added == 25 && scene->GetDialog().GetMode() == CDialog::MODE_PORTRAIT;
     }
     ~Village() {
         g_pScene = nullptr;

@@ -727,6 +727,7 @@ namespace {
 struct Look {
     Col hair, skin, eyes, cloth, trim;
     bool longHair;
+    bool beard = false;
 };
 
 Canvas Portrait(const Look& k, bool blink) {
@@ -755,6 +756,12 @@ Canvas Portrait(const Look& k, bool blink) {
     c.Line({60, 73}, {64, 71}, 1.4, Rgb(170, 80, 70));
     c.FillEllipse(45, 66, 4, 2, Rgb(240, 140, 130, 0.35f));
     c.FillEllipse(75, 66, 4, 2, Rgb(240, 140, 130, 0.35f));
+    if (k.beard) {
+        // A long beard from the cheeks down over the collar, the mouth showing through.
+        c.FillPolygon({{38, 62}, {46, 76}, {60, 80}, {74, 76}, {82, 62}, {80, 84}, {68, 104}, {60, 110}, {52, 104}, {40, 84}},
+                      k.hair);
+        c.Line({55, 74}, {65, 74}, 1.6, Rgb(150, 80, 70));
+    }
     return c;
 }
 
@@ -767,6 +774,7 @@ std::vector<kt::AnimationDesc> PortraitAnimations(const std::string& pack) {
     } people[] = {
         {"Aren", {Rgb(96, 60, 34), Rgb(248, 214, 184), Rgb(50, 90, 160), Rgb(40, 70, 140), Rgb(230, 200, 120), false}},
         {"Lina", {Rgb(170, 50, 40), Rgb(252, 222, 200), Rgb(40, 130, 80), Rgb(60, 120, 70), Rgb(240, 230, 200), true}},
+        {"Elder", {Rgb(214, 212, 206), Rgb(236, 200, 170), Rgb(60, 50, 40), Rgb(120, 84, 52), Rgb(210, 180, 110), false, true}},
     };
     std::vector<kt::AnimationDesc> out;
     for (const auto& p : people) {

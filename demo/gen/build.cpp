@@ -288,7 +288,8 @@ void BuildMaps(const Context& c) {
     AddAnimations(objects, pics, MapObjectAnimations("Map\\MapPic.GD"));
     c.Write("Map/MapPic.GD", kt::MakeBmpPack(pics));
     c.Write("MapObjAni.GD", kt::MakeAniPack(objects));
-    for (const char* script : {"Elder.scr", "Board.scr", "Inn.scr"}) c.Write(std::string("Script/") + script, ScriptFromSource(c, script));
+    for (const char* script : {"Elder.scr", "Board.scr", "Inn.scr", "Well.scr"})
+        c.Write(std::string("Script/") + script, ScriptFromSource(c, script));
 }
 
 struct Job {
@@ -319,8 +320,8 @@ std::vector<Job> Jobs() {
         {"characters", {"QEL.hmn", "HumanPic.GD", "HumanAni.GD"}, {"characters.desc"}, {}, BuildCharacters},
         {"maps",
          {"Map/Village.map", "Map/Field.map", "Map/MapPic.GD", "MapObjAni.GD", "Script/Elder.scr", "Script/Board.scr",
-          "Script/Inn.scr"},
-         {"Village.map.desc", "Field.map.desc", "Elder.scr", "Board.scr", "Inn.scr"},
+          "Script/Inn.scr", "Script/Well.scr"},
+         {"Village.map.desc", "Field.map.desc", "Elder.scr", "Board.scr", "Inn.scr", "Well.scr"},
          {},
          BuildMaps},
         {"3d-textures", {"3D/Texture.pak"}, {}, {}, Build3DTextures},

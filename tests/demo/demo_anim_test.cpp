@@ -37,7 +37,7 @@ TEST_F(DemoAnimations, EveryAnimationTheGameNamesLoadsWithAllItsFrames) {
     } wanted[] = {
         {"ProgrammAni.GD", {"PressStart", "人物影子", "GAMEOVER", "对话框按纽", "正式版海报"}},
         {"ProgrammAni.GD", IntroAnimations()},
-        {"RoleSpeani.GD", {"Aren", "Lina"}},
+        {"RoleSpeani.GD", {"Aren", "Lina", "Elder"}},
     };
     ASSERT_GE(wanted[1].names.size(), 5u);
     for (const auto& w : wanted)

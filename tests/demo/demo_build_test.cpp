@@ -74,7 +74,7 @@ TEST_F(DemoData, EveryFileTheGameOpensIsThereAndASecondBuildDoesNothing) {
                              "Misc\\QEL.EVE", "Object.QEL", "Food.fod", "Pictures\\GameMission.ini",
                              "SoundEffect\\Ambient.GD", "Music\\Village.mp3", "Music\\Field.mp3", "QEL.hmn", "HumanAni.GD",
                              "HumanPic.GD", "Map\\Village.map", "Map\\Field.map", "Map\\MapPic.GD", "MapObjAni.GD",
-                             "Script\\Elder.scr", "Script\\Board.scr"}) {
+                             "Script\\Elder.scr", "Script\\Board.scr", "Script\\Well.scr"}) {
         FILE* f = plat::OpenFile(name, "rb");
         EXPECT_NE(f, nullptr) << name;
         if (f) std::fclose(f);

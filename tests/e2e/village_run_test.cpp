@@ -21,7 +21,8 @@
 #include "shell/gamemain.h"
 #include "shell/gamestate.h"
 #include "shell/keyflags.h"
-#include "support/game_run.h"
+#include "support/demo_run.h"
+#include "support/map_walk.h"
 #include "support/pack_picture.h"
 #include "support/timeline.h"
 #include "world/human.h"
@@ -30,6 +31,9 @@
 
 namespace fs = std::filesystem;
 namespace hl = plat::headless;
+using testsupport::ArrowTowards;
+using testsupport::Keys;
+using testsupport::NextCell;
 using testsupport::Timeline;
 
 namespace {
@@ -40,105 +44,7 @@ int Flag(const char* name) {
     return SCRIPT_FLAG_ABSENT;
 }
 
-// The arrow the driver holds, pressed again when a map change has cleared its flag.
-class Keys {
-public:
-    void Hold(int vk) {
-        if (vk != m_held) {
-            if (m_held != 0) hl::InjectKeyUp(m_held);
-            if (vk != 0) hl::InjectKeyDown(vk);
-            m_held = vk;
-        } else if (vk != 0 && !FlagOf(vk)) {
-            hl::InjectKeyDown(vk);
-        }
-    }
-    int Held() const { return m_held; }
-
-private:
-    static int FlagOf(int vk) {
-        switch (vk) {
-            case VK_LEFT: return g_KeyLeft;
-            case VK_RIGHT: return g_KeyRight;
-            case VK_UP: return g_KeyUp;
-            default: return g_KeyDown;
-        }
-    }
-    int m_held = 0;
-};
-
-// The next cell from the leader's towards `to` on the scene's grid: no objects, no roles but
-// the party's followers when nothing else is left, steps under 10 levels, never into the
-// first column or row. (-1, -1) when there is no way.
-POINT NextCell(POINT from, POINT to, bool throughFollowers) {
-    CScene& s = *g_pScene;
-    const int w = s.GetCellWidth(), h = s.GetCellHeight();
-    std::vector<int> prev(size_t(w) * h, -2);
-    std::deque<POINT> open{from};
-    prev[size_t(from.y) * w + from.x] = -1;
-    const POINT steps[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    while (!open.empty()) {
-        const POINT c = open.front();
-        open.pop_front();
-        if (c.x == to.x && c.y == to.y) {
-            POINT at = c;
-            while (prev[size_t(at.y) * w + at.x] != -1) {
-                const int p = prev[size_t(at.y) * w + at.x];
-                const POINT back{p % w, p / w};
-                if (back.x == from.x && back.y == from.y) return at;
-                at = back;
-            }
-            return at;
-        }
-        for (const POINT& d : steps) {
-            const POINT n{c.x + d.x, c.y + d.y};
-            if (n.x < 1 || n.y < 1 || n.x >= w || n.y >= h || prev[size_t(n.y) * w + n.x] != -2) continue;
-            const MAP_Cell* cell = s.GetCell(n.x, n.y);
-            const int o = cell->nOccupant;
-            if (cell->nObject != -1 || std::abs(cell->nLevel - s.GetCell(c.x, c.y)->nLevel) >= 10) continue;
-            if (o != -1 && !(throughFollowers && o >= 1 && o < 5)) continue;
-            prev[size_t(n.y) * w + n.x] = c.y * w + c.x;
-            open.push_back(n);
-        }
-    }
-    return POINT{-1, -1};
-}
-
-// The arrow that takes the leader from its pixel point towards the cell's corner; 0 there.
-int ArrowTowards(POINT p, POINT cell) {
-    if (p.x < cell.x * 16) return VK_RIGHT;
-    if (p.x > cell.x * 16) return VK_LEFT;
-    if (p.y < cell.y * 16) return VK_DOWN;
-    if (p.y > cell.y * 16) return VK_UP;
-    return 0;
-}
-
-class VillageRun : public testing::Test {
-protected:
-    void SetUp() override {
-        m_previous = fs::current_path();
-        static const fs::path data = demotest::BuildShared("e2e-data");
-        hl::Reset();
-        hl::SetDebugEcho(false);
-        plat::ddtest::Reset();
-        m_copy = fs::temp_directory_path() / ("kel-e2e-village-" + std::to_string(getpid()));
-        fs::remove_all(m_copy);
-        fs::copy(data, m_copy, fs::copy_options::recursive);
-        fs::remove_all(m_copy / "Save");
-        fs::current_path(m_copy);
-        plat::FlushPathCache();
-        if (g_GameState == nullptr) g_GameState = new CGameState;
-    }
-    void TearDown() override {
-        testsupport::EndGameRun();
-        fs::current_path(m_previous);
-        plat::FlushPathCache();
-        plat::ddtest::Reset();
-        hl::Reset();
-        std::error_code ec;
-        fs::remove_all(m_copy, ec);
-    }
-    fs::path m_previous, m_copy;
-};
+using VillageRun = testsupport::DemoCopyRun;
 
 struct Leg {
     POINT cell;  // walk there; (-1, -1) for an action only
@@ -171,7 +77,9 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
     uint64_t waitUntil = 0;
     std::array<POINT, 2> saved{}, loaded{};
     int mismatches = 0, samples = 0, checks = 0, leaderShown = 0, menuSeen = 0;
-    bool elderTurned = false, dialogLogged = false, musicOnEncounter = false, fieldMusic = false;
+    bool elderTurned = false, elderBox = false, musicOnEncounter = false, fieldMusic = false;
+    int boxSpaces = 0;
+    uint64_t spaceAt = 0;
     std::string log;
 
     auto checkScreen = [&] {
@@ -218,6 +126,16 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
             ready = true;
             s.StopAllWanderers();
             checkScreen();
+            return;
+        }
+        // A dialogue box: Space once each page is complete, as a player reads it.
+        if (CDialog& box = s.GetDialog(); box.IsVisible()) {
+            if (leg == 0) elderBox = true;
+            if (box.GetState() == CDialog::SHOWING && box.GetSubState() == CDialog::PAGE_COMPLETE && now >= spaceAt + 150) {
+                hl::PressKey(VK_SPACE);
+                spaceAt = now;
+                ++boxSpaces;
+            }
             return;
         }
         if (now < waitUntil || s.GetScript().IsRunning() || s.GetSwitch().IsRunning()) return;
@@ -291,7 +209,6 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
                     s.StopAllWanderers();  // the load brought the villagers back strolling
                 }
                 if (leg == 0) {
-                    dialogLogged = hl::DebugOutput().find("DIALOG(") != std::string::npos;
                     auto* elder = dynamic_cast<CWanderHuman*>(s.GetRole(s.FindRoleIndex(201)));
                     elderTurned = elder != nullptr && elder->GetDirection() == ROLE_DIR_DOWN;
                 }
@@ -310,7 +227,8 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
     EXPECT_EQ(leg, legs.size()) << "stopped at leg " << leg << " stage " << stage;
     EXPECT_EQ(Flag("ElderMet"), 1);
     EXPECT_TRUE(elderTurned) << "the elder faces the leader";
-    EXPECT_TRUE(dialogLogged) << "the elder's script reached its dialogue";
+    EXPECT_TRUE(elderBox) << "the elder's script opened its dialogue box";
+    EXPECT_GE(boxSpaces, 4) << "the elder's two boxes and the board's were read to their end";
     EXPECT_EQ(Flag("BoardRead"), 1);
     EXPECT_TRUE(fs::exists("Save/SaveFile0"));
     for (int i = 0; i < 2; ++i) {

@@ -60,4 +60,19 @@ void AddFramePictures(BmpPackDesc& pack, const AnimationDesc& ani) {
         pack.entries.push_back({AniFrameName(ani, static_cast<int>(i)), ani.frames[i].picture, 24});
 }
 
+AnimationDesc SolidAnimation(const std::string& name, const std::string& bitmapPack, int w, int h, Rgb colour) {
+    AnimationDesc ani;
+    ani.name = name;
+    ani.framesPerSecond = 10;
+    ani.colorKey = {0, 255, 0};
+    ani.bitmapPack = bitmapPack;
+    ani.framePrefix = name + "_";
+    AniFrame f;
+    f.picture = Picture(w, h, colour);
+    f.hotX = w / 2;
+    f.hotY = h - 1;
+    ani.frames = {f};
+    return ani;
+}
+
 }  // namespace kt

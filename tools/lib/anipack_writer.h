@@ -76,4 +76,8 @@ bool WriteAniPack(const std::string& hostPath, const AniPackDesc& pack);
 // for (24-bit rows).
 void AddFramePictures(BmpPackDesc& pack, const AnimationDesc& ani);
 
+// An animation of one w x h frame of one colour, keyed on pure green, its hot spot at the
+// bottom centre, its frame named "<name>_0.bmp" in the bitmap pack.
+AnimationDesc SolidAnimation(const std::string& name, const std::string& bitmapPack, int w, int h, Rgb colour);
+
 }  // namespace kt

@@ -50,23 +50,8 @@ inline void WriteCharacterFile(const std::vector<kt::RoleDesc>& roles) {
     plat::FlushPathCache();
 }
 
-// An animation of one w x h frame of one colour, its hot spot at the bottom centre, in the
-// pack "<packName>" with its pictures in "<packName>.pics".
-inline kt::AnimationDesc SolidAnimation(const std::string& name, const std::string& picturePack, int w, int h,
-                                        kt::Rgb colour) {
-    kt::AnimationDesc ani;
-    ani.name = name;
-    ani.framesPerSecond = 10;
-    ani.colorKey = {0, 255, 0};
-    ani.bitmapPack = picturePack;
-    ani.framePrefix = name + "_";
-    kt::AniFrame f;
-    f.picture = kt::Picture(w, h, colour);
-    f.hotX = w / 2;
-    f.hotY = h - 1;
-    ani.frames = {f};
-    return ani;
-}
+// One-frame animations of one colour (the builder's).
+using kt::SolidAnimation;
 
 inline void WriteAnimations(const std::string& aniPack, const std::string& picturePack,
                             const std::vector<kt::AnimationDesc>& anis) {

@@ -1,0 +1,87 @@
+// Walking the leader on the scene's own grid for the whole-game runs: the arrow held frame
+// by frame, and the next cell of a shortest way to a target cell.
+#pragma once
+
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "platform/headless.h"
+#include "shell/keyflags.h"
+#include "world/scene.h"
+
+namespace testsupport {
+
+// The arrow the driver holds, pressed again when a map change has cleared its flag.
+class Keys {
+public:
+    void Hold(int vk) {
+        if (vk != m_held) {
+            if (m_held != 0) plat::headless::InjectKeyUp(m_held);
+            if (vk != 0) plat::headless::InjectKeyDown(vk);
+            m_held = vk;
+        } else if (vk != 0 && !FlagOf(vk)) {
+            plat::headless::InjectKeyDown(vk);
+        }
+    }
+    int Held() const { return m_held; }
+
+private:
+    static int FlagOf(int vk) {
+        switch (vk) {
+            case VK_LEFT: return g_KeyLeft;
+            case VK_RIGHT: return g_KeyRight;
+            case VK_UP: return g_KeyUp;
+            default: return g_KeyDown;
+        }
+    }
+    int m_held = 0;
+};
+
+// The next cell from the leader's towards `to` on the scene's grid: no objects, no roles but
+// the party's followers when nothing else is left, steps under 10 levels, never into the
+// first column or row. (-1, -1) when there is no way.
+inline POINT NextCell(POINT from, POINT to, bool throughFollowers) {
+    CScene& s = *g_pScene;
+    const int w = s.GetCellWidth(), h = s.GetCellHeight();
+    std::vector<int> prev(size_t(w) * h, -2);
+    std::deque<POINT> open{from};
+    prev[size_t(from.y) * w + from.x] = -1;
+    const POINT steps[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    while (!open.empty()) {
+        const POINT c = open.front();
+        open.pop_front();
+        if (c.x == to.x && c.y == to.y) {
+            POINT at = c;
+            while (prev[size_t(at.y) * w + at.x] != -1) {
+                const int p = prev[size_t(at.y) * w + at.x];
+                const POINT back{p % w, p / w};
+                if (back.x == from.x && back.y == from.y) return at;
+                at = back;
+            }
+            return at;
+        }
+        for (const POINT& d : steps) {
+            const POINT n{c.x + d.x, c.y + d.y};
+            if (n.x < 1 || n.y < 1 || n.x >= w || n.y >= h || prev[size_t(n.y) * w + n.x] != -2) continue;
+            const MAP_Cell* cell = s.GetCell(n.x, n.y);
+            const int o = cell->nOccupant;
+            if (cell->nObject != -1 || std::abs(cell->nLevel - s.GetCell(c.x, c.y)->nLevel) >= 10) continue;
+            if (o != -1 && !(throughFollowers && o >= 1 && o < 5)) continue;
+            prev[size_t(n.y) * w + n.x] = c.y * w + c.x;
+            open.push_back(n);
+        }
+    }
+    return POINT{-1, -1};
+}
+
+// The arrow that takes the leader from its pixel point towards the cell's corner; 0 there.
+inline int ArrowTowards(POINT p, POINT cell) {
+    if (p.x < cell.x * 16) return VK_RIGHT;
+    if (p.x > cell.x * 16) return VK_LEFT;
+    if (p.y < cell.y * 16) return VK_DOWN;
+    if (p.y > cell.y * 16) return VK_UP;
+    return 0;
+}
+
+}  // namespace testsupport
