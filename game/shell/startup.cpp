@@ -164,6 +164,7 @@ void ReleaseGameObjects() {
 
     DD_QuitGraph();
     DS_QuitSound();
+    MEM_CheckFreed();
     MEM_ReportLeaks();
 }
 

@@ -9,6 +9,15 @@
 
 #include "platform/files.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KEL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define KEL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define KEL_POISON(p, n) ((void)(p), (void)(n))
+#define KEL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 // ================================================================ tracked allocator
 
 char MEM_szFile[256] = {};
@@ -31,7 +40,15 @@ struct BlockRecord {
     char file[256];
     int line;
     BYTE freed;
+    char freedFile[256];
+    int freedLine;
 };
+
+// A freed block is not handed back to the heap at once: it is filled with a repeated pattern
+// and kept, so a write through a stale pointer shows when it is checked (on leaving the keep
+// or in MEM_CheckFreed). The keep holds at most this many bytes; the oldest go first.
+constexpr std::size_t kFreedKeepBytes = 4u << 20;
+constexpr unsigned char kFreedFill[] = {'n', 'o', '3', 'e', 'y', 'e'};
 
 // Everything below is constant-initialised, so allocations from static constructors in any
 // translation unit find a valid empty list.
@@ -40,6 +57,10 @@ constinit BlockRecord* g_head = nullptr;
 constinit DWORD g_liveCount = 0;
 constinit DWORD g_totalSize = 0;
 constinit DWORD g_liveSize = 0;
+// Freed blocks, oldest first, linked through `next`.
+constinit BlockRecord* g_freedHead = nullptr;
+constinit BlockRecord* g_freedTail = nullptr;
+constinit std::size_t g_freedBytes = 0;
 
 class ListLock {
 public:
@@ -100,6 +121,64 @@ void CopySite(char* dst, const char* file, int line) {
     dst[255] = 0;
 }
 
+std::size_t WholeBlock(const BlockRecord& rec) { return std::size_t{rec.size} + 2 * kGuardSize; }
+
+void FillFreed(unsigned char* block, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) block[i] = kFreedFill[i % sizeof kFreedFill];
+}
+
+// Compares a kept block with the fill and reports the first 16 bytes that differ; then the
+// block goes back to the heap. The list lock is held.
+void CheckAndDropFreed(BlockRecord* rec) {
+    unsigned char* block = rec->ptr - kGuardSize;
+    const std::size_t n = WholeBlock(*rec);
+    KEL_UNPOISON(block, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (block[i] == kFreedFill[i % sizeof kFreedFill]) continue;
+        // Dump 16 bytes from the first damaged one, or the last 16 when it sits near the end.
+        const std::size_t at = (i + kGuardSize <= n) ? i : n - kGuardSize;
+        unsigned char expected[kGuardSize];
+        for (std::size_t k = 0; k < kGuardSize; ++k) expected[k] = kFreedFill[(at + k) % sizeof kFreedFill];
+        DebugPrintf("ERROR! Memory was overwritten after block allocated at %s:%d with size %d was freed!\n",
+                    rec->file, rec->line, static_cast<int>(rec->size));
+        OutputDebugStringA("       Overwritten with: ");
+        DumpBytes(block + at);
+        OutputDebugStringA("       Should have been: ");
+        DumpBytes(expected);
+        DebugPrintf("       Block was first freed at %s:%d.\n", rec->freedFile, rec->freedLine);
+        break;
+    }
+    std::free(block);
+    g_freedBytes -= n;
+    std::free(rec);
+}
+
+void DropOldestFreed() {
+    BlockRecord* rec = g_freedHead;
+    g_freedHead = rec->next;
+    if (g_freedHead == nullptr) g_freedTail = nullptr;
+    CheckAndDropFreed(rec);
+}
+
+void KeepFreed(BlockRecord* rec, const char* file, int line) {
+    unsigned char* block = rec->ptr - kGuardSize;
+    const std::size_t n = WholeBlock(*rec);
+    FillFreed(block, n);
+    KEL_POISON(block, n);
+    rec->freed = 1;
+    CopySite(rec->freedFile, file, line);
+    rec->freedLine = line;
+    rec->next = nullptr;
+    rec->prev = g_freedTail;
+    if (g_freedTail != nullptr)
+        g_freedTail->next = rec;
+    else
+        g_freedHead = rec;
+    g_freedTail = rec;
+    g_freedBytes += n;
+    while (g_freedBytes > kFreedKeepBytes && g_freedHead != nullptr) DropOldestFreed();
+}
+
 }  // namespace
 
 void* MEM_MallocAt(DWORD size, const char* file, int line) {
@@ -147,7 +226,6 @@ void MEM_FreeAt(void* p, const char* file, int line) {
         ReportGuard("ERROR! Memory was overwritten after block allocated at %s:%d with size %d!\n", *rec, back,
                     kBackGuard, file, line);
 
-    std::free(block);
     if (rec->next != nullptr) rec->next->prev = rec->prev;
     if (rec->prev != nullptr)
         rec->prev->next = rec->next;
@@ -155,7 +233,12 @@ void MEM_FreeAt(void* p, const char* file, int line) {
         g_head = rec->next;
     --g_liveCount;
     g_liveSize -= rec->size;
-    std::free(rec);
+    KeepFreed(rec, file, line);
+}
+
+void MEM_CheckFreed() {
+    ListLock lock;
+    while (g_freedHead != nullptr) DropOldestFreed();
 }
 
 void* MEM_Malloc(DWORD size) { return MEM_MallocAt(size, MEM_szFile, MEM_nLine); }

@@ -27,6 +27,9 @@ void MEM_FreeAt(void* p, const char* file, int line);
 void MEM_ReportLeaks();
 // The blocks allocated and not yet freed, and the bytes their callers asked for.
 void MEM_GetLive(DWORD* blocks, DWORD* bytes);
+// Checks every freed block still kept for writes made after it was freed, reports each
+// damaged one with the place that freed it, and hands the kept blocks back to the heap.
+void MEM_CheckFreed();
 
 #define MEM_ALLOC(size) MEM_MallocAt((size), __FILE__, __LINE__)
 #define MEM_FREE(p) MEM_FreeAt((p), __FILE__, __LINE__)

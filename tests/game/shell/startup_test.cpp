@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/audiodev.h"
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "startup_fixture.h"
 
 using namespace startuptest;
@@ -120,6 +124,23 @@ TEST_F(GameTest, ShutdownRunsTwiceWithoutDeletingTwice) {
     Send(WM_CHAR, 'a');
     UpdateFrame();
     GameDrawFrame();
+}
+
+TEST_F(GameTest, ShutdownChecksTheFreedBlocksBeforeTheLeakList) {
+    Init();
+    auto* stale = static_cast<unsigned char*>(MEM_ALLOC(32));
+    MEM_FreeAt(stale, "stale.cpp", 8);
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(stale, 1);
+#endif
+    stale[0] = 'X';  // a write through a pointer kept past the free
+    plat::headless::ClearDebugOutput();
+    ReleaseGameObjects();
+    const std::string out = plat::headless::DebugOutput();
+    const auto freed = out.find("was freed!\n");
+    ASSERT_NE(freed, std::string::npos) << out;
+    EXPECT_NE(out.find("Block was first freed at stale.cpp:8.\n"), std::string::npos);
+    EXPECT_LT(freed, out.find("--------------- memory block list"));
 }
 
 TEST_F(GameTest, UnlockPhraseFollowsTheDate) {

@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "platform/headless.h"
 #include "support/scratch_dir.h"
 #include "tools/debugapi.h"
@@ -123,6 +127,39 @@ TEST_F(MemTest, FreeingTwiceOrAStrangerIsReported) {
     MEM_nLine = -1;
     MEM_Free(&local);
     EXPECT_TRUE(Contains(hl::DebugOutput(), "freeing memory at :-1.\n"));
+}
+
+// A write through a pointer kept after its block was freed, as a stale pointer makes it.
+void WriteAfterFree(unsigned char* p, int offset, unsigned char value) {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(p + offset, 1);
+#endif
+    p[offset] = value;
+}
+
+TEST_F(MemTest, WritesIntoFreedBlocksAreFoundByTheFreedCheck) {
+    MEM_CheckFreed();
+    hl::ClearDebugOutput();
+    auto* untouched = static_cast<unsigned char*>(MEM_ALLOC(24));
+    auto* damaged = static_cast<unsigned char*>(MEM_ALLOC(24));
+    const int allocLine = __LINE__ - 1;
+    MEM_FreeAt(untouched, "freer.cpp", 3);
+    MEM_FreeAt(damaged, "freer.cpp", 4);
+    WriteAfterFree(damaged, 5, 'Q');
+    MEM_CheckFreed();
+    const std::string out = hl::DebugOutput();
+    EXPECT_TRUE(Contains(out, std::string("ERROR! Memory was overwritten after block allocated at ") + __FILE__ +
+                                  ":" + std::to_string(allocLine) + " with size 24 was freed!\n"))
+        << out;
+    EXPECT_TRUE(Contains(out, "       Overwritten with: Q"));
+    EXPECT_TRUE(Contains(out, "       Should have been: "));
+    EXPECT_TRUE(Contains(out, "no3eye"));
+    EXPECT_TRUE(Contains(out, "       Block was first freed at freer.cpp:4.\n"));
+    EXPECT_FALSE(Contains(out, "freer.cpp:3"));  // the untouched block is not reported
+    // The check hands the blocks back: a second check finds nothing.
+    hl::ClearDebugOutput();
+    MEM_CheckFreed();
+    EXPECT_EQ(hl::DebugOutput(), "");
 }
 
 TEST_F(MemTest, ReportWithNothingLive) {
