@@ -1,4 +1,6 @@
-// The sdl host's audio device: SDL pulls 16-bit stereo from the software mixer.
+// The sdl host's audio device: SDL pulls 16-bit stereo from the software mixer. The device
+// is opened at the mix's own rate and SDL converts to whatever the card runs at, so the
+// media player's sound, already converted to the mix rate, is resampled only once.
 #include <SDL.h>
 
 #include "platform/audiodev.h"
@@ -27,7 +29,7 @@ bool OpenSdlDevice(DWORD wantRate, DWORD* haveRate) {
     want.samples = 1024;
     want.callback = &Callback;
     SDL_AudioSpec have{};
-    g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (g_device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;

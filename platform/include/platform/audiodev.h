@@ -14,7 +14,7 @@
 
 namespace plat::audio {
 
-// Frames per second of the mix (44,100 unless the sdl device insisted on another rate).
+// Frames per second of the mix: 44,100 (SDL converts to the card's own rate).
 DWORD OutputRate();
 // True while an SDL device (not the null device) takes the mix.
 bool HasDevice();
