@@ -343,13 +343,18 @@ void(DEBUG_Assert)(const char* expression, const char* file, int line, const cha
 
     HWND owner = GetActiveWindow();
     switch (MessageBoxA(owner, text, text, MB_ABORTRETRYIGNORE | MB_ICONHAND)) {
-    case IDABORT:
-        if (owner != nullptr) SendMessageA(owner, WM_CLOSE, 0, 0);
-        DebugBreak();
-        break;
     case IDRETRY:
-        DebugBreak();
-        break;
+        // A developer at a debugger stops here and may step on; anyone else asked to end.
+        if (IsDebuggerPresent()) {
+            DebugBreak();
+            break;
+        }
+        [[fallthrough]];
+    case IDABORT:
+        // The window closes (the game shuts down) and the program ends here: going on
+        // would only bring the next box.
+        if (owner != nullptr) SendMessageA(owner, WM_CLOSE, 0, 0);
+        ExitProcess(3);
     default:
         ShowIfAny(mainWindow, SW_SHOW);
         break;

@@ -51,9 +51,11 @@ struct CMemObject {
 
 // ---------------------------------------------------------------- assertions and error boxes
 
-// Reports a failed condition in a box (Abort, Retry, Ignore); after Ignore the caller goes on
-// and must cope with the bad input it has just reported. Use the macro; the function is
-// reached as (DEBUG_Assert)(...) where a caller has its own expression text.
+// Reports a failed condition in a box. Abort closes the active window and ends the program;
+// Retry stops in the debugger when one is attached and otherwise ends as Abort does; after
+// Ignore the caller goes on and must cope with the bad input it has just reported. Use the
+// macro; the function is reached as (DEBUG_Assert)(...) where a caller has its own
+// expression text.
 void DEBUG_Assert(const char* expression, const char* file, int line, const char* extra);
 #define DEBUG_Assert(expr) ((expr) ? (void)0 : (DEBUG_Assert)(#expr, __FILE__, __LINE__, nullptr))
 

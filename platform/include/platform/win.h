@@ -343,7 +343,12 @@ BOOL MessageBeep(UINT type);
 // ---------------------------------------------------------------- debug output
 void OutputDebugString(LPCSTR text);
 #define OutputDebugStringA OutputDebugString
+// Stops in the debugger when one is attached; otherwise does nothing.
 void DebugBreak();
+BOOL IsDebuggerPresent();
+// Ends the process at once with the exit code (pending output is flushed first; no static
+// object is destroyed and no handler runs).
+[[noreturn]] void ExitProcess(UINT exitCode);
 
 // ---------------------------------------------------------------- files
 // Every path the game names goes through the resolver (platform/files.h): backslashes,

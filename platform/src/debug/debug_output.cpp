@@ -21,6 +21,7 @@ namespace {
 std::mutex g_lock;
 std::string g_record;
 std::atomic<bool> g_echo{true};
+}  // namespace
 
 bool DebuggerAttached() {
     std::ifstream status("/proc/self/status");
@@ -30,7 +31,6 @@ bool DebuggerAttached() {
     }
     return false;
 }
-}  // namespace
 
 void Write(const char* gbk) {
     if (!gbk) return;
@@ -64,3 +64,8 @@ void Break() {
 
 void OutputDebugString(LPCSTR text) { plat::debug::Write(text); }
 void DebugBreak() { plat::debug::Break(); }
+BOOL IsDebuggerPresent() { return plat::debug::DebuggerAttached() ? TRUE : FALSE; }
+void ExitProcess(UINT exitCode) {
+    std::fflush(nullptr);
+    _exit(static_cast<int>(exitCode));
+}

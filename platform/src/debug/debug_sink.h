@@ -9,5 +9,6 @@ std::string Recorded();
 void ClearRecord();
 void SetEcho(bool on);
 void Break();
+bool DebuggerAttached();
 
 }  // namespace plat::debug

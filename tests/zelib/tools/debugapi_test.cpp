@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -249,42 +251,63 @@ TEST_F(MemTest, AssertionShowsItsBoxAndGoesOnAfterIgnore) {
 std::vector<UINT> g_messages;
 LRESULT RecordingProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     g_messages.push_back(msg);
-    if (msg == WM_CLOSE) return 0;
+    if (msg == WM_CLOSE) {
+        std::fputs("window asked to close\n", stderr);
+        return 0;
+    }
     return DefWindowProc(hWnd, msg, wParam, lParam);
 }
 
-// The answers of the box: Ignore shows the main window again and goes on; Retry leaves it
-// hidden; Abort also asks the active window to close.
-TEST_F(MemTest, AssertionHidesTheMainWindowWhileItsBoxIsUp) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = RecordingProc;
-    wc.lpszClassName = "AssertTestWindow";
-    RegisterClass(&wc);
-    g_window = CreateWindowEx(0, "AssertTestWindow", "assert test", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
-                              nullptr, nullptr);
-    ASSERT_NE(g_window, nullptr);
-    DEBUG_SetMainWindowFunc(MainWindowForTest);
-    struct Case {
-        int answer;
-        BOOL visibleAfter;
-        bool closeSent;
-    };
-    const Case cases[] = {{IDIGNORE, TRUE, false}, {IDRETRY, FALSE, false}, {IDABORT, FALSE, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer);
+class AssertBoxTest : public MemTest {
+protected:
+    void SetUp() override {
+        MemTest::SetUp();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = RecordingProc;
+        wc.lpszClassName = "AssertTestWindow";
+        RegisterClass(&wc);
+        g_window = CreateWindowEx(0, "AssertTestWindow", "assert test", WS_POPUP, 0, 0, 640, 480, nullptr,
+                                  nullptr, nullptr, nullptr);
+        ASSERT_NE(g_window, nullptr);
         ShowWindow(g_window, SW_SHOW);
+        DEBUG_SetMainWindowFunc(MainWindowForTest);
         g_messages.clear();
-        hl::ClearMessageBoxes();
-        hl::PushMessageBoxAnswer(c.answer);
+    }
+    void TearDown() override {
+        DEBUG_SetMainWindowFunc(nullptr);
+        DestroyWindow(g_window);
+        g_window = nullptr;
+        MemTest::TearDown();
+    }
+    static void FailWith(int answer) {
+        hl::PushMessageBoxAnswer(answer);
         int value = 0;
         DEBUG_Assert(value == 1);
-        ASSERT_EQ(hl::MessageBoxes().size(), 1u);
-        EXPECT_EQ(ShowWindow(g_window, SW_SHOW), c.visibleAfter);
-        EXPECT_EQ(std::count(g_messages.begin(), g_messages.end(), static_cast<UINT>(WM_CLOSE)) == 1, c.closeSent);
     }
-    DEBUG_SetMainWindowFunc(nullptr);
-    DestroyWindow(g_window);
-    g_window = nullptr;
+};
+
+// Ignore shows the main window again and goes on, with no request to close.
+TEST_F(AssertBoxTest, IgnoreGoesOnWithTheWindowShownAgain) {
+    FailWith(IDIGNORE);
+    ASSERT_EQ(hl::MessageBoxes().size(), 1u);
+    EXPECT_EQ(ShowWindow(g_window, SW_SHOW), TRUE);
+    EXPECT_EQ(std::count(g_messages.begin(), g_messages.end(), static_cast<UINT>(WM_CLOSE)), 0);
+}
+
+// Abort, and Retry without a debugger, close the window and end the program: a broken data
+// file must not bring box after box, nor leave a hidden process behind.
+TEST_F(AssertBoxTest, AbortAndRetryWithoutADebuggerEndTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int answer : {IDABORT, IDRETRY}) {
+        SCOPED_TRACE(answer);
+        EXPECT_EXIT(
+            {
+                FailWith(answer);
+                std::fputs("went on after the box\n", stderr);
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(3), "window asked to close");
+    }
 }
 
 TEST_F(MemTest, ErrorBoxText) {
