@@ -69,7 +69,11 @@ void CloseSingleInstanceMutex() {
 }
 
 int WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow) {
-    if (CreateSingleInstanceMutex(kGameName)) return -2;
+    if (CreateSingleInstanceMutex(kGameName)) {
+        // Leaving without a window or a box: the terminal at least says why.
+        std::fputs("Kelvarin2 is already running: only one copy of the game may run at a time.\n", stderr);
+        return -2;
+    }
 
     g_bFullScreen = 0;
     if (MessageBoxA(nullptr, "使用全屏幕方式运行游戏么？", "《Kelvarin II》", MB_YESNO | MB_ICONQUESTION) == IDYES)

@@ -1,6 +1,8 @@
 // The single-instance lock behind named mutexes: an flock on a lock file named after the
-// mutex name, in $XDG_RUNTIME_DIR (or /tmp). The kernel drops the lock when the process
-// ends, however it ends, so a crashed copy never blocks the next start.
+// mutex name, in $XDG_RUNTIME_DIR (or in /tmp under the user's id). The kernel drops the
+// lock when the process ends, however it ends, so a crashed copy never blocks the next
+// start; the descriptor is closed on exec, so a program the game starts (a message box
+// helper) never holds it.
 #pragma once
 
 namespace plat {

@@ -28,10 +28,12 @@ std::map<std::string, Held> g_held;
 std::atomic<int> g_check{-1};  // -1: by host
 
 std::string LockPath(const char* name) {
-    std::string dir = "/tmp";
+    // The runtime folder is the user's own; /tmp is shared, so there the file carries the
+    // user's id (another user's copy must neither block nor skip ours).
+    std::string prefix = "/tmp/kelvarin-" + std::to_string(getuid()) + "-";
     if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
         struct stat st;
-        if (*run && stat(run, &st) == 0 && S_ISDIR(st.st_mode)) dir = run;
+        if (*run && stat(run, &st) == 0 && S_ISDIR(st.st_mode)) prefix = std::string(run) + "/kelvarin-";
     }
     // Any byte outside a plain file-name alphabet is spelled in hex, so every name maps
     // to one file and no name reaches outside the folder.
@@ -46,7 +48,7 @@ std::string LockPath(const char* name) {
             file += hex;
         }
     }
-    return dir + "/kelvarin-" + file + ".lock";
+    return prefix + file + ".lock";
 }
 
 }  // namespace

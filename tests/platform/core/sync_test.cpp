@@ -1,10 +1,13 @@
 // Threads, events, mutexes, critical sections and the single-instance lock.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -210,6 +213,40 @@ TEST(SingleInstance, OffForTestsByDefaultAndWhenSwitchedOff) {
     const char* n = name.c_str();
     EXPECT_EQ(InChild([n] { return plat::AcquireSingleInstance(n) ? 1 : 0; }), 1);
     plat::ReleaseSingleInstance(n);
+}
+
+// A program the game starts while it holds the lock (SDL's message-box helper) must not
+// hold it too: when the game goes, the next start must find it free.
+TEST(SingleInstance, AProgramStartedByTheHolderDoesNotKeepTheLock) {
+    LockFolder folder;
+    plat::SetSingleInstanceCheck(true);
+    std::string name = "KelTestExec-" + std::to_string(getpid());
+    const char* n = name.c_str();
+    ASSERT_TRUE(plat::AcquireSingleInstance(n));
+    pid_t helper = 0;
+    char arg0[] = "sleep";
+    char arg1[] = "30";
+    char* argv[] = {arg0, arg1, nullptr};
+    ASSERT_EQ(posix_spawnp(&helper, "sleep", nullptr, nullptr, argv, environ), 0);
+    plat::ReleaseSingleInstance(n);
+    EXPECT_EQ(InChild([n] { return plat::AcquireSingleInstance(n) ? 1 : 0; }), 1);
+    kill(helper, SIGKILL);
+    waitpid(helper, nullptr, 0);
+    plat::SetSingleInstanceCheck(false);
+}
+
+// Without a runtime folder the lock lies in the shared /tmp under the user's own id.
+TEST(SingleInstance, TheSharedFolderHoldsOneLockPerUser) {
+    LockFolder folder;
+    unsetenv("XDG_RUNTIME_DIR");
+    plat::SetSingleInstanceCheck(true);
+    std::string name = "KelTestUser-" + std::to_string(getpid());
+    ASSERT_TRUE(plat::AcquireSingleInstance(name.c_str()));
+    const std::filesystem::path mine = "/tmp/kelvarin-" + std::to_string(getuid()) + "-" + name + ".lock";
+    EXPECT_TRUE(std::filesystem::exists(mine));
+    plat::ReleaseSingleInstance(name.c_str());
+    std::filesystem::remove(mine);
+    plat::SetSingleInstanceCheck(false);
 }
 
 }  // namespace
