@@ -21,6 +21,19 @@ void CloseSdlDevice();
 
 namespace {
 
+constexpr const char* kNeedsDisplay =
+    "Kelvarin needs a graphical session (X11 or Wayland): start it from the desktop, or set DISPLAY or "
+    "WAYLAND_DISPLAY.\n";
+
+// A driver that shows no window is taken only when asked for by name (CI asks for "dummy").
+bool UsableVideoDriver(const char* driver) {
+    if (driver == nullptr) return false;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (wanted == nullptr) wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return wanted != nullptr && SDL_strcasestr(wanted, driver) != nullptr;
+}
+
 class Sdl final : public HostBackend {
 public:
     ~Sdl() override {
@@ -56,6 +69,14 @@ public:
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "SDL video start failed: %s\n", SDL_GetError());
+            std::fputs(kNeedsDisplay, stderr);
+            return false;
+        }
+        if (!UsableVideoDriver(SDL_GetCurrentVideoDriver())) {
+            std::fprintf(stderr, "SDL found no display and fell back to its \"%s\" driver, which shows nothing.\n",
+                         SDL_GetCurrentVideoDriver());
+            std::fputs(kNeedsDisplay, stderr);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
             return false;
         }
         m_width = width;
@@ -310,6 +331,8 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
         box.numbuttons = static_cast<int>(data.size());
         box.buttons = data.data();
         int pressed = -1;
+        // SDL's X11 box draws in the user's locale; in a non-UTF-8 one the text is blank.
+        ScopedUtf8Locale utf8;
         if (SDL_ShowMessageBox(&box, &pressed) == 0 && pressed >= 0) return pressed;
     }
     std::fprintf(stderr, "[%s] %s -> %d\n", capUtf8.c_str(), textUtf8.c_str(), fallback);

@@ -40,6 +40,22 @@ void FlushPathCache();
 std::string GbkToUtf8(const char* gbk, size_t len = std::string::npos);
 std::string Utf8ToGbk(const char* utf8, size_t len = std::string::npos);
 
+// While one lives, the C library's locale variables name a UTF-8 locale (when the user's is
+// not one already), so that a library that takes the user's locale to draw UTF-8 text (SDL's
+// X11 message box) can show it. The variables are put back when it goes.
+class ScopedUtf8Locale {
+public:
+    ScopedUtf8Locale();
+    ~ScopedUtf8Locale();
+    ScopedUtf8Locale(const ScopedUtf8Locale&) = delete;
+    ScopedUtf8Locale& operator=(const ScopedUtf8Locale&) = delete;
+
+private:
+    bool m_changed = false;
+    bool m_hadOld = false;
+    std::string m_old;
+};
+
 // Injected failures, for tests of what a full disk or a failed rename does to the files
 // the game writes. Each fault fires once, at the first file it names, then disarms.
 namespace test {

@@ -5,6 +5,10 @@
 #include "platform/files.h"
 #include "support/scratch_dir.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -325,4 +329,27 @@ TEST_F(TextLayout, TextOutDrawsOneLineAtItsCellTop) {
     TextOutOn(a.Target(), font, 7, 9, "Ab\r\nc", 3, style);  // the length stops before the break
     DrawTextOn(b.Target(), font, "Ab", -1, RECT{7, 9, 60, 40}, 0x800, style);
     EXPECT_EQ(a.mem, b.mem);
+}
+
+// Message boxes drawn by SDL take the user's locale: in a C locale they must still get a
+// UTF-8 one, and the user's setting comes back afterwards.
+TEST(Utf8Locale, ANonUtf8LocaleIsReplacedWhileTheScopeLives) {
+    auto codeset = [] {
+        locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        std::string set = loc != static_cast<locale_t>(0) ? nl_langinfo_l(CODESET, loc) : "";
+        if (loc != static_cast<locale_t>(0)) freelocale(loc);
+        return set;
+    };
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("LC_ALL", "C", 1);
+    {
+        plat::ScopedUtf8Locale scope;
+        EXPECT_EQ(codeset(), "UTF-8");
+    }
+    EXPECT_STREQ(std::getenv("LC_ALL"), "C");
+    if (old != nullptr)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
