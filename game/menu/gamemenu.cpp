@@ -102,7 +102,16 @@ void CGameMenu::DeleteHotelMenu() { ReleaseAndDelete(m_pHotelMenu); }
 void CGameMenu::OpenStartMenu() {
     if (!m_pStartMenu) {
         m_pStartMenu = ZE_NEW CStartMenu;
-        m_pStartMenu->Init();
+        if (!m_pStartMenu->Init() && !m_pStartMenu->GetDialog()->IsCreated()) {
+            // Without its picture the menu can show nothing and take no key: the title
+            // would stand for ever. Say so and close the game.
+            delete m_pStartMenu;
+            m_pStartMenu = nullptr;
+            HWND hWnd = DD_GetMainWindow();
+            MessageBoxA(hWnd, "无法建立开始菜单：菜单图片缺失或损坏，游戏将关闭。", "Error", MB_OK | MB_ICONEXCLAMATION);
+            PostMessageA(hWnd, WM_DESTROY, 0, 0);
+            return;
+        }
     }
     g_MenuStatus.SetState(MENU_STATE_START_OR_SAVE, nullptr);
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "draw/ddapi.h"
+#include "lib/bmpbag_writer.h"
+#include "lib/ini_writer.h"
 #include "lib/script_writer.h"
 #include "media/dsapi.h"
 #include "platform/ddraw_test.h"
@@ -39,6 +41,20 @@ protected:
         plat::headless::SetDebugEcho(false);
         plat::ddtest::Reset();
         ResetGlobals();
+        if (withStartMenuPicture) WriteStartMenuPicture();
+    }
+
+    // The start menu's own picture, without which the game cannot show its start menu and
+    // closes (its lists may be missing: the menu still answers keys).
+    static void WriteStartMenuPicture() {
+        std::filesystem::create_directories("Pictures");
+        kt::BmpBagDesc bag;
+        bag.pictures.push_back({"menu\\start\\StartBK.bmp", kt::Picture(640, 480, kt::Rgb{30, 30, 30})});
+        ASSERT_TRUE(kt::WriteBmpBag("Pictures/bitmap.gd", bag));
+        kt::IniDoc menu;
+        menu.Add("START_BMP").Add("NAME", "menu\\start\\StartBK.bmp");
+        ASSERT_TRUE(kt::WriteIni("Pictures/QEL_Menu.INI", menu));
+        plat::FlushPathCache();
     }
 
     void TearDown() override {
@@ -113,6 +129,7 @@ protected:
     }
 
     testsupport::ScratchDir m_dir;
+    bool withStartMenuPicture = true;
 };
 
 }  // namespace startuptest

@@ -21,7 +21,10 @@ void QuitAt(Timeline& t, uint64_t ms) {
 
 TEST_F(GameTest, SecondCopyLeavesBeforeAnyBox) {
     HANDLE other = CreateMutex(nullptr, FALSE, "Kelvarin2");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), -2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Kelvarin2 is already running"), std::string::npos) << said;
     EXPECT_TRUE(plat::headless::MessageBoxes().empty());
     EXPECT_EQ(DD_GetMainWindow(), nullptr);
     CloseHandle(other);
@@ -79,6 +82,33 @@ TEST_F(GameTest, StartUpMakesEveryObjectAndTheLoopDrawsFrames) {
     t.Stop();
     // One update and one draw per 30 ms frame of the cap.
     EXPECT_NEAR(double(framesAt300 - before), 10.0, 1.0);
+    ExpectAllReleased();
+}
+
+namespace {
+class GameWithoutMenuPictureTest : public GameTest {
+protected:
+    GameWithoutMenuPictureTest() { withStartMenuPicture = false; }
+};
+}  // namespace
+
+// A start menu that cannot be built must not leave the title standing deaf to every key:
+// the intro ends, the error is shown and the game closes by itself.
+TEST_F(GameWithoutMenuPictureTest, AStartMenuThatCannotBeBuiltClosesTheGameWithItsError) {
+    WriteTitleScript();
+    Timeline t;
+    bool stillRunning = false;
+    t.At(5000, [&] {
+        stillRunning = g_bInitDone != 0;
+        PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+    });
+    t.Start();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    t.Stop();
+    EXPECT_FALSE(stillRunning) << "the game stood on its title";
+    auto boxes = BoxesCaptioned("Error");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "无法建立开始菜单：菜单图片缺失或损坏，游戏将关闭。");
     ExpectAllReleased();
 }
 
