@@ -207,7 +207,13 @@ int CConsole::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!m_bVisible) return 0;
     m_Im.OnMessage(hWnd, msg, wParam, lParam);
     if (msg == WM_KEYDOWN && wParam == VK_RETURN) {
-        if (m_Im.GetText()[0] != 0 && !Execute()) {
+        if (m_Im.GetText()[0] == 0) return 1;
+        if (Execute()) {
+            // A command that ran leaves an empty line for the next one; a bad one stays to be
+            // mended.
+            m_Im.Clear();
+            std::snprintf(m_szShown, sizeof m_szShown, ">");
+        } else {
             Print("Bad Internal or External Command Or Bad Paraments!!!");
             MessageBeep(0);
         }

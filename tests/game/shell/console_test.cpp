@@ -164,6 +164,20 @@ TEST_F(ConsoleTest, SwitchesAndUnknownCommands) {
     EXPECT_STREQ(m_console->GetLine(0), "");
 }
 
+// Commands typed one after another, as a developer does: each runs on its own.
+TEST_F(ConsoleTest, ACommandThatRanLeavesAnEmptyLine) {
+    m_console->GetInput().Clear();
+    Type("/ShowFPS 1");
+    Send(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(g_bShowFPS, 1);
+    EXPECT_EQ(Text(), "");
+    EXPECT_STREQ(m_console->GetShownLine(), ">");
+    Type("/ShowFPS 0");
+    Send(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(g_bShowFPS, 0);
+    EXPECT_EQ(m_console->GetLine(m_console->GetLineCount() - 1), std::string(">>/ShowFPS 0"));
+}
+
 TEST_F(ConsoleTest, HistoryKeepsTheNewestTwentyLines) {
     m_console->Print("");
     EXPECT_EQ(m_console->GetLineCount(), 0);
