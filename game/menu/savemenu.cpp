@@ -51,11 +51,15 @@ void ReadPlaceName(const char* szMapFile, char* szPlace, size_t size) {
     std::fclose(fp);
 }
 
+void TakePack(char* pack, size_t size, const unsigned char* record) {
+    TakeText(pack, size, record + ROLE_OFFSET_ANIPACK, kAniPackSize);
+}
+
 // The animation of a member's record, facing left, for the action; null when there is none.
 CBmpAni* LoadFigure(const unsigned char* record, int nAction) {
     char pack[kAniPackSize + 1];
     char name[kAniNameSize + 1];
-    TakeText(pack, sizeof pack, record + ROLE_OFFSET_ANIPACK, kAniPackSize);
+    TakePack(pack, sizeof pack, record);
     TakeText(name, sizeof name, record + ROLE_OFFSET_ANINAMES + (nAction * ROLE_DIRECTIONS + 2) * kAniNameSize,
              kAniNameSize);
     if (!pack[0] || !name[0]) return nullptr;
@@ -94,12 +98,14 @@ CBmpAni* CSaveMenu::GetFigure(int nSlot, int nMember, BOOL bActive) const {
 }
 
 void CSaveMenu::FreeFigures() {
-    for (int s = 0; s < SAVE_SLOTS; ++s) {
-        for (int k = 0; k < SAVE_FIGURES; ++k) {
-            delete m_pResting[s][k];
-            delete m_pActive[s][k];
-            m_pResting[s][k] = m_pActive[s][k] = nullptr;
-        }
+    for (int s = 0; s < SAVE_SLOTS; ++s) FreeSlotFigures(s);
+}
+
+void CSaveMenu::FreeSlotFigures(int nSlot) {
+    for (int k = 0; k < SAVE_FIGURES; ++k) {
+        delete m_pResting[nSlot][k];
+        delete m_pActive[nSlot][k];
+        m_pResting[nSlot][k] = m_pActive[nSlot][k] = nullptr;
     }
 }
 
@@ -156,17 +162,27 @@ int CSaveMenu::ReadSlot(int nSlot) {
     const int members = ReadLE32(header + SAVE_OFFSET_MEMBERS);
     const int gold = ReadLE32(header + SAVE_OFFSET_MONEY);
 
-    // The row has figures for four members; further members of the file are not shown.
+    // The row has figures for four members; further members of the file are not shown. A
+    // save naming a file outside the data folder is shown as an empty slot.
     const int slot = nSlot - 1;
+    bool inside = SAVE_IsDataName(mapFile);
     unsigned char member[kMemberHead];
-    for (int k = 0; k < members && k < SAVE_FIGURES; ++k) {
+    for (int k = 0; inside && k < members && k < SAVE_FIGURES; ++k) {
         if (std::fread(member, 1, sizeof member, fp) != sizeof member) break;
         const unsigned char* record = member + SAVE_MEMBER_OFFSET_RECORD;
+        char pack[kAniPackSize + 1];
+        TakePack(pack, sizeof pack, record);
+        inside = SAVE_IsDataName(pack);
+        if (!inside) break;
         m_pResting[slot][k] = LoadFigure(record, 0);
         m_pActive[slot][k] = LoadFigure(record, 1);
         if (std::fseek(fp, SAVE_MEMBER_SIZE - kMemberHead, SEEK_CUR) != 0) break;
     }
     std::fclose(fp);
+    if (!inside) {
+        FreeSlotFigures(slot);
+        return 0;
+    }
 
     char place[kMapNameSize + 1];
     ReadPlaceName(mapFile, place, sizeof place);

@@ -45,6 +45,7 @@ public:
 
 private:
     void FreeFigures();
+    void FreeSlotFigures(int nSlot);
     // One slot's header into its texts and figures; 0 when the row stays empty.
     int ReadSlot(int nSlot);
     void DrawRowTexts(int nRow);

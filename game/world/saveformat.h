@@ -140,3 +140,20 @@ static_assert(SAVE_INVENTORY_OFFSET_SLOTS == SAVE_ITEM_SIZE);
 static_assert(SAVE_INVENTORY_OFFSET_COUNT == SAVE_INVENTORY_OFFSET_SLOTS + SAVE_ITEM_SLOTS * SAVE_ITEM_SIZE);
 static_assert(SAVE_INVENTORY_SIZE == SAVE_INVENTORY_OFFSET_COUNT + 4);
 static_assert(ROLE_OFFSET_ANINAMES == ROLE_OFFSET_ANIPACK + ROLE_ANIPACK_SIZE);
+
+// ---------------------------------------------------------------- names taken from a save
+// A file name read from a saved game (its map, its members' animation packs) is used only
+// when it names a file inside the data folder: relative, without a drive letter and without
+// a ".." step. Anything else marks a damaged save, or one made to read other files.
+inline bool SAVE_IsDataName(const char* name) {
+    if (name[0] == '\\' || name[0] == '/') return false;
+    if (name[0] != 0 && name[1] == ':') return false;
+    const char* part = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '\\' || *p == '/' || *p == 0) {
+            if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
+            if (*p == 0) return true;
+            part = p + 1;
+        }
+    }
+}

@@ -267,6 +267,7 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out) {
 
     std::memcpy(out.mapFile, b.data() + SAVE_OFFSET_MAP, SAVE_MAP_NAME_SIZE);
     out.mapFile[SAVE_MAP_NAME_SIZE - 1] = 0;
+    if (!SAVE_IsDataName(out.mapFile)) return refuse("the saved map name leaves the data folder\n");
     out.map = MAP_ReadFile(out.mapFile);
     if (!out.map) return refuse("the saved map cannot be read\n");
     return true;

@@ -81,6 +81,7 @@ struct SlotSpec {
     int32_t version = 2001;
     uint16_t time[8] = {2002, 2, 0, 3, 9, 5, 0, 0};
     std::string mapFile = "Map\\Town.map";
+    std::string pack = "Figures.GD";  // every member's animation pack
     int32_t members = 2;
     int32_t money = 350;
     // Members written into the file (defaults to the count).
@@ -121,7 +122,7 @@ inline void WriteSlot(int n, const SlotSpec& s) {
         const size_t rec = m + 4;
         PutLE(b, rec + 12, static_cast<uint32_t>(100 + k));
         // Every byte of the pack and name fields is used: the reader must terminate them.
-        PutText(b, rec + 1916, "Figures.GD");
+        PutText(b, rec + 1916, s.pack);
         PutText(b, rec + 2044 + 0 * 256 + 2 * 64, "Stand");
         PutText(b, rec + 2044 + 1 * 256 + 2 * 64, "Walk");
         // Other directions and the alternate form's record (at 4 + 9980) must not be taken.

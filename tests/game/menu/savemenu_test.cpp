@@ -77,8 +77,30 @@ TEST_F(SaveMenuTest, SlotHeadersFromTheirOffsets) {
     SlotSpec negative;
     negative.members = -3;
     negative.written = 0;
+    // Names that leave the data folder, each naming a real file: the map of this very
+    // folder reached from outside, or a file beside it.
+    const std::string here = std::filesystem::current_path().filename().string();
+    const std::string absolute = (std::filesystem::current_path() / "Map" / "Town.map").string();
+    SlotSpec climbs;
+    climbs.mapFile = "..\\" + here + "\\Map\\Town.map";
+    SlotSpec climbsInside;
+    climbsInside.mapFile = "Map\\..\\..\\" + here + "\\Map\\Town.map";
+    SlotSpec rooted;
+    rooted.mapFile = absolute;
+    SlotSpec backslashRooted;
+    backslashRooted.mapFile = "\\" + absolute.substr(1);
+    SlotSpec drive;
+    drive.mapFile = "C:Map\\Town.map";
+    SlotSpec packClimbs;
+    packClimbs.pack = "..\\" + here + "\\Figures.GD";
     const Case cases[] = {
         {"valid", SlotSpec{}, true, 4, "存盘地点：青石镇"},
+        {"map name climbing out", climbs, false, 0, ""},
+        {"map name climbing out from a folder", climbsInside, false, 0, ""},
+        {"absolute map name", rooted, false, 0, ""},
+        {"map name from the root", backslashRooted, false, 0, ""},
+        {"map name with a drive letter", drive, false, 0, ""},
+        {"animation pack climbing out", packClimbs, false, 0, ""},
         {"bad banner", banner, false, 0, ""},
         {"version 2000", version, false, 0, ""},
         {"five members", five, true, 8, "存盘地点：青石镇"},

@@ -189,6 +189,10 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
     };
     kt::SaveDesc gone = Save("Map\\Gone.map", 500);
     kt::SaveDesc notMap = Save("QEL.hmn", 500);
+    // The running folder's own map, reached from outside the data folder.
+    const std::string here = fs::current_path().filename().string();
+    kt::SaveDesc climbs = Save(("..\\" + here + "\\Map\\Home.map").c_str(), 500);
+    kt::SaveDesc absolute = Save((fs::current_path() / "Map" / "Home.map").string().c_str(), 500);
     struct Case {
         const char* what;
         std::string main;
@@ -217,6 +221,8 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
         {"event file shorter than its count", good, events.substr(0, 700)},
         {"saved map missing", Str(kt::MakeSaveFile(gone)), events},
         {"saved map not a map", Str(kt::MakeSaveFile(notMap)), events},
+        {"saved map name climbing out of the data folder", Str(kt::MakeSaveFile(climbs)), events},
+        {"absolute saved map name", Str(kt::MakeSaveFile(absolute)), events},
         {"empty main file", "", events},
     };
     for (const Case& c : cases) {
