@@ -305,6 +305,9 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
         default: buttons = {{IDOK, "OK"}}; break;
     }
     int fallback = DefaultBoxAnswer(type);
+    // Every box is also said on the terminal: the debug lines go to their log, so this is
+    // where a user finds what went wrong.
+    std::fprintf(stderr, "[%s] %s\n", capUtf8.c_str(), textUtf8.c_str());
 
     // Without a display (the dummy video driver of CI) nobody could answer: say what the
     // box asked and go on with the answer a careful user would give.
@@ -335,7 +338,7 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
         ScopedUtf8Locale utf8;
         if (SDL_ShowMessageBox(&box, &pressed) == 0 && pressed >= 0) return pressed;
     }
-    std::fprintf(stderr, "[%s] %s -> %d\n", capUtf8.c_str(), textUtf8.c_str(), fallback);
+    std::fprintf(stderr, "  (no one to answer: %d)\n", fallback);
     return fallback;
 }
 

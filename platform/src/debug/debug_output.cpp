@@ -1,11 +1,14 @@
-// The one debug sink: everything written through OutputDebugString. The sdl host writes
-// it to stderr as UTF-8; the headless host also records it for tests to read.
+// The one debug sink: everything written through OutputDebugString, as UTF-8. The sdl host
+// writes it to the debug log of the run (debug.log in $XDG_STATE_HOME/kelvarin, or
+// ~/.local/state/kelvarin), or to stderr when KEL_DEBUG_OUTPUT is "stderr"; the headless
+// host records it for tests to read and echoes it to stderr unless told not to.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -32,16 +35,55 @@ bool DebuggerAttached() {
     return false;
 }
 
+namespace {
+std::string g_logPath;
+FILE* g_log = nullptr;
+
+std::string LogPath() {
+    std::string dir;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+        dir = state;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        dir = std::string(home) + "/.local/state";
+    else
+        return {};
+    return dir + "/kelvarin/debug.log";
+}
+
+// The log of this run, made afresh by its first line; null when it cannot be written.
+FILE* Log() {
+    const std::string path = LogPath();
+    if (path.empty()) return nullptr;
+    if (g_log && path == g_logPath) return g_log;
+    if (g_log) std::fclose(g_log);
+    g_log = nullptr;
+    g_logPath = path;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    g_log = std::fopen(path.c_str(), "we");
+    return g_log;
+}
+
+bool AskedForStderr() {
+    const char* to = std::getenv("KEL_DEBUG_OUTPUT");
+    return to && std::strcmp(to, "stderr") == 0;
+}
+}  // namespace
+
 void Write(const char* gbk) {
     if (!gbk) return;
     std::lock_guard<std::mutex> lk(g_lock);
+    FILE* out = stderr;
     if (plat::IsHeadless()) {
         g_record += gbk;
         if (!g_echo.load()) return;
+    } else if (!AskedForStderr()) {
+        out = Log();
+        if (!out) return;
     }
     std::string utf8 = GbkToUtf8(gbk);
-    fwrite(utf8.data(), 1, utf8.size(), stderr);
-    fflush(stderr);
+    fwrite(utf8.data(), 1, utf8.size(), out);
+    fflush(out);
 }
 
 std::string Recorded() {

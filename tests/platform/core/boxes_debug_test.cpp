@@ -1,11 +1,14 @@
 // Message boxes and debug output on the headless host.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "platform/host.h"
+#include "support/scratch_dir.h"
 #include "platform/win.h"
 
 namespace hl = plat::headless;
@@ -58,6 +61,37 @@ TEST_F(Boxes, DebugOutputIsCapturedAsGbk) {
     hl::ClearDebugOutput();
     EXPECT_EQ(hl::DebugOutput(), "");
     hl::SetDebugEcho(true);
+}
+
+// The real program keeps the terminal for errors and boxes: its debug lines go to the log
+// of the run, and to stderr only when asked.
+TEST(DebugLog, TheSdlHostWritesDebugLinesToTheLogUnlessStderrIsAsked) {
+    testsupport::ScratchDir dir;
+    const char* oldState = std::getenv("XDG_STATE_HOME");
+    const std::string savedState = oldState ? oldState : "";
+    setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);
+    unsetenv("KEL_DEBUG_OUTPUT");
+    plat::SelectHost(plat::HostKind::Sdl);
+
+    testing::internal::CaptureStderr();
+    OutputDebugString("video memory test\n");
+    OutputDebugString("地图\n");
+    const std::string quiet = testing::internal::GetCapturedStderr();
+    setenv("KEL_DEBUG_OUTPUT", "stderr", 1);
+    testing::internal::CaptureStderr();
+    OutputDebugString("asked for\n");
+    const std::string asked = testing::internal::GetCapturedStderr();
+    unsetenv("KEL_DEBUG_OUTPUT");
+    plat::SelectHost(plat::HostKind::Headless);
+
+    EXPECT_EQ(quiet, "");
+    EXPECT_EQ(asked, "asked for\n");
+    EXPECT_EQ(testsupport::ReadBytes((dir.Path() / "kelvarin" / "debug.log").string()),
+              reinterpret_cast<const char*>(u8"video memory test\n地图\n"));
+    if (oldState)
+        setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
 }
 
 TEST(Gbk, ConvertsBothWaysAndMarksBadBytes) {
