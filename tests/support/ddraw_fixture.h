@@ -54,13 +54,18 @@ protected:
     }
 
     IDirectDrawSurface7* MakePrimary() {
+        IDirectDrawSurface7* s = MakeLoosePrimary();
+        return s ? Keep(s) : nullptr;
+    }
+    // A primary the test releases itself.
+    IDirectDrawSurface7* MakeLoosePrimary() {
         DDSURFACEDESC2 desc{};
         desc.dwSize = 124;
         desc.dwFlags = DDSD_CAPS;
         desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
         IDirectDrawSurface7* s = nullptr;
         EXPECT_EQ(dd->CreateSurface(&desc, &s, nullptr), DD_OK);
-        return s ? Keep(s) : nullptr;
+        return s;
     }
 
     // 16-bit pixels of a whole surface, row after row (pitch removed).

@@ -244,9 +244,12 @@ struct Display {
     std::array<int, size_t(ddtest::Call::Count_)> calls{};
     int shows = 0;
 
-    // Show's work buffers: the converted picture and every 16-bit value's XRGB for the
-    // format and gamma ramp it was built for.
-    std::vector<uint32_t> frame;
+    // Show's work buffers: the picture shown last (forgotten when the primary changes, so
+    // a new window always gets its first picture), the one being converted, and every
+    // 16-bit value's XRGB for the format and gamma ramp it was built for.
+    std::vector<uint32_t> shown;
+    int shownWidth = 0;
+    std::vector<uint32_t> next;
     std::vector<uint32_t> table16;
     PixelFormat table16Format;
     unsigned table16Gamma = ~0u;
@@ -257,6 +260,10 @@ struct Display {
     bool Inject(ddtest::Call call, HRESULT& result);
     // Converts the primary to XRGB8888 through the gamma ramp and hands it to the host.
     void Show();
+    void ForgetShown() {
+        shown.clear();
+        shownWidth = 0;
+    }
 };
 
 Display& TheDisplay();

@@ -453,6 +453,7 @@ void Reset() {
     d.failures = {};
     d.calls = {};
     d.shows = 0;
+    d.ForgetShown();
     for (int j = 0; j < 256; ++j) d.gamma.red[j] = d.gamma.green[j] = d.gamma.blue[j] = WORD(j * 256);
     ++d.gammaVersion;
 }

@@ -1,5 +1,7 @@
 // Showing the primary surface: its pixels become XRGB8888 through the gamma ramp, and
-// the host puts them in the window (or, headless, in its memory screen).
+// the host puts them in the window (or, headless, in its memory screen). A picture equal
+// to the one shown last is not handed over again: a game that presents the same frame
+// thirty times a second (a menu waiting for a key) costs the host nothing.
 #include <vector>
 
 #include "ddraw_internal.h"
@@ -33,6 +35,7 @@ void Display::Show() {
     Surface* s = primary;
     if (!s || s->Lost()) return;
     const int w = s->Width(), h = s->Height();
+    std::vector<uint32_t>& frame = next;
     frame.resize(size_t(w) * size_t(h));
     const PixelFormat& f = s->Format();
 
@@ -75,10 +78,13 @@ void Display::Show() {
             for (int x = 0; x < w; ++x) out[x] = lut[row[x]];
         }
     }
-    ++shows;
     // A media graph's video window lies over the game's picture.
     plat::ComposeVideoWindows(frame.data(), w, h);
-    plat::ShowFrame(frame.data(), w, h);
+    if (w == shownWidth && frame == shown) return;
+    shown.swap(next);
+    shownWidth = w;
+    ++shows;
+    plat::ShowFrame(shown.data(), w, h);
 }
 
 }  // namespace plat::dd

@@ -39,7 +39,10 @@ Surface::Surface(DirectDraw* owner, int width, int height, const PixelFormat& fo
     serial_ = d.nextSerial++;
     d.surfaces.push_back(this);
     if (video_) d.videoUsed += DWORD(memory_.size());
-    if (IsPrimary()) d.primary = this;
+    if (IsPrimary()) {
+        d.primary = this;
+        d.ForgetShown();
+    }
 }
 
 Surface::~Surface() {
@@ -47,7 +50,10 @@ Surface::~Surface() {
     if (d.surfaceGone) d.surfaceGone(this);
     if (attachedZ_) attachedZ_->Release();
     std::erase(d.surfaces, this);
-    if (d.primary == this) d.primary = nullptr;
+    if (d.primary == this) {
+        d.primary = nullptr;
+        d.ForgetShown();
+    }
     if (video_) d.videoUsed -= std::min<DWORD>(d.videoUsed, DWORD(memory_.size()));
     if (dc_) gdi::DestroySurfaceDC(dc_);
     for (Surface* b : backBuffers_) b->Release();

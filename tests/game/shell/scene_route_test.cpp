@@ -21,7 +21,8 @@ struct Heard {
 class StandInScene : public CSceneSeam {
 public:
     void Update() override { ++updates; }
-    void Draw() override { ++draws; }
+    // Each frame's picture differs, so each present reaches the screen.
+    void Draw() override { DD_EraseBackScreen(static_cast<DWORD>(0x0841 * ++draws), nullptr); }
     void OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM) override {
         if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_GAME_KEY || msg == WM_USER + 3)
             heard.push_back(Heard{msg, wParam, g_KeyEsc});

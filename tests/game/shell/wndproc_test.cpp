@@ -207,8 +207,10 @@ TEST_F(GameTest, FrameWithoutFlipStillWaitsAndOtherModesDrawNothing) {
     EXPECT_EQ(g_FrameCounter.GetFrameCount(), frames + 2);
     EXPECT_GE(plat::headless::Now() - t0, 30u);
 
-    // An unknown mode leaves the title alone: its intro is not stepped.
+    // An unknown mode leaves the title alone: its intro is not stepped. The back buffer
+    // holds a new picture, which the flips show.
     g_bFlipEnable = 1;
+    DD_EraseBackScreen(0x1234, nullptr);
     g_GameState->SetState(7);
     ASSERT_TRUE(g_pTitle->GetScript().IsRunning());
     for (int i = 0; i < 50; ++i) {

@@ -87,6 +87,31 @@ TEST_F(DDrawTest, WritesToThePrimaryAreShownThroughTheGammaRamp) {
     EXPECT_EQ(back->QueryInterface(IID_IDirectDrawGammaControl, &none), E_NOINTERFACE);
 }
 
+// A game presents every frame; the host gets a picture only when it differs from the last.
+TEST_F(DDrawTest, AnUnchangedPictureIsNotShownAgain) {
+    Open();
+    IDirectDrawSurface7* primary = MakeLoosePrimary();
+    ASSERT_NE(primary, nullptr);
+    IDirectDrawSurface7* back = Make(640, 480);
+    Fill(back, 0x07E0);
+    for (int frame = 0; frame < 5; ++frame) ASSERT_EQ(primary->Blt(nullptr, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(plat::ddtest::ShowCount(), 1);
+    EXPECT_EQ(ShownPixel(3, 3), 0x00FF00u);
+
+    Fill(back, 0x001F);
+    ASSERT_EQ(primary->Blt(nullptr, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(plat::ddtest::ShowCount(), 2);
+    EXPECT_EQ(ShownPixel(3, 3), 0x0000FFu);
+    // A new primary (graph mode started again, perhaps in a new window) shows its first
+    // picture whatever the last one was.
+    primary->Release();
+    primary = MakeLoosePrimary();
+    ASSERT_NE(primary, nullptr);
+    ASSERT_EQ(primary->Blt(nullptr, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(plat::ddtest::ShowCount(), 3);
+    primary->Release();
+}
+
 TEST_F(DDrawTest, FullScreenFlipChainShowsTheBackBuffer) {
     Open();
     ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWREBOOT), DD_OK);
