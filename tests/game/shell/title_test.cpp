@@ -1,6 +1,11 @@
 // The title screen's messages and its intro, on a started game.
 #include <gtest/gtest.h>
 
+#include <new>
+
+#include "lib/keyconfig_writer.h"
+#include "lib/soundpack_writer.h"
+#include "media/dsapi.h"
 #include "platform/dinput.h"
 #include "shell/input.h"
 #include "startup_fixture.h"
@@ -35,6 +40,47 @@ TEST_F(GameTest, HeldCancelKeySkipsTheIntroOnAnyMessage) {
     EXPECT_FALSE(g_pTitle->GetScript().IsRunning());
     plat::headless::InjectKeyUp(VK_ESCAPE);
     Pump();
+}
+
+// Through the real loop: the cancel key of the key map (here X, so no Esc message helps)
+// is read by the loop's per-frame input update, the next message skips the intro, and the
+// skip plays its click.
+TEST_F(GameTest, TheLoopsInputUpdateLetsTheCancelKeySkipTheIntroWithAClick) {
+    WriteTitleScript({"Sleep(5000)"});
+    kt::KeyConfigDesc keys;
+    keys.scanCodes[5] = DIK_X;
+    ASSERT_TRUE(kt::WriteKeyConfig("KeyConfig.cfg", keys));
+    std::filesystem::create_directories("SoundEffect");
+    kt::SoundPackDesc sounds;
+    sounds.entries.push_back(
+        {"soundeffect\\combatsound\\selected.WAV", kt::PcmFormat(22050, 1, 16), kt::Bytes(22050 * 2, 0x40)});
+    ASSERT_TRUE(kt::WriteSoundPack("SoundEffect/QEL.GD", sounds));
+    plat::FlushPathCache();
+    g_Input.~CInputMgr();
+    new (&g_Input) CInputMgr();  // the key map is read when the input object is made
+
+    Timeline t;
+    int stateBefore = -1, stateAfter = -1;
+    bool clicking = false;
+    t.At(300, [&] {
+        stateBefore = g_pTitle->GetState();
+        plat::headless::InjectKeyDown('X');
+    });
+    t.At(400, [] { PostMessage(DD_GetMainWindow(), WM_NULL, 0, 0); });
+    t.At(500, [&] {
+        stateAfter = g_pTitle->GetState();
+        clicking = g_SoundPlayer != nullptr && g_SoundPlayer->IsPlaying();
+        plat::headless::InjectKeyUp('X');
+        PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+    });
+    t.Start();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    t.Stop();
+    EXPECT_EQ(stateBefore, CTitle::INTRO);
+    EXPECT_EQ(stateAfter, CTitle::START_MENU);
+    EXPECT_TRUE(clicking) << "the skip plays its click";
+    // The next run's input object reads the default keys again.
+    std::filesystem::remove("KeyConfig.cfg");
 }
 
 TEST_F(GameTest, StartMenuResults) {
