@@ -28,6 +28,25 @@ protected:
         item.SetGroup(group);
         item.SetPosition(0, y);
     }
+    // A 60 x 30 list item with white "WWW" at (2, 4), no shadow, in a 100 x 60 dialog.
+    static void PutTextItemInDialog(CUIList& item, CUIMDialog& dialog, COLORREF disabled) {
+        WritePlain("dlg.bmp", 100, 60);
+        ASSERT_TRUE(dialog.Create("dlg.bmp", 0, DDSURF_SYSTEMMEMORY));
+        ASSERT_TRUE(item.CreateFont("Arial", 16, RGB(255, 255, 255), 1, "Arial", 1, 0, 400, 0, 0, 0));
+        item.SetShadow(0);
+        item.SetNormalColor(RGB(255, 255, 255));
+        item.SetDisabledColor(disabled);
+        item.SetTextPos(2, 4);
+        ASSERT_TRUE(dialog.AddControl(&item));
+        item.SetText("WWW");
+    }
+    // Pixels of that value in the item's place on the dialog.
+    static int CountItemPixels(CUIMDialog& dialog, WORD pixel) {
+        int n = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 60; ++x) n += drawtest::ReadPixelAt(*dialog.GetSurface(), x, y) == pixel;
+        return n;
+    }
 };
 
 TEST_F(ButtonTest, ClickIsReportedOnlyWhenReleasedOverTheButton) {
@@ -193,22 +212,9 @@ TEST_F(ButtonTest, ListTextIsCutAndDrawnOnlyInsideADialog) {
     item.SetText(han.c_str());
     EXPECT_EQ(std::string(item.GetText()), han.substr(0, 62)) << "no half character at the cut";
 
-    WritePlain("dlg.bmp", 100, 60);
     CUIMDialog dialog;
-    ASSERT_TRUE(dialog.Create("dlg.bmp", 0, DDSURF_SYSTEMMEMORY));
-    ASSERT_TRUE(item.CreateFont("Arial", 16, RGB(255, 255, 255), 1, "Arial", 1, 0, 400, 0, 0, 0));
-    item.SetShadow(0);
-    item.SetNormalColor(RGB(255, 255, 255));
-    item.SetDisabledColor(RGB(255, 0, 0));
-    item.SetTextPos(2, 4);
-    ASSERT_TRUE(dialog.AddControl(&item));
-    item.SetText("WWW");
-    auto count = [&](WORD pixel) {
-        int n = 0;
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 60; ++x) n += drawtest::ReadPixelAt(*dialog.GetSurface(), x, y) == pixel;
-        return n;
-    };
+    PutTextItemInDialog(item, dialog, RGB(255, 0, 0));
+    auto count = [&](WORD pixel) { return CountItemPixels(dialog, pixel); };
     EXPECT_GT(count(0xFFFF), 10);
 
     // Disabled: the normal picture again without the text, which is kept.
@@ -217,6 +223,34 @@ TEST_F(ButtonTest, ListTextIsCutAndDrawnOnlyInsideADialog) {
     EXPECT_EQ(count(0xF800), 0);
     EXPECT_EQ(count(BandPixel(0)), 60 * 30);
     EXPECT_STREQ(item.GetText(), "WWW");
+}
+
+// Each frame of a list item writes its text in that frame's own colour.
+TEST_F(ButtonTest, ListTextTakesTheColourOfTheFrameShown) {
+    WritePicture("item.bmp", 60, 120, [](int, int py) { return py / 30; });
+    CUIList item;
+    ASSERT_TRUE(item.Create("item.bmp", 0));
+    item.SetColor1(RGB(255, 0, 0));
+    item.SetColor2(RGB(0, 255, 0));
+    CUIMDialog dialog;
+    PutTextItemInDialog(item, dialog, RGB(0, 0, 255));
+    auto count = [&](WORD pixel) { return CountItemPixels(dialog, pixel); };
+    struct Case {
+        int frame;
+        WORD text;
+    };
+    const Case cases[] = {{UI_FRAME_PRESSED, 0xF800},
+                          {UI_FRAME_HOVER, 0x07E0},
+                          {UI_FRAME_DISABLED, 0x001F},
+                          {UI_FRAME_NORMAL, 0xFFFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        item.SetFrame(c.frame, TRUE);
+        ASSERT_TRUE(item.Draw());
+        EXPECT_GT(count(c.text), 10);
+        for (WORD other : {WORD(0xFFFF), WORD(0xF800), WORD(0x07E0), WORD(0x001F)})
+            if (other != c.text) EXPECT_EQ(count(other), 0) << std::hex << other;
+    }
 }
 
 TEST_F(ButtonTest, SoundsPlayFromTheWidgetPackAndHoverOnlyOnce) {

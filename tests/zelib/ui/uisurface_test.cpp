@@ -161,27 +161,44 @@ TEST_F(SurfaceWidgetTest, HotKeyFlagsMatchTheirNamedKeys) {
 }
 
 TEST_F(SurfaceWidgetTest, AnimationStepsByTimeAtMostOncePerDraw) {
-    // Three steps side by side, two frames stacked.
-    WritePicture("anim.bmp", 30, 20, [](int x, int y) { return x / 10 + 3 * (y / 10); });
-    CUISurface w;
-    ASSERT_TRUE(w.Create("anim.bmp", 0, DDSURF_SYSTEMMEMORY));
-    w.SetFrameCount(2);
-    w.SetFrame(1, FALSE);
-    w.SetAnimation(1);
-    w.SetAnimationSteps(3);
-    w.SetAnimationDelay(100);
-    plat::headless::SetTime(1000);
+    // Steps run across stacked frames and down frames laid side by side; frame 1 is shown.
+    struct Layout {
+        const char* what;
+        BOOL stacked;
+        int width, height;
+        int (*band)(int x, int y);
+        int (*bandOfStep)(int step);
+    };
+    const Layout layouts[] = {
+        {"three steps side by side, two frames stacked", 1, 30, 20,
+         [](int x, int y) { return x / 10 + 3 * (y / 10); }, [](int step) { return step + 3; }},
+        {"two frames side by side, three steps stacked", 0, 20, 30,
+         [](int x, int y) { return x / 10 + 2 * (y / 10); }, [](int step) { return 1 + 2 * step; }},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        WritePicture("anim.bmp", l.width, l.height, l.band);
+        CUISurface w;
+        ASSERT_TRUE(w.Create("anim.bmp", 0, DDSURF_SYSTEMMEMORY));
+        w.SetFramesStacked(l.stacked);
+        w.SetFrameCount(2);
+        w.SetFrame(1, FALSE);
+        w.SetAnimation(1);
+        w.SetAnimationSteps(3);
+        w.SetAnimationDelay(100);
+        plat::headless::SetTime(1000);
 
-    std::vector<int> shown;
-    const uint64_t advances[] = {0, 50, 60, 10, 500, 101, 101};
-    for (uint64_t ms : advances) {
-        plat::headless::AdvanceTime(ms);
-        ASSERT_TRUE(w.Draw());
-        for (int step = 0; step < 3; ++step)
-            if (BackPixel(5, 5) == BandPixel(step + 3)) shown.push_back(step);
+        std::vector<int> shown;
+        const uint64_t advances[] = {0, 50, 60, 10, 500, 101, 101};
+        for (uint64_t ms : advances) {
+            plat::headless::AdvanceTime(ms);
+            ASSERT_TRUE(w.Draw());
+            for (int step = 0; step < 3; ++step)
+                if (BackPixel(5, 5) == BandPixel(l.bandOfStep(step))) shown.push_back(step);
+        }
+        // The step drawn, then moved on only when more than 100 ms passed since the last move.
+        EXPECT_EQ(shown, (std::vector<int>{0, 1, 1, 2, 2, 0, 1}));
     }
-    // The step drawn, then moved on only when more than 100 ms passed since the last move.
-    EXPECT_EQ(shown, (std::vector<int>{0, 1, 1, 2, 2, 0, 1}));
 }
 
 TEST_F(SurfaceWidgetTest, TheListHoldsEachCreatedWidgetOnceByAddress) {
