@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "draw/ddapi.h"
-#include "lib/bmpbag_writer.h"
-#include "lib/ini_writer.h"
 #include "lib/script_writer.h"
 #include "media/dsapi.h"
 #include "platform/ddraw_test.h"
@@ -26,6 +24,7 @@
 #include "shell/gamestate.h"
 #include "shell/title.h"
 #include "support/game_run.h"
+#include "support/menu_picture.h"
 #include "support/scratch_dir.h"
 #include "support/timeline.h"
 #include "world/scriptcmd.h"
@@ -41,20 +40,7 @@ protected:
         plat::headless::SetDebugEcho(false);
         plat::ddtest::Reset();
         ResetGlobals();
-        if (withStartMenuPicture) WriteStartMenuPicture();
-    }
-
-    // The start menu's own picture, without which the game cannot show its start menu and
-    // closes (its lists may be missing: the menu still answers keys).
-    static void WriteStartMenuPicture() {
-        std::filesystem::create_directories("Pictures");
-        kt::BmpBagDesc bag;
-        bag.pictures.push_back({"menu\\start\\StartBK.bmp", kt::Picture(640, 480, kt::Rgb{30, 30, 30})});
-        ASSERT_TRUE(kt::WriteBmpBag("Pictures/bitmap.gd", bag));
-        kt::IniDoc menu;
-        menu.Add("START_BMP").Add("NAME", "menu\\start\\StartBK.bmp");
-        ASSERT_TRUE(kt::WriteIni("Pictures/QEL_Menu.INI", menu));
-        plat::FlushPathCache();
+        if (withStartMenuPicture) testsupport::WriteStartMenuPicture();
     }
 
     void TearDown() override {

@@ -14,6 +14,7 @@
 #include "menu/gamemenu.h"
 #include "role_fixture.h"
 #include "shell/keyflags.h"
+#include "support/menu_picture.h"
 #include "world/scriptengine.h"
 
 namespace playtest {
@@ -38,8 +39,9 @@ protected:
         g_got.clear();
         m_play = std::make_unique<testsupport::TestWindow>("PlayTestWindow", PlayWndProc);
         DD_SetMainWindow(m_play->Handle());
+        testsupport::WriteStartMenuPicture();  // the title's start menu can open
         g_GameMenu = new CGameMenu;
-        plat::headless::ClearMessageBoxes();  // the menus' picture pack is not in the scratch folder
+        plat::headless::ClearMessageBoxes();  // the menus' other pictures are not in the scratch folder
         KEYFLAG_ClearAll();
         for (SCRIPT_FLAG& f : g_ScriptFlags) f = SCRIPT_FLAG{};
         // Characters are 16 x 20: in a row of cells side by side they overlap.
