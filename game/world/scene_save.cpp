@@ -239,8 +239,14 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out) {
     if (q < 0 || q > SAVE_QUEST_MAX || size != SAVE_FileSize(n, q)) return refuse("the file has a wrong size\n");
     const int items = GetInt(b, SAVE_InventoryOffset(n) + SAVE_INVENTORY_OFFSET_COUNT);
     if (items < 0 || items > SAVE_ITEM_SLOTS) return refuse("a wrong item count\n");
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n; ++k) {
         if (GetInt(b, SAVE_MemberOffset(k) + SAVE_MEMBER_OFFSET_ID) < 1) return refuse("a member without id\n");
+        for (long record : {SAVE_MEMBER_OFFSET_RECORD, SAVE_MEMBER_OFFSET_FORM}) {
+            char pack[ROLE_ANIPACK_SIZE + 1] = {};
+            std::memcpy(pack, b.data() + SAVE_MemberOffset(k) + record + ROLE_OFFSET_ANIPACK, ROLE_ANIPACK_SIZE);
+            if (!SAVE_IsDataName(pack)) return refuse("a member's pictures lie outside the data folder\n");
+        }
+    }
     for (int r = 0; r < SAVE_ROLE_CELL_COUNT; ++r) {
         const int x = GetInt(b, SAVE_OFFSET_ROLE_CELLS + 8L * r);
         const int y = GetInt(b, SAVE_OFFSET_ROLE_CELLS + 8L * r + 4);

@@ -199,6 +199,10 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
         std::string events;
     };
     const std::string events = Str(kt::MakeAliasTable({{"a", "b"}}));
+    // The second member's alternate form takes its pictures from outside the data folder.
+    std::string packClimbs = good;
+    const std::string outside = "..\\" + here + "\\Roles.GD";
+    packClimbs.replace(9357 + 27228 + 4 + 9980 + 1916, outside.size() + 1, outside + '\0');
     std::string banner = good;
     banner[3] ^= 1;
     const Case cases[] = {
@@ -223,6 +227,7 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
         {"saved map not a map", Str(kt::MakeSaveFile(notMap)), events},
         {"saved map name climbing out of the data folder", Str(kt::MakeSaveFile(climbs)), events},
         {"absolute saved map name", Str(kt::MakeSaveFile(absolute)), events},
+        {"a member's pictures climbing out of the data folder", packClimbs, events},
         {"empty main file", "", events},
     };
     for (const Case& c : cases) {
