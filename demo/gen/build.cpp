@@ -11,6 +11,7 @@
 #include "lib/anipack_writer.h"
 #include "gen/art.h"
 #include "gen/art3d.h"
+#include "gen/scene3d.h"
 #include "lib/bmpbag_writer.h"
 #include "lib/bmppack_writer.h"
 #include "lib/desc_text.h"
@@ -251,6 +252,21 @@ void BuildSounds(const Context& c) {
 
 void Build3DTextures(const Context& c) { c.Write("3D/Texture.pak", kt::MakePcxPacker(TexturePacker())); }
 
+// The 3D scene: models and the fountain drawn by code, the key files and the scene the
+// viewer plays.
+void Build3DScene(const Context& c) {
+    c.Write("3D/Ground.m3d", kt::MakeM3DModel(GroundModel()));
+    c.Write("3D/Crate.m3d", kt::MakeM3DModel(CrateModel()));
+    c.Write("3D/Robot.m3d", kt::MakeM3DModel(RobotModel()));
+    c.Write("3D/Flag.m3d", kt::MakeM3DModel(FlagModel()));
+    c.Write("3D/Glow.m3d", kt::MakeM3DModel(GlowModel()));
+    c.Write("3D/Blob.m3d", kt::MakeM3DModel(BlobModel()));
+    c.Write("3D/Fountain.m3p", kt::MakeM3DParticle(FountainParticles()));
+    c.Write("3D/Robot.ini", kt::MakeIni(RobotKeys()));
+    c.Write("3D/World.ini", kt::MakeIni(WorldKeys()));
+    c.Write("3D/Demo.ini", kt::MakeIni(DemoScene()));
+}
+
 void BuildMusic(const Context& c) {
     c.Write("Music/Title.mp3", kt::EncodeMp3(TitleTune(c.opt.tuneSeconds), 160));
     c.Write("Music/Village.mp3", kt::EncodeMp3(VillageTune(c.opt.tuneSeconds), 128));
@@ -325,6 +341,12 @@ std::vector<Job> Jobs() {
          {},
          BuildMaps},
         {"3d-textures", {"3D/Texture.pak"}, {}, {}, Build3DTextures},
+        {"3d-scene",
+         {"3D/Ground.m3d", "3D/Crate.m3d", "3D/Robot.m3d", "3D/Flag.m3d", "3D/Glow.m3d", "3D/Blob.m3d", "3D/Fountain.m3p",
+          "3D/Robot.ini", "3D/World.ini", "3D/Demo.ini"},
+         {},
+         {},
+         Build3DScene},
     };
 }
 

@@ -1,10 +1,11 @@
-// The 3D viewer on the demo's textures through its own main loop on the headless host:
-// the window shows the lit, textured quad on the clear colour, the screenshot is that
-// picture, and leaving 3D mode lets go of every Direct3D object.
+// The 3D viewer on the demo's data through its own main loop on the headless host with the
+// fake clock: the window shows the lit, textured quad on the clear colour, the screenshot is
+// that picture, the demo scene plays, and leaving 3D mode lets go of every Direct3D object.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "demo/demo_fixture.h"
@@ -13,6 +14,7 @@
 #include "platform/d3d_test.h"
 #include "platform/ddraw_test.h"
 #include "platform/headless.h"
+#include "platform/win.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -26,9 +28,23 @@ uint16_t To565(uint32_t xrgb) {
 }
 uint16_t To565(kt::Rgb c) { return uint16_t((c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3)); }
 
+int Brightness(const kt::Picture& p, int x0, int y0, int x1, int y1) {
+    long sum = 0, n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) sum += p.At(x, y).r + p.At(x, y).g + p.At(x, y).b;
+    return n ? int(sum / n) : 0;
+}
+
+int RedPixels(const kt::Picture& p) {
+    int n = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) n += p.At(x, y).r > 230 && p.At(x, y).g < 30 && p.At(x, y).b < 30;
+    return n;
+}
+
 class M3DViewRun : public testing::Test {
 protected:
-    static void SetUpTestSuite() { s_dir = demotest::BuildShared("demo-3d", {"3d-textures"}); }
+    static void SetUpTestSuite() { s_dir = demotest::BuildShared("demo-3d", {"3d-textures", "3d-scene"}); }
     void SetUp() override {
         hl::Reset();
         hl::SetDebugEcho(false);
@@ -106,6 +122,65 @@ TEST_F(M3DViewRun, WithoutTheTexturePackerTheViewerSaysSoAndEnds) {
     bool named = false;
     for (const auto& box : hl::MessageBoxes()) named = named || box.text.find("3D\\Texture.pak") != std::string::npos;
     EXPECT_TRUE(named);
+    EXPECT_EQ(plat::d3dtest::LiveDevices(), 0);
+}
+
+// The demo scene: the robot, ground and crate lit by the lamp, the lamp's turn-on keys, the
+// switch to the top camera, the fountain, a click that picks the robot's left arm, and Esc.
+TEST_F(M3DViewRun, PlaysTheDemoSceneWithItsKeysCamerasFountainAndPicking) {
+    std::map<int, kt::Picture> shots;
+    int last = -1;
+    kt::M3DViewOptions opt;
+    opt.scene = "3D\\Demo.ini";
+    opt.frames = 200;
+    opt.onFrame = [&](int frame) {
+        last = frame;
+        shots[frame] = kt::FrontBufferPicture();
+        if (frame == 10) hl::InjectMouseButton(0, true, 280, 215);
+        if (frame == 10 + 1) hl::InjectMouseButton(0, false, 280, 215);
+        if (frame == 40) hl::PressKey(VK_ESCAPE);
+    };
+    ASSERT_EQ(kt::RunM3DView(opt), 0) << hl::DebugOutput();
+    for (const auto& box : hl::MessageBoxes()) ADD_FAILURE() << box.caption << ": " << box.text;
+    EXPECT_LT(last, 45) << "Esc ends the viewer";
+    ASSERT_GE(last, 40);
+
+    // Frame 0: the lit checker on the crate's front face and on the ground, the sky above.
+    const kt::Picture& first = shots[0];
+    const kt::Rgb crate = first.At(445, 285);
+    EXPECT_TRUE(crate.r > crate.b + 40 || crate.b > crate.r + 40) << int(crate.r) << " " << int(crate.g) << " " << int(crate.b);
+    int warm = 0, cool = 0;
+    for (int y = 380; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const kt::Rgb c = first.At(x, y);
+            warm += c.r > c.b + 60;
+            cool += c.b > c.r + 60;
+        }
+    EXPECT_GT(warm, 10000);
+    EXPECT_GT(cool, 10000);
+    const kt::Rgb sky = first.At(320, 40);
+    EXPECT_LT(sky.r + sky.g + sky.b, 150);
+
+    // The lamp goes off at frame 20 and on again at 25: the robot's body darkens between.
+    const int before = Brightness(shots[19], 300, 220, 340, 300);
+    const int off = Brightness(shots[22], 300, 220, 340, 300);
+    const int after = Brightness(shots[26], 300, 220, 340, 300);
+    EXPECT_LT(off * 10, before * 8) << before << " " << off;
+    EXPECT_GT(after * 10, before * 9) << before << " " << after;
+
+    // The top camera from frame 30: the sky at the top of the screen becomes ground.
+    EXPECT_LT(Brightness(shots[29], 0, 0, 640, 60), 120);
+    EXPECT_GT(Brightness(shots[35], 0, 0, 640, 60), 160);
+
+    // The fountain adds light to the ground it stands on.
+    EXPECT_GT(Brightness(first, 120, 240, 220, 300), Brightness(first, 520, 240, 620, 300) + 40);
+
+    // The click on the left arm picks it and its boxes are drawn from the next frame.
+    EXPECT_NE(hl::DebugOutput().find("sub-model leftarm"), std::string::npos);
+    EXPECT_EQ(RedPixels(shots[9]), 0);
+    EXPECT_GT(RedPixels(shots[11]), 50);
+
+    EXPECT_EQ(hl::DebugOutput().find("still referenced"), std::string::npos);
     EXPECT_EQ(plat::d3dtest::LiveDevices(), 0);
 }
 

@@ -1,6 +1,7 @@
-// m3dview [--headless] [--frames N] [--shot F.bmp]: the 3D viewer in the data folder it
-// is started in (see lib/m3dview_app.h). --headless runs without a window on the test host
-// (then --frames is needed); --shot writes the last shown picture.
+// m3dview [--headless] [--frames N] [--shot F.bmp] [--scene 3D\Demo.ini]: the 3D viewer in
+// the data folder it is started in (see lib/m3dview_app.h). --headless runs without a
+// window on the test host (then --frames is needed); --shot writes the last shown picture;
+// --scene plays a scene INI instead of the quad.
 #include <cstdlib>
 
 #include "lib/command.h"
@@ -18,6 +19,7 @@ static void Body(std::vector<std::string>& args) {
         opt.frames = static_cast<int>(n);
     }
     kt::TakeOption(args, "shot", opt.shot);
+    kt::TakeOption(args, "scene", opt.scene);
     if (!args.empty()) throw kt::UsageError("unknown argument " + args[0]);
     if (headless && opt.frames == 0) throw kt::UsageError("--headless needs --frames");
     plat::SelectHost(headless ? plat::HostKind::Headless : plat::HostKind::Sdl);
@@ -25,5 +27,5 @@ static void Body(std::vector<std::string>& args) {
 }
 
 int main(int argc, char** argv) {
-    return kt::RunCommand(argc, argv, "[--headless] [--frames N] [--shot F.bmp]", Body);
+    return kt::RunCommand(argc, argv, "[--headless] [--frames N] [--shot F.bmp] [--scene F.ini]", Body);
 }

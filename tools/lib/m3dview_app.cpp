@@ -11,6 +11,7 @@
 #include "draw/ddsurface.h"
 #include "draw/mpcxfile.h"
 #include "lib/bmp_file.h"
+#include "lib/m3dview_scene.h"
 #include "platform/d3dx.h"
 #include "platform/win.h"
 
@@ -32,10 +33,17 @@ struct QuadVertex {
 static_assert(sizeof(QuadVertex) == 36);
 constexpr DWORD kQuadFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
+// The scene being played, for the window procedure; null while the quad is shown.
+M3DScene* g_scene = nullptr;
+
 LRESULT ViewerProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) DestroyWindow(hWnd);
+        else if (g_scene) g_scene->Key(int(wParam));
+        return 0;
+    case WM_LBUTTONDOWN:
+        if (g_scene) g_scene->Click(int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) DestroyWindow(hWnd);
@@ -155,12 +163,16 @@ int RunM3DView(const M3DViewOptions& opt) {
         return 1;
     }
     CDDSurface* texture = nullptr;
+    M3DScene scene;
     const bool packer = MPCXF_OpenPacker(kPacker) != 0;
-    const bool loaded = packer && MD_CreateSurfaceFromPCX(&texture, kTexture, 1, 1, kMipLevels, CLR_INVALID);
+    bool loaded = false;
+    if (packer && opt.scene.empty()) loaded = MD_CreateSurfaceFromPCX(&texture, kTexture, 1, 1, kMipLevels, CLR_INVALID);
+    if (packer && !opt.scene.empty()) loaded = scene.Load(opt.scene.c_str());
     if (packer) MPCXF_ClosePacker();
     int result = loaded ? 0 : 1;
     if (loaded) {
-        SetUpScene();
+        if (opt.scene.empty()) SetUpScene();
+        else g_scene = &scene;
         int frame = 0;
         MSG msg{};
         for (;;) {
@@ -170,15 +182,20 @@ int RunM3DView(const M3DViewOptions& opt) {
                 DispatchMessage(&msg);
                 continue;
             }
-            DrawFrame(texture, frame++);
+            if (g_scene) g_scene->Draw(frame);
+            else DrawFrame(texture, frame);
+            if (opt.onFrame) opt.onFrame(frame);
+            ++frame;
             if (opt.frames > 0 && frame >= opt.frames) {
                 if (!opt.shot.empty() && !WriteShot(opt.shot)) result = 1;
                 DestroyWindow(hwnd);
                 continue;
             }
-            Sleep(30);
+            Sleep(g_scene ? DWORD(g_scene->FrameTime()) : 30);
         }
     }
+    g_scene = nullptr;
+    scene.Release();
     ReleaseTexture(texture);
     D3D_QuitGraph();
     // Also when the window is gone already: its class and the display's hold on it go too.
