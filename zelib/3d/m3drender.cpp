@@ -112,7 +112,7 @@ BOOL M3D_DrawRecord(DrawRecord* lpRecord) {
     if (!lpObject->FrameInRange()) return 1;
     LPDIRECT3DDEVICE7 device = D3D_GetDevice();
 
-    if (info.bProcessed != g_dwRenderStamp) {
+    if (DWORD(info.bProcessed) != g_dwRenderStamp) {
         info.dwDrawnNum = 0;
         D3DXMATRIX world = FrameWorld(lpObject, dwObjectIndex, lpObject->m_matWorld);
         D3D_SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
@@ -141,7 +141,7 @@ BOOL M3D_DrawRecord(DrawRecord* lpRecord) {
             if (lights->m_lpLightInfo[nLoop].nID < 0) continue;
             D3D_TRY(D3D_GetDevice()->LightEnable ( lpObject->m_lpLight->m_lpLightInfo[nLoop].nID, FALSE ));
         }
-        info.bProcessed = g_dwRenderStamp;
+        info.bProcessed = BOOL(g_dwRenderStamp);
     }
     if (lpObject->m_lpD3DVertexBufferCurrent[dwObjectIndex] != nullptr) {
         D3D_DrawIndexedPrimitiveVB( D3DPT_TRIANGLELIST, lpObject->m_lpD3DVertexBufferCurrent[dwObjectIndex], 0, lpModel->m_lpModelInfo[dwObjectIndex].dwPVertexNum, lpModel->m_lpModelInfo[dwObjectIndex].lpFace[dwTextureIndex], lpModel->m_lpModelInfo[dwObjectIndex].dwFaceNum[dwTextureIndex] * 3, D3DDP_WAIT );
