@@ -1,8 +1,9 @@
 // One frame of a 3D scene through the engine (UpdateKeys, M3D_Render with its particle
 // pass, read-back of the target into 16-bit memory) with N robots of about 2,000
 // triangles, two lights and four fountains of 256 particles, against:
-// - the same triangles drawn by GL with its own lighting on the GL thread, read back the
-//   same way (N = 40 within 1.5 times);
+// - the same triangles drawn by GL with its own transform and lighting on the GL thread,
+//   one draw a sub-model and a fountain as the engine makes them, read back and packed to
+//   16 bits (N = 40 within 1.5 times);
 // - the same frame with N = 10 (N = 40 within 4.4 times).
 #define GL_GLEXT_PROTOTYPES 1
 #include <benchmark/benchmark.h>
@@ -225,28 +226,33 @@ void BM_SameTrianglesGlLighting(benchmark::State& state) {
     if (!w.ok) return state.SkipWithError("no 3D scene");
     const int n = int(state.range(0));
     w.SetRobots(n);
+    // Each sub-model in its own space, drawn once a robot under that robot's world matrix,
+    // as the engine draws them.
     struct GlVertex {
         float x, y, z, nx, ny, nz;
     };
-    std::vector<GlVertex> vertices;
-    std::vector<uint32_t> indices;
-    for (CM3DObject* o : w.robots)
-        for (int s = 0; s < w.model->m_dwModelNum; ++s) {
-            const ModelInfo& info = w.model->m_lpModelInfo[s];
-            void* data = nullptr;
-            info.lpD3DPVertexBufferCurrent->Lock(DDLOCK_READONLY, &data, nullptr);
-            const auto* v = static_cast<const float*>(data);
-            const auto base = uint32_t(vertices.size());
-            D3DXMATRIX world(o->m_matWorld);
-            for (DWORD i = 0; i < info.dwPVertexNum; ++i) {
-                const float* src = v + 9 * i;
-                D3DXVECTOR3 p(src[0], src[1], src[2]);
-                D3DXVec3TransformCoord(&p, &p, &world);
-                vertices.push_back({p.x, p.y, p.z, src[3], src[4], src[5]});
-            }
-            info.lpD3DPVertexBufferCurrent->Unlock();
-            for (DWORD k = 0; k < info.dwFaceNum[0] * 3; ++k) indices.push_back(base + info.lpFace[0][k]);
+    std::vector<std::vector<GlVertex>> parts;
+    std::vector<std::vector<uint32_t>> partIndices;
+    for (int s = 0; s < w.model->m_dwModelNum; ++s) {
+        const ModelInfo& info = w.model->m_lpModelInfo[s];
+        void* data = nullptr;
+        info.lpD3DPVertexBufferCurrent->Lock(DDLOCK_READONLY, &data, nullptr);
+        const auto* v = static_cast<const float*>(data);
+        std::vector<GlVertex> vertices;
+        for (DWORD i = 0; i < info.dwPVertexNum; ++i) {
+            const float* src = v + 9 * i;
+            vertices.push_back({src[0], src[1], src[2], src[3], src[4], src[5]});
         }
+        info.lpD3DPVertexBufferCurrent->Unlock();
+        parts.push_back(std::move(vertices));
+        partIndices.emplace_back(info.lpFace[0], info.lpFace[0] + info.dwFaceNum[0] * 3);
+    }
+    std::vector<D3DXMATRIX> modelViews;
+    for (CM3DObject* o : w.robots) {
+        D3DXMATRIX world(o->m_matWorld), mv;
+        D3DXMatrixMultiply(&mv, &world, &w.view);
+        modelViews.push_back(mv);
+    }
     std::vector<float> quads;  // the particles as squares of 4 corners
     for (CM3DParticle* p : w.fountains) {
         const ParticleFrameInfo& fi = p->m_lpParticleInfo[0].lpFrameInfo[0];
@@ -306,13 +312,21 @@ void BM_SameTrianglesGlLighting(benchmark::State& state) {
             }
             glEnableClientState(GL_VERTEX_ARRAY);
             glEnableClientState(GL_NORMAL_ARRAY);
-            glVertexPointer(3, GL_FLOAT, sizeof(GlVertex), &vertices[0].x);
-            glNormalPointer(GL_FLOAT, sizeof(GlVertex), &vertices[0].nx);
-            glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+            for (const D3DXMATRIX& mv : modelViews) {
+                glLoadMatrixf(&mv._11);
+                for (size_t p = 0; p < parts.size(); ++p) {
+                    glVertexPointer(3, GL_FLOAT, sizeof(GlVertex), &parts[p][0].x);
+                    glNormalPointer(GL_FLOAT, sizeof(GlVertex), &parts[p][0].nx);
+                    glDrawElements(GL_TRIANGLES, GLsizei(partIndices[p].size()), GL_UNSIGNED_INT, partIndices[p].data());
+                }
+            }
+            glLoadMatrixf(&view._11);
             glDisableClientState(GL_NORMAL_ARRAY);
             glDisable(GL_LIGHTING);
             glVertexPointer(3, GL_FLOAT, 0, quads.data());
-            glDrawElements(GL_TRIANGLES, GLsizei(quadIndices.size()), GL_UNSIGNED_INT, quadIndices.data());
+            const size_t perFountain = quadIndices.size() / kFountains;
+            for (int f = 0; f < kFountains; ++f)
+                glDrawElements(GL_TRIANGLES, GLsizei(perFountain), GL_UNSIGNED_INT, quadIndices.data() + perFountain * size_t(f));
             glDisableClientState(GL_VERTEX_ARRAY);
             glDisable(GL_LIGHT0);
             glDisable(GL_LIGHT1);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "3d/m3dfile.h"
+#include "lib/m3d_text.h"
 #include "lib/m3d_writer.h"
 #include "world_fixture.h"
 
@@ -260,6 +261,55 @@ TEST(M3DWriter, DescriptionsTheReaderWouldRefuseAreRefused) {
     kt::M3DParticleDesc over = Spray();
     over.systems[0].capacity = 2;
     EXPECT_THROW(kt::MakeM3DParticle(over), std::invalid_argument);
+}
+
+TEST(M3DText, DescriptionsBuildFilesTheReaderTakes) {
+    const std::string model = R"([Model]
+frames=2
+[Part]
+name=Body
+vertex=0 0 0  0 0 -1  0 0
+vertex=1 0 0  0 0 -1  1 0
+vertex=0 1 0  0 0 -1  0 1
+slot=Checker 0 2
+face=0 1 2
+slot=-
+face=2 1 0
+matrix=1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1
+matrix=1 0 0 0 0 1 0 0 0 0 1 0 3 0 0 1
+)";
+    const kt::M3DModelDesc m = kt::M3DModelFromDesc(kt::ParseDesc(model));
+    ASSERT_EQ(m.parts.size(), 1u);
+    EXPECT_EQ(m.parts[0].slots.size(), 2u);
+    EXPECT_EQ(m.parts[0].slots[0].key, 0u);
+    EXPECT_EQ(m.parts[0].slots[0].mips, 2u);
+    EXPECT_EQ(m.parts[0].slots[1].picture, "");
+    EXPECT_EQ(m.parts[0].slots[1].faces[0][0], 2);
+    EXPECT_EQ(m.parts[0].matrices[1][12], 3.f);
+    const kt::Bytes bytes = kt::MakeM3DModel(m);
+    char error[128];
+    EXPECT_EQ(M3D_CheckModelFile(bytes.data(), bytes.size(), error, sizeof error), 1) << error;
+
+    const std::string particles = R"([Particles]
+frames=1
+[System]
+name=spray
+texture=Particles
+cells=4 8 0.25
+half=0.3 0.3
+capacity=2
+frame=0 0 0 0, 1 1 1 0.5
+)";
+    const kt::M3DParticleDesc p = kt::M3DParticleFromDesc(kt::ParseDesc(particles));
+    ASSERT_EQ(p.systems.size(), 1u);
+    EXPECT_EQ(p.systems[0].frames[0].fades[1], 0.5f);
+    EXPECT_EQ(p.systems[0].cells, 8u);
+    const kt::Bytes pb = kt::MakeM3DParticle(p);
+    EXPECT_EQ(M3D_CheckParticleFile(pb.data(), pb.size(), error, sizeof error), 1) << error;
+
+    for (const char* bad : {"[Model]\n[Part]\nname=A\nvertex=0 0 x 0 0 -1 0 0\n", "[Model]\n[Part]\nname=A\nface=0 1 2\n",
+                            "[Part]\nname=A\n", "[Model]\nframes=0\n"})
+        EXPECT_THROW(kt::M3DModelFromDesc(kt::ParseDesc(bad)), std::invalid_argument) << bad;
 }
 
 }  // namespace
