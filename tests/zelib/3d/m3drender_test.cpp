@@ -170,6 +170,22 @@ TEST_F(RenderTest, BoxEdgesAreRedAndShadowsNeedLights) {
     shadow.Release();
 }
 
+TEST_F(RenderTest, AFramePastTheAnimationIsReportedOnceAndNotDrawn) {
+    CM3DAnimation* anim = nullptr;
+    CM3DModel* model = Model({{"Face", 0, 0, 0, {"white.pcx"}}}, 2, &anim);
+    CM3DObject* o = Object();
+    ASSERT_EQ(o->Create(model, anim, nullptr), 1);
+    o->m_nFrame = 2;
+    Frame();
+    EXPECT_EQ(D3D_Statistics.dwIndexedCallNum, 0u);
+    EXPECT_EQ(TakeBoxes().size(), 1u);
+    Frame();
+    EXPECT_TRUE(TakeBoxes().empty()) << "reported once";
+    o->m_nFrame = 1;
+    Frame();
+    EXPECT_EQ(D3D_Statistics.dwIndexedCallNum, 1u);
+}
+
 TEST_F(RenderTest, TrianglesOnScreen) {
     // The projection of x at depth 5 (the ground) spans -5 * 4/3 .. 5 * 4/3.
     const struct {
@@ -247,6 +263,13 @@ TEST_F(RenderTest, ParticlesTakeTheirCellAndFadeAndStayWithinTheirRoom) {
     ASSERT_EQ(boxes.size(), 1u) << "reported once";
     M3D_Render();
     EXPECT_TRUE(TakeBoxes().empty());
+
+    // No cells and no columns count as one of each: cell 0, and no division by zero.
+    fountain->m_lpParticleInfo[0].dwCellNum = 0;
+    fountain->m_lpParticleInfo[0].dwCellColumns = 0;
+    M3D_Render();
+    EXPECT_FLOAT_EQ(v[2].tu, 0.f);
+    EXPECT_FLOAT_EQ(v[2].tv, 0.f);
 
     BOOL freed = 0;
     fountain->Destroy(&freed);
