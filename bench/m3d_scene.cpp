@@ -229,7 +229,7 @@ void BM_SameTrianglesGlLighting(benchmark::State& state) {
     // Each sub-model in its own space, drawn once a robot under that robot's world matrix,
     // as the engine draws them.
     struct GlVertex {
-        float x, y, z, nx, ny, nz;
+        float x, y, z, nx, ny, nz, u, v;
     };
     std::vector<std::vector<GlVertex>> parts;
     std::vector<std::vector<uint32_t>> partIndices;
@@ -241,7 +241,7 @@ void BM_SameTrianglesGlLighting(benchmark::State& state) {
         std::vector<GlVertex> vertices;
         for (DWORD i = 0; i < info.dwPVertexNum; ++i) {
             const float* src = v + 9 * i;
-            vertices.push_back({src[0], src[1], src[2], src[3], src[4], src[5]});
+            vertices.push_back({src[0], src[1], src[2], src[3], src[4], src[5], src[7], src[8]});
         }
         info.lpD3DPVertexBufferCurrent->Unlock();
         parts.push_back(std::move(vertices));
@@ -260,16 +260,27 @@ void BM_SameTrianglesGlLighting(benchmark::State& state) {
             const D3DVECTOR& c = fi.lpPosition[k];
             const float x = c.x + p->m_matWorld._41, y = c.y + p->m_matWorld._42, z = c.z;
             const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-            for (const auto& k2 : corners) quads.insert(quads.end(), {x + k2[0], y, z + k2[1]});
+            for (const auto& k2 : corners) quads.insert(quads.end(), {x + k2[0], y, z + k2[1], (k2[0] + 1) / 2, (k2[1] + 1) / 2});
         }
     }
     std::vector<uint32_t> quadIndices;
-    for (uint32_t q = 0; q < quads.size() / 12; ++q)
+    for (uint32_t q = 0; q < quads.size() / 20; ++q)
         quadIndices.insert(quadIndices.end(), {4 * q, 4 * q + 1, 4 * q + 2, 4 * q + 2, 4 * q + 1, 4 * q + 3});
     std::vector<uint32_t> pixels(size_t(kW) * kH);
     std::vector<uint16_t> packed(size_t(kW) * kH);
     plat::gl::Framebuffer* fb = nullptr;
-    plat::gl::Thread::Get()->Run([&] { fb = new plat::gl::Framebuffer(kW, kH, 16); });
+    // The robots' texture: one colour, with its mip levels, modulated by the light.
+    GLuint texture = 0;
+    plat::gl::Thread::Get()->Run([&] {
+        fb = new plat::gl::Framebuffer(kW, kH, 16);
+        std::vector<uint32_t> texels(32 * 32, 0xFF5A96B4u);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    });
     const D3DXMATRIX view = w.view, projection = w.projection;
     for (auto _ : state) {
         plat::gl::Thread::Get()->Run([&] {
@@ -293,7 +304,10 @@ void BM_SameTrianglesGlLighting(benchmark::State& state) {
             glDisable(GL_CULL_FACE);
             glDisable(GL_SCISSOR_TEST);
             glDisable(GL_FOG);
-            glDisable(GL_TEXTURE_2D);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glEnable(GL_TEXTURE_2D);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GL_LEQUAL);
             glDepthMask(GL_TRUE);
@@ -312,22 +326,34 @@ void BM_SameTrianglesGlLighting(benchmark::State& state) {
             }
             glEnableClientState(GL_VERTEX_ARRAY);
             glEnableClientState(GL_NORMAL_ARRAY);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             for (const D3DXMATRIX& mv : modelViews) {
                 glLoadMatrixf(&mv._11);
                 for (size_t p = 0; p < parts.size(); ++p) {
                     glVertexPointer(3, GL_FLOAT, sizeof(GlVertex), &parts[p][0].x);
                     glNormalPointer(GL_FLOAT, sizeof(GlVertex), &parts[p][0].nx);
+                    glTexCoordPointer(2, GL_FLOAT, sizeof(GlVertex), &parts[p][0].u);
                     glDrawElements(GL_TRIANGLES, GLsizei(partIndices[p].size()), GL_UNSIGNED_INT, partIndices[p].data());
                 }
             }
             glLoadMatrixf(&view._11);
             glDisableClientState(GL_NORMAL_ARRAY);
             glDisable(GL_LIGHTING);
-            glVertexPointer(3, GL_FLOAT, 0, quads.data());
+            // The fountains added to what lies behind them, as the engine's particle pass.
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            glDepthMask(GL_FALSE);
+            glVertexPointer(3, GL_FLOAT, 5 * sizeof(float), quads.data());
+            glTexCoordPointer(2, GL_FLOAT, 5 * sizeof(float), quads.data() + 3);
             const size_t perFountain = quadIndices.size() / kFountains;
             for (int f = 0; f < kFountains; ++f)
                 glDrawElements(GL_TRIANGLES, GLsizei(perFountain), GL_UNSIGNED_INT, quadIndices.data() + perFountain * size_t(f));
             glDisableClientState(GL_VERTEX_ARRAY);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, 0);
             glDisable(GL_LIGHT0);
             glDisable(GL_LIGHT1);
             for (GLuint a = 0; a < 4; ++a) glEnableVertexAttribArray(a);
@@ -343,7 +369,10 @@ void BM_SameTrianglesGlLighting(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(packed.data());
     }
-    plat::gl::Thread::Get()->Run([&] { delete fb; });
+    plat::gl::Thread::Get()->Run([&] {
+        glDeleteTextures(1, &texture);
+        delete fb;
+    });
     int drawn = 0;
     for (uint16_t p : packed) drawn += p != 0;
     state.counters["drawn"] = drawn;
