@@ -27,6 +27,7 @@
 #include "gen/sound.h"
 #include "gen/world_art.h"
 #include "lib/soundpack_writer.h"
+#include "lib/worldmap_text.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
@@ -242,6 +243,7 @@ void BuildMenus(const Context& c) {
     bag.pictures.push_back({panel[12], PanelBarLabel().ToSprite()});
     for (int id : {1, 2}) bag.pictures.push_back({"menu\\RolePic\\head_" + std::to_string(id) + ".bmp", RoleHead(id).ToSprite()});
     bag.pictures.push_back({"menu\\blood\\RolePointer.bmp", RolePointer().ToSprite()});
+    bag.pictures.push_back({"worldmap\\name.bmp", WorldMapNamePanel().ToSprite()});
     c.Write("Pictures/bitmap.gd", kt::MakeBmpBag(bag));
 }
 
@@ -271,6 +273,7 @@ void BuildMusic(const Context& c) {
     c.Write("Music/Title.mp3", kt::EncodeMp3(TitleTune(c.opt.tuneSeconds), 160));
     c.Write("Music/Village.mp3", kt::EncodeMp3(VillageTune(c.opt.tuneSeconds), 128));
     c.Write("Music/Field.mp3", kt::EncodeMp3(FieldTune(c.opt.tuneSeconds), 128));
+    c.Write("Music/WorldMap.mp3", kt::EncodeMp3(WorldMapTune(c.opt.tuneSeconds), 128));
 }
 
 // The characters: their records and their walking figures.
@@ -308,6 +311,27 @@ void BuildMaps(const Context& c) {
         c.Write(std::string("Script/") + script, ScriptFromSource(c, script));
 }
 
+// The world map: its INI, its background painted with roads along its lines and landmarks
+// at its places, and its animations.
+void BuildWorldMap(const Context& c) {
+    kt::WorldMapDesc w;
+    try {
+        w = kt::WorldMapFromDesc(kt::LoadDescFile(c.Src("WorldMap.desc")));
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("WorldMap.desc: ") + e.what());
+    }
+    std::vector<WorldMapSpot> spots;
+    const char kinds[] = "VCFR";
+    for (size_t i = 0; i < w.points.size(); ++i) spots.push_back({w.points[i].x, w.points[i].y, kinds[std::min<size_t>(i, 3)]});
+    kt::BmpPackDesc pics;
+    pics.entries.push_back({w.background, WorldMapBackground(spots, w.lines).ToPicture()});
+    kt::AniPackDesc anis;
+    AddAnimations(anis, pics, WorldMapAnimations(w.picPak));
+    c.Write("Map/WorldMap.ini", kt::MakeWorldMapIni(w));
+    c.Write("Map/WorldMapPic.GD", kt::MakeBmpPack(pics));
+    c.Write("Map/WorldMapAni.GD", kt::MakeAniPack(anis));
+}
+
 struct Job {
     const char* name;
     std::vector<std::string> outputs;
@@ -332,7 +356,7 @@ std::vector<Job> Jobs() {
         {"roles", {"RolePic.GD", "Roleani.GD", "RoleSpeani.GD"}, {}, {&kHeiFontFile}, BuildRoles},
         {"menus", {"Pictures/bitmap.gd"}, {"QEL_Menu.ini"}, artFonts, BuildMenus},
         {"sounds", {"SoundEffect/QEL.GD", "SoundEffect/Ambient.GD"}, {}, {}, BuildSounds},
-        {"music", {"Music/Title.mp3", "Music/Village.mp3", "Music/Field.mp3"}, {}, {}, BuildMusic},
+        {"music", {"Music/Title.mp3", "Music/Village.mp3", "Music/Field.mp3", "Music/WorldMap.mp3"}, {}, {}, BuildMusic},
         {"characters", {"QEL.hmn", "HumanPic.GD", "HumanAni.GD"}, {"characters.desc"}, {}, BuildCharacters},
         {"maps",
          {"Map/Village.map", "Map/Field.map", "Map/MapPic.GD", "MapObjAni.GD", "Script/Elder.scr", "Script/Board.scr",
@@ -347,6 +371,7 @@ std::vector<Job> Jobs() {
          {},
          {},
          Build3DScene},
+        {"worldmap", {"Map/WorldMap.ini", "Map/WorldMapPic.GD", "Map/WorldMapAni.GD"}, {"WorldMap.desc"}, {}, BuildWorldMap},
     };
 }
 

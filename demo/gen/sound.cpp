@@ -258,4 +258,16 @@ kt::PcmAudio FieldTune(double seconds) {
     return Tune(72, bars, melody, seconds);
 }
 
+kt::PcmAudio WorldMapTune(double seconds) {
+    // A travelling theme in D: a broad melody over a steady march.
+    const std::vector<Bar> bars = {
+        {"D2", {"D4", "F#4", "A4"}}, {"G1", {"D4", "G4", "B4"}}, {"A1", {"C#4", "E4", "A4"}}, {"D2", {"D4", "F#4", "A4"}},
+        {"B1", {"D4", "F#4", "B4"}}, {"G1", {"D4", "G4", "B4"}}, {"E2", {"E4", "G4", "B4"}}, {"A1", {"C#4", "E4", "A4"}},
+    };
+    const char* melody =
+        "A4:1 D5:1 F#5:1.5 E5:0.5 "  "D5:1 B4:1 G4:2 "  "A4:1 C#5:1 E5:1 A5:1 "  "F#5:3 R:1 "
+        "B4:1 D5:1 F#5:1 B5:1 "      "G5:1.5 F#5:0.5 E5:1 D5:1 "  "E5:1 G5:1 B4:1 E5:1 "  "A4:3 R:1 ";
+    return Tune(96, bars, melody, seconds);
+}
+
 }  // namespace demo

@@ -22,5 +22,6 @@ kt::PcmAudio TitleTune(double seconds = 0);
 // The maps' music: a light village tune and a wide one for the open field.
 kt::PcmAudio VillageTune(double seconds = 0);
 kt::PcmAudio FieldTune(double seconds = 0);
+kt::PcmAudio WorldMapTune(double seconds = 0);
 
 }  // namespace demo

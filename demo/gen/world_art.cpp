@@ -141,7 +141,7 @@ void PaintGround(Canvas& c, const Grid& g, unsigned seed) {
             const char k = g.At(x / kCell, y / kCell);
             const double n = Noise2(x * 0.08, y * 0.08, seed);
             Col col = kGrass;
-            if (k == '_' || k == 'G' || k == 'B') col = kPath;
+            if (k == '_' || k == 'G' || k == 'B' || k == 'S' || k == 'E') col = kPath;
             else if (IsStone(k)) col = kStone;
             else if (k == 'W') col = kWater;
             else if (k == '=') col = kWood;
@@ -307,6 +307,112 @@ Canvas MapBackground(const std::vector<std::string>& rows, unsigned seed) {
     for (int cy = 0; cy < g.h; ++cy)
         for (int cx = 0; cx < g.w; ++cx) PaintCell(c, g, cx, cy, seed);
     PaintHouses(c, g);
+    return c;
+}
+
+
+// ---------------------------------------------------------------- world map
+
+Canvas WorldMapBackground(const std::vector<WorldMapSpot>& spots, const std::vector<std::pair<int, int>>& roads) {
+    Canvas c(640, 480);
+    // Plains shaded by noise, darker toward the hills in the north.
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const double n = Fbm2(x / 90.0, y / 90.0, 17);
+            const Col low = Rgb(104, 150, 74), high = Rgb(70, 112, 60);
+            c.Set(x, y, Mix(low, high, static_cast<float>(std::clamp(n * 0.9 + (240 - y) / 900.0, 0.0, 1.0))));
+        }
+    // Hills along the top, a river from the north-west to the south.
+    for (int i = 0; i < 9; ++i) {
+        const double cx = 30 + i * 75 + Hash01(i + 3) * 20, h = 50 + Hash01(i + 11) * 40;
+        c.FillPolygon({{cx - 70, 90}, {cx, 90 - h}, {cx + 70, 90}}, Rgb(96, 104, 92));
+        c.FillPolygon({{cx - 18, 90 - h * 0.75}, {cx, 90 - h}, {cx + 18, 90 - h * 0.75}}, Rgb(235, 238, 240));
+    }
+    for (double t = 0; t < 1.0; t += 0.002) {
+        const double x = 40 + t * 320 + std::sin(t * 9) * 30, y = 80 + t * 400;
+        c.FillEllipse(x, y, 9, 6, Rgb(70, 120, 190));
+    }
+    // Roads along the lines, with a lighter centre.
+    for (const auto& [a, b] : roads) {
+        const Pt pa{double(spots[a - 1].x), double(spots[a - 1].y)}, pb{double(spots[b - 1].x), double(spots[b - 1].y)};
+        c.Line(pa, pb, 9, Rgb(120, 92, 60));
+        c.Line(pa, pb, 5, Rgb(186, 156, 108));
+    }
+    // Each place as the landmark of its kind.
+    for (const WorldMapSpot& s : spots) {
+        const double x = s.x, y = s.y;
+        switch (s.kind) {
+            case 'V':  // roofs of a village
+                for (int i = 0; i < 3; ++i) {
+                    const double hx = x - 26 + i * 20, hy = y - 16 - (i == 1 ? 6 : 0);
+                    c.FillRect(hx - 7, hy, hx + 7, hy + 12, Rgb(225, 205, 170));
+                    c.FillPolygon({{hx - 10, hy}, {hx, hy - 10}, {hx + 10, hy}}, Rgb(170, 60, 45));
+                }
+                break;
+            case 'C':  // a signpost
+                c.FillRect(x - 2, y - 30, x + 2, y - 6, Rgb(95, 62, 38));
+                c.FillPolygon({{x - 14, y - 30}, {x + 12, y - 30}, {x + 18, y - 25}, {x + 12, y - 20}, {x - 14, y - 20}}, Rgb(200, 170, 110));
+                break;
+            case 'F':  // a field of crops in rows
+                for (int r = 0; r < 4; ++r) c.FillRect(x - 30, y - 28 + r * 6, x + 30, y - 25 + r * 6, Rgb(220, 190, 70));
+                break;
+            default:  // broken pillars of a ruin
+                for (int i = 0; i < 3; ++i) c.FillRect(x - 22 + i * 16, y - 34 + (i % 2) * 10, x - 14 + i * 16, y - 8, Rgb(150, 146, 138));
+                break;
+        }
+    }
+    return c;
+}
+
+std::vector<kt::AnimationDesc> WorldMapAnimations(const std::string& pack) {
+    std::vector<kt::AnimationDesc> out;
+    kt::AnimationDesc marker = Animation("WmMarker", 1, pack);
+    {
+        Canvas c(16, 24);
+        c.FillRect(7, 2, 9, 23, Rgb(80, 60, 40));
+        c.FillPolygon({{9, 2}, {16, 6}, {9, 10}}, Rgb(220, 40, 40));
+        Frame(marker, c, 8, 23);
+    }
+    out.push_back(marker);
+    kt::AnimationDesc ring = Animation("WmSelect", 6, pack);
+    for (int f = 0; f < 4; ++f) {
+        Canvas c(40, 40);
+        const double r = 13 + f * 1.5;
+        for (double a = 0; a < 2 * M_PI; a += 0.05)
+            c.FillEllipse(20 + std::cos(a) * r, 20 + std::sin(a) * r, 1.6, 1.6, Rgb(255, 230, 80));
+        Frame(ring, c, 20, 20);
+    }
+    out.push_back(ring);
+    kt::AnimationDesc hero = Animation("WmHero", 8, pack);
+    for (int f = 0; f < 4; ++f) Frame(hero, Figure(kLooks[0], 1, f), 16, 46);
+    out.push_back(hero);
+    kt::AnimationDesc clouds = Animation("WmClouds", 2, pack);
+    for (int f = 0; f < 4; ++f) {
+        Canvas c(200, 70);
+        for (int i = 0; i < 5; ++i)
+            c.FillEllipse(40 + i * 30 + f * 3, 35 + std::sin(i * 1.7) * 8, 30, 16, Rgb(245, 248, 252, 0.9f));
+        Frame(clouds, c, 0, 0);
+    }
+    out.push_back(clouds);
+    kt::AnimationDesc birds = Animation("WmBirds", 4, pack);
+    for (int f = 0; f < 4; ++f) {
+        Canvas c(80, 40);
+        const double flap = f % 2 == 0 ? -5 : 3;
+        for (int i = 0; i < 3; ++i) {
+            const double bx = 14 + i * 24 + f * 2, by = 16 + (i % 2) * 8;
+            c.Line({bx - 8, by + flap}, {bx, by}, 2, Rgb(40, 40, 50));
+            c.Line({bx, by}, {bx + 8, by + flap}, 2, Rgb(40, 40, 50));
+        }
+        Frame(birds, c, 0, 0);
+    }
+    out.push_back(birds);
+    return out;
+}
+
+Canvas WorldMapNamePanel() {
+    Canvas c(220, 50);
+    c.RoundRect(0, 0, 220, 50, 10, Rgb(60, 40, 28, 0.95f));
+    c.RoundFrame(1, 1, 219, 49, 9, 2, Rgb(210, 175, 100));
     return c;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gen/canvas.h"
@@ -21,7 +22,22 @@ std::vector<kt::AnimationDesc> MapObjectAnimations(const std::string& pack);
 
 // One 16 x 16 cell per character of the rows: "." grass, "f" flowers, "," path, "G" gate,
 // "F" fence, "H" house (each block of H one house), "T" terrace, "2" to "4" ramp, "W" water,
-// "=" bridge, "r" rock, "B" notice board.
+// "=" bridge, "r" rock, "B" notice board, "S" and "E" paths out to the world map.
 Canvas MapBackground(const std::vector<std::string>& rows, unsigned seed);
+
+// A place of the world map: where it lies and what stands there ('V' village, 'C'
+// crossroads, 'F' field, anything else a ruin).
+struct WorldMapSpot {
+    int x, y;
+    char kind;
+};
+// The 640 x 480 world map: plains, hills and a river, roads along the lines (pairs of place
+// numbers from 1) and a landmark at each place.
+Canvas WorldMapBackground(const std::vector<WorldMapSpot>& spots, const std::vector<std::pair<int, int>>& roads);
+// "WmMarker" (a place's flag), "WmSelect" (4-frame ring around the cursor), "WmHero" (the
+// hero walking), "WmClouds" and "WmBirds".
+std::vector<kt::AnimationDesc> WorldMapAnimations(const std::string& pack);
+// The place-name panel, 220 x 50.
+Canvas WorldMapNamePanel();
 
 }  // namespace demo

@@ -58,6 +58,8 @@ CScene::CScene(int)
       m_nFocusRole(0),
       m_pMusic(nullptr),
       m_pAmbient(nullptr),
+      m_pWorldMap(nullptr),
+      m_szMusicBeforeWorld{},
       m_WorldPoints{},
       m_bPoster(0),
       m_nDebugGridMode(0),
@@ -88,6 +90,7 @@ CScene::~CScene() {
     if (SCRIPT_GetSceneEngine() == &m_Script) SCRIPT_SetSceneEngine(nullptr);
     if (g_pScene == this || g_pScene == nullptr) CONSOLE_SetDebugGridSwitch(nullptr);
     if (g_GameMenu != nullptr && g_GameMenu->GetParty() == &m_Party) g_GameMenu->SetParty(nullptr);
+    DeleteWorldMap();
     m_Background.Release();
     DeleteObjectAnis();
     if (m_pMusic != nullptr) {
@@ -130,6 +133,7 @@ void CScene::Reset() {
     m_nFocusRole = 0;
     m_nDebugGridMode = 0;
     m_bDebugGrid = 0;
+    DeleteWorldMap();
     m_Map.szMusic[0] = 0;
     m_Party.Reset();
     MirrorParty();

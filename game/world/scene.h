@@ -29,6 +29,7 @@
 class CDMDevice;
 class CDSSound;
 class CHuman;
+class CWorldMap;
 struct SAVE_Checked;
 
 #define SCENE_ROLES 64
@@ -111,8 +112,19 @@ public:
 
     // ---------------------------------------------------------------- scene change (scene_change.cpp)
     // Changes to a map file with the party on entry `entry` (0 to 19). A refused entry or a
-    // map that does not read is reported and changes nothing (false).
+    // map that does not read is reported and changes nothing (false). A name holding
+    // "WorldMap" opens that world map instead, with the party on place `entry` (state 2);
+    // one that does not load is reported and leaves the scene as it was.
     bool LoadScene(const char* name, int entry);
+    // The world map asked to enter its selected place (3024): the world map goes, the
+    // place's map comes; a map that does not load leaves the party on the map it left, its
+    // music and ambient sound playing again. 1.
+    int EnterWorldMapPlace();
+    // The world map's frame; its keys are the first held-key flag of Space, Left, Right, Up,
+    // Down, sent as one key-down each frame (the flags stay set).
+    void UpdateWorldMap();
+    void DrawWorldMap();
+    CWorldMap* GetWorldMap() const { return m_pWorldMap; }
     void StopSceneAudio();
     // 1 to 29: the world-map point becomes usable (1) or not (0); returns i. Others: nothing.
     int SetWorldMapPointUsable(int i);
@@ -243,6 +255,8 @@ private:
     // The quick save's and quick load's dots on the front buffer, then the file work.
     void QuickSaveOrLoad(bool save);
     void ReloadSurfaces();
+    bool OpenWorldMap(const char* name, int entry);
+    void DeleteWorldMap();
     // scene_save.cpp
     // SaveGame's work; SaveGame also keeps the result for the menus (SCENE_GetLastSaveResult).
     bool WriteSave(int slot);
@@ -268,6 +282,9 @@ private:
     CSceneState m_State;
     CDMDevice* m_pMusic;
     CDSSound* m_pAmbient;
+    CWorldMap* m_pWorldMap;
+    // The music of the map the world map was opened from.
+    char m_szMusicBeforeWorld[sizeof MAP_SceneCopy::szMusic];
     int32_t m_WorldPoints[SCENE_WORLD_POINTS];
     CDDSurface m_Background;
     CTTFFont m_Font;

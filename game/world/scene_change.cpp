@@ -13,6 +13,7 @@
 #include "shell/keyflags.h"
 #include "world/human.h"
 #include "world/scene.h"
+#include "world/worldmap.h"
 
 namespace {
 
@@ -54,11 +55,7 @@ bool CScene::LoadScene(const char* name, int entry) {
         ChangeError("装载地图文件时没有指定文件名!!!\n");
         return false;
     }
-    if (std::strstr(name, "WorldMap") != nullptr) {
-        std::snprintf(text, sizeof text, "大地图尚不可用：%s\n", name);
-        ChangeError(text);
-        return false;
-    }
+    if (std::strstr(name, "WorldMap") != nullptr) return OpenWorldMap(name, entry);
     // The entry indexes a table of 20; anything else would read past it.
     if (entry < 0 || entry >= MAP_ENTRIES) {
         std::snprintf(text, sizeof text, "装载地图文件：%s 时入口编号 %d 错误 (0-19)!!!\n", name, entry);
@@ -254,4 +251,66 @@ int CScene::SetWorldMapPointUnusable(int i) {
     if (i < 1 || i >= SCENE_WORLD_POINTS) return 0;
     m_WorldPoints[i] = 0;
     return i;
+}
+
+// ---------------------------------------------------------------- the world map
+
+bool CScene::OpenWorldMap(const char* name, int entry) {
+    DeleteWorldMap();
+    m_pWorldMap = ZE_NEW CWorldMap;
+    // Read before the map's sound stops: a world map that does not load leaves it playing.
+    if (!m_pWorldMap->Load(m_WorldPoints, 1, entry, name)) {
+        DeleteWorldMap();
+        char text[512];
+        std::snprintf(text, sizeof text, "装载大地图：%s (%d) 时候出现错误!!!\n", name, entry);
+        ChangeError(text);
+        return false;
+    }
+    StopSceneAudio();
+    m_State.SetState(CSceneState::WORLDMAP);
+    CopyCut(m_szMusicBeforeWorld, m_Map.szMusic);
+    CopyCut(m_Map.szMusic, "music\\WorldMap.mp3");
+    m_Switch.Start("CellRect");
+    return true;
+}
+
+void CScene::DeleteWorldMap() {
+    delete m_pWorldMap;
+    m_pWorldMap = nullptr;
+}
+
+int CScene::EnterWorldMapPlace() {
+    char name[64] = {};
+    int entry = 0;
+    if (m_pWorldMap != nullptr) m_pWorldMap->GetDestination(name, &entry);
+    // The world map is still inside its own send of 3024; it touches nothing after it.
+    DeleteWorldMap();
+    m_State.SetState(CSceneState::MAP);
+    if (LoadScene(name, entry)) return 1;
+    // The party stays on the map it left (a map change reads the new map before changing
+    // anything), and that map's sound comes back.
+    CopyCut(m_Map.szMusic, m_szMusicBeforeWorld);
+    ChangeMusic("music\\WorldMap.mp3");
+    StartAmbient();
+    return 1;
+}
+
+void CScene::UpdateWorldMap() {
+    DEBUG_Assert(m_pWorldMap);
+    if (m_pWorldMap != nullptr) m_pWorldMap->Update();
+}
+
+void CScene::DrawWorldMap() {
+    DEBUG_Assert(m_pWorldMap);
+    if (m_pWorldMap == nullptr) return;
+    const struct {
+        const int* flag;
+        int vk;
+    } keys[] = {{&g_KeySpace, VK_SPACE}, {&g_KeyLeft, VK_LEFT}, {&g_KeyRight, VK_RIGHT}, {&g_KeyUp, VK_UP}, {&g_KeyDown, VK_DOWN}};
+    for (const auto& k : keys) {
+        if (*k.flag == 0) continue;
+        m_pWorldMap->OnMessage(DD_GetMainWindow(), WM_KEYDOWN, static_cast<WPARAM>(k.vk), 0);
+        break;
+    }
+    m_pWorldMap->Draw();
 }

@@ -55,6 +55,7 @@ void CScene::Draw() {
         case CSceneState::MENU:
             if (g_GameMenu != nullptr) g_GameMenu->Update();
             break;
+        case CSceneState::WORLDMAP: DrawWorldMap(); break;
         case CSceneState::ENDING: GetEndScreenAni().Play(0, 0, DD_GetBackScreen(), true); break;
         default: break;
     }

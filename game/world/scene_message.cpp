@@ -10,6 +10,7 @@
 #include "shell/keyflags.h"
 #include "world/human.h"
 #include "world/scene.h"
+#include "world/worldmap.h"
 
 namespace {
 
@@ -32,6 +33,11 @@ int CScene::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (m_State.GetState()) {
         case CSceneState::MAP: OnMapMessage(msg, wParam, lParam); break;
         case CSceneState::MENU: OnMenuMessage(hWnd, msg, wParam, lParam); break;
+        case CSceneState::WORLDMAP:
+            // The world map is deleted while it sends this: it asks for nothing after it.
+            if (msg == WM_WORLDMAP_ENTER) return EnterWorldMapPlace();
+            if (m_pWorldMap != nullptr) m_pWorldMap->OnMessage(hWnd, msg, wParam, lParam);
+            break;
         case CSceneState::ENDING:
             if (msg == WM_KEYDOWN && (wParam == VK_ESCAPE || wParam == VK_SPACE || wParam == VK_RETURN))
                 ReturnToTitle(false);

@@ -62,13 +62,13 @@ int CScene::Update() {
             UpdateScroll();
             EVENT_ProcessAll();
             break;
+        case CSceneState::WORLDMAP: UpdateWorldMap(); break;
         case CSceneState::ENDING:
             if (g_Input.IsKeyDown(KEYSLOT_OK) || g_Input.IsKeyDown(KEYSLOT_CANCEL) || g_Input.IsKeyDown(KEYSLOT_SPACE))
                 ReturnToTitle(false);
             break;
         default:
-            // A menu or a battle is driven from the drawing; the world map comes with its
-            // own update.
+            // A menu or a battle is driven from the drawing.
             break;
     }
     return 1;

@@ -502,6 +502,16 @@ int MoneyLose(const char* args) {
     return g_pScene->GetParty().SpendMoney(SCRIPT_GetIntField(args, 0));
 }
 
+void SetWorldMapPointUsable(const char* args) {
+    if (g_pScene == nullptr) return NotReady("SetWorldMapPointUsable", args);
+    g_pScene->SetWorldMapPointUsable(SCRIPT_GetIntField(args, 0));
+}
+
+void SetWorldMapPointUnUsable(const char* args) {
+    if (g_pScene == nullptr) return NotReady("SetWorldMapPointUnUsable", args);
+    g_pScene->SetWorldMapPointUnusable(SCRIPT_GetIntField(args, 0));
+}
+
 void FirstSectionOver(const char*) {
     if (!CopyFile("Script\\N02.scr", "misc\\qel.bin", FALSE))
         SCRIPT_Error("FirstSectionOver: 无法复制 Script\\N02.scr 到 misc\\qel.bin\n");
@@ -568,8 +578,8 @@ void SCRIPT_RegisterStoryCommands(CScriptCmdTable& t) {
     t.AddFunction("MoneyLose", MoneyLose);
     t.AddCommand("SetFlag", SetFlag);
     t.AddFunction("GetFlag", GetFlag);
-    t.AddCommand("SetWorldMapPointUsable", NOT_READY_CMD(SetWorldMapPointUsable));
-    t.AddCommand("SetWorldMapPointUnUsable", NOT_READY_CMD(SetWorldMapPointUnUsable));
+    t.AddCommand("SetWorldMapPointUsable", SetWorldMapPointUsable);
+    t.AddCommand("SetWorldMapPointUnUsable", SetWorldMapPointUnUsable);
     t.AddCommand("ReturnToTitle", ReturnToTitle);
     t.AddFunction("PayedMoneyInHotelMenu", PayedMoneyInHotelMenu);
     t.AddCommand("GameSave", GameSave);

@@ -20,6 +20,8 @@
 #include "world/itemlist.h"
 #include "world/mapfile.h"
 #include "world/rolerecord.h"
+#include "world/worldmap.h"
+#include "ui/uisurface.h"
 
 namespace {
 
@@ -31,6 +33,15 @@ protected:
     static void ExpectAnimation(const char* pack, const char* name) {
         CBmpAni ani;
         ExpectLoads(ani, pack, name);
+    }
+    // The places the opening script opens (1 to 3) shown.
+    static bool LoadsWorldMap(const char* name, int place) {
+        int32_t flags[30] = {0, 1, 1, 1};
+        CUISurface::SetPackFile("Pictures\\bitmap.gd");
+        std::unique_ptr<CWorldMap> map(ZE_NEW CWorldMap);
+        const bool loaded = map->Load(flags, 1, place, name) == 1;
+        CUISurface::SetPackFile("");
+        return loaded;
     }
 };
 
@@ -131,6 +142,11 @@ TEST_F(DemoWorld, EveryMapLoadsAndWhatItNamesExists) {
             std::string name, target, entry;
             ASSERT_TRUE(SplitCall(trig.szText, name, target, entry)) << trig.szText;
             EXPECT_EQ(name, "LoadScene");
+            if (target.find("WorldMap") != std::string::npos) {
+                // The world map, with the party on the place it names.
+                EXPECT_TRUE(LoadsWorldMap(target.c_str(), std::stoi(entry))) << target;
+                continue;
+            }
             std::unique_ptr<MAP_SceneCopy> next(ZE_NEW MAP_SceneCopy);
             ASSERT_TRUE(next->LoadFile(target.c_str())) << target;
             const MAP_Entry& e = next->Entries[std::stoi(entry)];
@@ -211,4 +227,33 @@ TEST_F(DemoWorld, EveryCharacterLoadsAndWhatItNamesExists) {
     // The field's enemies drop items.
     for (int32_t id : {301, 302}) EXPECT_GT(Character(id)->m_Items[0].nPercent, 0) << id;
     g_ItemList.Clear();
+}
+
+// The world map's places lead to maps and entries that exist; its pictures, animations,
+// name dialog and music are there.
+TEST_F(DemoWorld, TheWorldMapLoadsAndItsPlacesLeadToMapsThatExist) {
+    int32_t flags[30] = {0, 1, 1, 1};
+    CUISurface::SetPackFile("Pictures\\bitmap.gd");
+    std::unique_ptr<CWorldMap> map(ZE_NEW CWorldMap);
+    ASSERT_EQ(map->Load(flags, 1, 1, "Map\\WorldMap.ini"), 1);
+    EXPECT_EQ(map->GetPointCount(), 4);
+    EXPECT_TRUE(map->GetNameDialog().IsCreated());
+    EXPECT_EQ(map->GetBGAniCount(), 1);
+    EXPECT_EQ(map->GetTopAniCount(), 1);
+    EXPECT_TRUE(Exists(map->GetMusicName())) << map->GetMusicName();
+    for (int i = 1; i <= map->GetPointCount(); ++i) {
+        const WMAP_Point& p = map->GetPoint(i);
+        SCOPED_TRACE(p.szName);
+        EXPECT_STRNE(p.szName, "");
+        EXPECT_TRUE(p.EntryAni.GetFrameCount() > 0);
+        if (p.nCanEnter <= 0) continue;
+        std::unique_ptr<MAP_SceneCopy> next(ZE_NEW MAP_SceneCopy);
+        ASSERT_TRUE(next->LoadFile(p.szConnectedMap)) << p.szConnectedMap;
+        for (const MAP_Place& at : next->Entries[p.nSceneEntry].Places)
+            if (at.nCellX >= 0) EXPECT_EQ(next->Cells[at.nCellY][at.nCellX].nTrigger, -1) << p.szConnectedMap;
+        EXPECT_GE(next->Entries[p.nSceneEntry].Places[0].nCellX, 1);
+    }
+    EXPECT_EQ(map->GetPoint(4).nShown, 0) << "the ruin stays closed";
+    map.reset();
+    CUISurface::SetPackFile("");
 }
