@@ -406,8 +406,14 @@ void CWorldMap::TakeFile(const FileData& d, const int32_t* flags, int roleAni, i
 
 void CWorldMap::LoadAni(CBmpAni& ani, const char* name, const char* what) {
     if (name[0] == 0) return;
-    if (ani.Load(m_szAniPak, name, 0)) return;
     char text[200];
+    if (m_szAniPak[0] == 0) {
+        // Nothing to load it from: a file without "UseAniPak" shows no animations.
+        std::snprintf(text, sizeof text, "%s %s: no UseAniPak", what, name);
+        MAP_PrintError(text);
+        return;
+    }
+    if (ani.Load(m_szAniPak, name, 0)) return;
     std::snprintf(text, sizeof text, "%s %s not in %s", what, name, m_szAniPak);
     MAP_PrintError(text);
 }

@@ -194,6 +194,13 @@ TEST_F(WorldMapTest, DamagedFilesAreRefusedWithTheirPlaceNamed) {
     EXPECT_EQ(missing.Load(flags, 1, 1, "Map\\Nowhere.ini"), 0);
     EXPECT_NE(hl::DebugOutput().find(">>>>>MapError>>>>>Open world map error!>>>>>"), std::string::npos);
 
+    // No animation pack: the map comes without its animations, with no assertion.
+    kt::WorldMapDesc bare = wmtest::BaseDesc();
+    bare.aniPak.clear();
+    hl::ClearDebugOutput();
+    ASSERT_TRUE(Load(bare));
+    EXPECT_NE(hl::DebugOutput().find("no UseAniPak"), std::string::npos);
+
     // At the limits every table holds: 29 places, 9 and 4 animations, 29 lines, 9 at a place.
     kt::WorldMapDesc full = wmtest::BaseDesc();
     full.points.clear();
