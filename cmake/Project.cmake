@@ -3,10 +3,22 @@
 # All game text is GBK: sources are UTF-8 and every literal is compiled into GBK bytes.
 add_library(kel_flags INTERFACE)
 target_compile_options(kel_flags INTERFACE
-  -fexec-charset=GBK
-  -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
+  -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Cutting a text to its fixed buffer with snprintf is deliberate throughout.
-  -Wno-format-truncation)
+  target_compile_options(kel_flags INTERFACE -fexec-charset=GBK -Wno-format-truncation)
+else()
+  # clang knows no other execution character set than UTF-8: its compiles go through a
+  # launcher that rewrites the literals of the preprocessed text in GBK.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  foreach(_lang C CXX)
+    set(_launch ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/clang_gbk.py)
+    foreach(_l IN LISTS CMAKE_${_lang}_COMPILER_LAUNCHER)
+      list(APPEND _launch --launcher ${_l})
+    endforeach()
+    set(CMAKE_${_lang}_COMPILER_LAUNCHER ${_launch} --)
+  endforeach()
+endif()
 
 if(KEL_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
@@ -21,6 +33,17 @@ if(KEL_TSAN)
   set(_tsan -fsanitize=thread -fno-omit-frame-pointer)
   target_compile_options(kel_flags INTERFACE ${_tsan})
   target_link_options(kel_flags INTERFACE ${_tsan})
+endif()
+
+# The fuzz build: the libraries carry the fuzzer's coverage and both sanitizers; the fuzz
+# targets alone link libFuzzer's driver (fuzz/CMakeLists.txt).
+if(KEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KEL_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)")
+  endif()
+  set(_fuzz -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_compile_options(kel_flags INTERFACE ${_fuzz})
+  target_link_options(kel_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
 # kel_library(name dir...): one static library from every source below the given folders.

@@ -26,3 +26,6 @@ cmake --build "$tsan" --target test_platform_core test_platform_dsound test_plat
 cd "$tsan"
 TSAN_OPTIONS="suppressions=$root/scripts/tsan-suppressions.txt second_deadlock_stack=1" \
   ctest --output-on-failure -j "$(nproc)" --timeout 300
+
+# The fuzz targets of the file readers, each over its seeds plus 2,000 mutations.
+"$root/scripts/fuzz.sh" --ci

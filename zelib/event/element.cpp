@@ -20,10 +20,14 @@ constexpr DWORD kTableSize = 256;
 // A section that runs itself (directly or through others) would otherwise recurse until
 // the stack is gone.
 constexpr int kMaxRunDepth = 32;
+// A section that runs itself twice or more would, within the depth limit, still start
+// billions of sections: one run of an event starts at most this many nested ones.
+constexpr int kMaxNestedRuns = 1024;
 
 char g_szEventFile[256];
 char g_szLastError[256];
 int g_nRunDepth = 0;
+int g_nNestedRuns = 0;  // sections started below the outermost run
 
 void CopyName(char* dst, const char* src) {
     std::strncpy(dst, src != nullptr ? src : "", 255);
@@ -72,6 +76,12 @@ ScanResult ScanEvents(const char* file, const char* section, bool run, int* hitT
 
     if (g_nRunDepth >= kMaxRunDepth) {
         SetEventError("RunSection () Too deeply nested :   File Name <%s>   Section Name <%s>\n", file, name);
+        return ScanResult::Error;
+    }
+    if (g_nRunDepth == 0) {
+        g_nNestedRuns = 0;
+    } else if (++g_nNestedRuns > kMaxNestedRuns) {
+        SetEventError("RunSection () Too many nested runs :   File Name <%s>   Section Name <%s>\n", file, name);
         return ScanResult::Error;
     }
 

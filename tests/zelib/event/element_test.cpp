@@ -123,6 +123,18 @@ TEST_F(EventTest, SectionThatRunsItselfEndsWithAnError) {
     EXPECT_EQ(OpenFileCount(), files);
 }
 
+// Each level running the section twice would start 2^32 sections within the depth limit.
+TEST_F(EventTest, SectionThatRunsItselfTwiceEndsAfterABoundedNumberOfRuns) {
+    WriteEventFile({{"Fork", 0, 0, {"log fork", "runsection Fork 0", "runsection Fork 0"}}});
+    EXPECT_EQ(EVE_RunSection("Misc\\QEL.EVE", "Fork"), 1);
+    EXPECT_NE(hl::DebugOutput().find("Too many nested runs"), std::string::npos);
+    EXPECT_LE(g_calls.size(), 1025u);
+    // The next event starts with a fresh count.
+    g_calls.clear();
+    EXPECT_EQ(EVE_RunSection("Misc\\QEL.EVE", "Fork"), 1);
+    EXPECT_GT(g_calls.size(), 100u);
+}
+
 TEST_F(EventTest, SectionTypeIsTheHitType) {
     WriteEventFile({{"A", 0, 7, {}}, {"B", 0, 9, {"log b"}}});
     EVE_SetAlias("alias", "B");

@@ -1,0 +1,26 @@
+// The load list's reader of saved games: the header of slot 1 (place, money, date) and the
+// figures of its members, each text ended inside its buffer.
+#include <cstring>
+#include <filesystem>
+
+#include "fuzz_file.h"
+#include "menu/savemenu.h"
+#include "samples.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Init();
+    fuzz::StartGraph();
+    fuzz::NextInput();
+    static bool written = false;
+    if (!written) {
+        std::filesystem::create_directory("Map");
+        std::filesystem::create_directory("Save");
+        fuzz::WriteFile("Map\\Home.map", fuzz::SampleMap());
+    }
+    written = true;
+    fuzz::WriteFile("Save\\SaveFile1", data, size);
+    CSaveMenu menu;
+    menu.ReadSlots();
+    for (int t = 0; t < 3; ++t) FUZZ_CHECK(std::strlen(menu.GetSlotText(0, t)) < 128);
+    return 0;
+}

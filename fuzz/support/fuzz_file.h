@@ -1,0 +1,45 @@
+// What every fuzz target shares: the headless host, a scratch folder of its own that is the
+// current directory for the whole run (game paths are relative to it), and the input
+// written there through the platform's file functions, so the reader opens it as the game
+// does: through the path resolver, in any letter case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+// Selects the headless host and enters the scratch folder; once per process, before
+// anything else. Later calls do nothing.
+void Init();
+
+// Also opens the game's window and graph mode (640 x 480, 16 bits, windowed), for readers
+// that load into surfaces. Once per process, after Init.
+void StartGraph();
+
+// What the host recorded during the last input (debug text, boxes), dropped so that a long
+// run does not grow; every target calls it at the start of an input.
+void NextInput();
+
+// Writes the bytes to the game path (backslashes, any case), replacing the file.
+void WriteFile(const char* gamePath, const uint8_t* data, size_t size);
+inline void WriteFile(const char* gamePath, const std::string& bytes) {
+    WriteFile(gamePath, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+inline void WriteFile(const char* gamePath, const std::vector<uint8_t>& bytes) {
+    WriteFile(gamePath, bytes.data(), bytes.size());
+}
+// Removes the file if it exists.
+void RemoveFile(const char* gamePath);
+// The file's bytes; empty when it is missing.
+std::string ReadFile(const char* gamePath);
+
+// Stops the target at once with a message on stderr: libFuzzer keeps the input as a crash.
+[[noreturn]] void Fail(const char* what);
+
+}  // namespace fuzz
+
+// A check of the state a reader leaves behind.
+#define FUZZ_CHECK(cond) ((cond) ? (void)0 : ::fuzz::Fail(#cond))

@@ -1,0 +1,234 @@
+#include "samples.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "lib/anipack_writer.h"
+#include "lib/bmp8_file.h"
+#include "lib/bmp_file.h"
+#include "lib/bmpbag_writer.h"
+#include "lib/bmppack_writer.h"
+#include "lib/event_writer.h"
+#include "lib/foodtable_writer.h"
+#include "lib/hmn_writer.h"
+#include "lib/ini_writer.h"
+#include "lib/itemdb_writer.h"
+#include "lib/keyconfig_writer.h"
+#include "lib/map_writer.h"
+#include "lib/pcx_writer.h"
+#include "lib/save_writer.h"
+#include "lib/script_writer.h"
+#include "lib/soundpack_writer.h"
+#include "lib/wave_writer.h"
+#include "pak/bmppack.h"
+
+namespace fuzz {
+
+namespace {
+
+// A small picture of a few colours, so that run-length coders and palettes have work.
+kt::Picture Pattern(int w, int h, int seed) {
+    kt::Picture pic(w, h, {0, 255, 0});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x + y + seed) % 3 != 0)
+                pic.At(x, y) = {static_cast<uint8_t>(40 * (x % 4)), static_cast<uint8_t>(60 * (y % 3)),
+                                static_cast<uint8_t>(seed * 50)};
+    return pic;
+}
+
+kt::IniDoc IniDocument(bool crlf) {
+    kt::IniDoc doc;
+    doc.crlf = crlf;
+    doc.Add("Main").Add("Count", 3).Add("Number", -17).Add("Real", "2.5").Add("Wide", "1e300");
+    doc.Add("列表").Add("名字", "测试").Add("Number", 2147483647);
+    doc.Add("Title").Add("Title", "标题").Add("Label", "按钮").Add("Money", "钱");
+    return doc;
+}
+
+kt::Bytes EventSample(bool crlf) {
+    kt::EventFileDesc eve;
+    eve.crlf = crlf;
+    eve.events.push_back({"Door", 1, 0, {"setalias Door Open", "runsection Inner 1", "restorealias Door"}});
+    eve.events.push_back({"Inner", 2, 1, {"setalias Deep 7", "runsection Door 0"}});
+    return kt::MakeEventFile(eve);
+}
+
+kt::ScriptDesc ScriptSample() {
+    kt::ScriptDesc scr;
+    scr.lines = {"// 测试", ":Start", "IF(1)", "Goto(End)", "ELSE", "NULL()", ":End", "NULL()"};
+    return scr;
+}
+
+kt::WaveDesc WaveSample(uint32_t rate, uint16_t channels, uint16_t bits) {
+    kt::WaveDesc wave;
+    wave.format = kt::PcmFormat(rate, channels, bits);
+    wave.samples = kt::Tone(wave.format, 440.0, 0.01);
+    return wave;
+}
+
+kt::ItemDbDesc ItemDbSample() {
+    kt::ItemDbDesc db;
+    kt::ItemDesc sword;
+    sword.id = 10001;
+    sword.name = "剑";
+    sword.price = 100;
+    db.items.push_back(sword);
+    kt::ItemDesc rice;
+    rice.id = 80001;
+    rice.name = "米";
+    rice.tradeKind = 7;
+    db.items.push_back(rice);
+    return db;
+}
+
+kt::RoleDesc Role(int id) {
+    kt::RoleDesc r;
+    r.id = id;
+    r.name = "角色" + std::to_string(id);
+    r.hp = r.maxHp = 100;
+    r.aniPack = "Ani\\Role.ani";
+    r.aniNames[0][2] = "Stand";
+    r.aniNames[1][2] = "Walk";
+    return r;
+}
+
+kt::AniPackDesc AniSample() {
+    kt::AniPackDesc pack;
+    for (const char* name : {"Walk", "Stand"}) {
+        kt::AnimationDesc ani;
+        ani.name = name;
+        ani.bitmapPack = kSampleAniPictures;
+        ani.framePrefix = std::string(name) + "_";
+        for (int i = 0; i < 3; ++i) {
+            kt::AniFrame f;
+            f.picture = Pattern(6 + i, 5, i);
+            f.hotX = 3;
+            f.hotY = 4;
+            f.drawMode = i - 1;
+            ani.frames.push_back(f);
+        }
+        pack.animations.push_back(ani);
+    }
+    return pack;
+}
+
+kt::Bytes SaveSample(int members) {
+    kt::SaveDesc save;
+    save.mapFile = "Map\\Home.map";
+    save.flags = {{"Started", 1}, {"Door", 7}};
+    save.roleCells[0] = {5, 6};
+    const kt::Bytes hmn = SampleHmn();
+    for (int i = 0; i < members; ++i) save.members.push_back(kt::SaveMemberFromHmn(hmn, i + 1));
+    save.money = 500;
+    save.quests = {{1, 2}};
+    return kt::MakeSaveFile(save);
+}
+
+// The engine's own packer builds the pack from 8-bit bitmap files in the current folder.
+kt::Bytes LwcSample() {
+    std::string list = "2\n";
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "lwc" + std::to_string(i) + ".bmp";
+        kt::WriteFile(name, kt::MakeBmp8(kt::ToBmp8(Pattern(5 + i, 3, i))));
+        list += name + "\n";
+    }
+    kt::WriteFile("lwc.txt", kt::Bytes(list.begin(), list.end()));
+    CLwcPackage pack("lwcseed");
+    kt::Bytes out;
+    if (pack.Package("lwc.txt")) kt::ReadFile("lwcseed.LWC", out);
+    for (const char* f : {"lwc0.bmp", "lwc1.bmp", "lwc.txt", "lwcseed.LWC"}) std::remove(f);
+    return out;
+}
+
+}  // namespace
+
+kt::Bytes SampleKeyConfig() { return kt::MakeKeyConfig(kt::KeyConfigDesc{}); }
+
+kt::Bytes SampleFoodTable() {
+    kt::FoodTableDesc food;
+    food.SetPair(0, 1, 2, 90001);
+    food.SetSingle(3, 0, 90002);
+    return kt::MakeFoodTable(food);
+}
+
+kt::Bytes SampleMap() {
+    kt::MapDesc m;
+    m.name = "Home";
+    m.picPack = kSampleMapPictures;
+    m.background = "Small";
+    m.SetSize(20, 15);
+    m.roles.push_back({201, 2, 10, 0});
+    m.entries.push_back({{{8, 8}, {9, 8}}});
+    m.triggers.push_back({1, 0, "setalias Door 1", {{4, 4}}});
+    m.Cell(2, 9).level = 10;
+    return kt::MakeMapFile(m);
+}
+
+kt::Bytes SampleMapPictures() {
+    kt::BmpPackDesc pics;
+    pics.entries.push_back({"Small", kt::Picture(320, 240, {10, 20, 30})});
+    return kt::MakeBmpPack(pics);
+}
+
+kt::Bytes SampleHmn() { return kt::MakeHmnFile(kt::HmnDesc{{Role(1), Role(2), Role(3), Role(201)}}); }
+
+kt::Bytes SampleAniPictures() {
+    kt::BmpPackDesc pictures;
+    for (const kt::AnimationDesc& a : AniSample().animations) kt::AddFramePictures(pictures, a);
+    return kt::MakeBmpPack(pictures);
+}
+
+std::vector<TargetSamples> AllSamples() {
+    kt::BmpBagDesc bag;
+    bag.pictures.push_back({"One", Pattern(7, 3, 1), 16});
+    bag.pictures.push_back({"两", Pattern(4, 5, 2), 24});
+
+    kt::BmpPackDesc pack;
+    pack.entries.push_back({"Pictures\\One.bmp", Pattern(7, 3, 1), 24});
+    pack.entries.push_back({"Pictures\\Two.bmp", Pattern(3, 4, 2), 16});
+
+    kt::PcxPackerDesc packer;
+    packer.pictures.push_back({"Wall.pcx", Pattern(9, 4, 1), false});
+    packer.pictures.push_back({"Floor.pcx", Pattern(5, 6, 2), true});
+
+    kt::SoundPackDesc sounds;
+    sounds.entries.push_back({"soundeffect\\a.wav", kt::PcmFormat(22050, 1, 16), WaveSample(22050, 1, 16).samples});
+    sounds.entries.push_back({"soundeffect\\b.wav", kt::PcmFormat(11025, 2, 8), WaveSample(11025, 2, 8).samples});
+    kt::SoundPackDesc reordered = sounds;
+    reordered.chunkOrder = {"DATA", "INDE", "FOMT"};
+
+    kt::ScriptDesc crlf = ScriptSample();
+    kt::ScriptDesc lf = ScriptSample();
+    lf.crlf = false;
+
+    return {
+        {"alias", {kt::MakeAliasTable({{"Door", "Open"}, {"名字", "值"}}), kt::MakeAliasTable({})}},
+        {"anipack", {kt::MakeAniPack(AniSample())}},
+        {"bmp",
+         {kt::MakeBmp(Pattern(5, 3, 1), 24), kt::MakeBmp(Pattern(3, 2, 0), 16),
+          kt::MakeBmp(Pattern(6, 2, 1), 24, true), kt::MakeBmp8(kt::ToBmp8(Pattern(5, 3, 2)))}},
+        {"bmpbag", {kt::MakeBmpBag(bag)}},
+        {"bmppack", {kt::MakeBmpPack(pack)}},
+        {"event", {EventSample(false), EventSample(true)}},
+        {"foodtable", {SampleFoodTable()}},
+        {"hmn", {SampleHmn()}},
+        {"ini", {kt::MakeIni(IniDocument(false)), kt::MakeIni(IniDocument(true))}},
+        {"ini_twin", {kt::MakeIniTwin(IniDocument(false)), kt::MakeIniTwin(IniDocument(true))}},
+        {"itemdb", {kt::MakeItemDb(ItemDbSample())}},
+        {"keymap", {SampleKeyConfig()}},
+        {"lwc", {LwcSample()}},
+        {"mapfile", {SampleMap()}},
+        {"pcx", {kt::MakePcx(Pattern(9, 4, 1), false), kt::MakePcx(Pattern(70, 3, 2), true)}},
+        {"pcxpack", {kt::MakePcxPacker(packer)}},
+        {"save", {SaveSample(2)}},
+        {"savemenu", {SaveSample(1)}},
+        {"script", {kt::MakeScript(crlf), kt::MakeScript(lf), kt::MakeScrambledScript(crlf)}},
+        {"soundpack", {kt::MakeSoundPack(sounds), kt::MakeSoundPack(reordered)}},
+        {"stringsheet", {kt::MakeIni(IniDocument(true))}},
+        {"wave", {kt::MakeWave(WaveSample(22050, 1, 16)), kt::MakeWave(WaveSample(8000, 2, 8))}},
+    };
+}
+
+}  // namespace fuzz

@@ -1,0 +1,33 @@
+// Good files of every format a fuzz target reads, made with the data builders: the seed
+// command writes them as the targets' starting corpora, and targets that check an object
+// stays whole after a refused file load one of them first.
+#pragma once
+
+#include <vector>
+
+#include "lib/bytes.h"
+
+namespace fuzz {
+
+struct TargetSamples {
+    const char* name;  // the target's name without "fuzz_"
+    std::vector<kt::Bytes> samples;
+};
+
+// Every target's samples. Needs the headless host and a scratch current directory (the
+// 256-colour pack is built by the engine's own packer from files).
+std::vector<TargetSamples> AllSamples();
+
+kt::Bytes SampleKeyConfig();
+kt::Bytes SampleFoodTable();
+// A 20 x 15 map whose background is the picture "Small" of kSampleMapPictures.
+kt::Bytes SampleMap();
+inline constexpr const char* kSampleMapPictures = "Map\\Pic.GD";
+kt::Bytes SampleMapPictures();
+// The character file with records 1, 2, 3 and 201.
+kt::Bytes SampleHmn();
+// The frames of the sample animations "Walk" and "Stand", under this name.
+inline constexpr const char* kSampleAniPictures = "Ani.GD";
+kt::Bytes SampleAniPictures();
+
+}  // namespace fuzz

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of the file readers (clang, in build/fuzz) and runs each one.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]   each target (default: all) for SECONDS (default
+#                                           600), its corpus kept in build/fuzz/corpus/<target>
+#   scripts/fuzz.sh --ci                    each target over its seeds plus 2,000 mutations
+#
+# Inputs that crash, leak, time out or ask for too much memory are kept under
+# build/fuzz/crashes/<target>/; each one found becomes a regression test under tests/.
+# FUZZ_JOBS=N runs N targets side by side (default 1; with --ci, one per processor).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/deps.sh"
+
+ci=0
+seconds=600
+if [ "${1:-}" = "--ci" ]; then
+  ci=1
+  FUZZ_JOBS="${FUZZ_JOBS:-$(nproc)}"
+  shift
+elif [ -n "${1:-}" ] && [[ "$1" =~ ^[0-9]+$ ]]; then
+  seconds="$1"
+  shift
+fi
+
+build="$root/build/fuzz"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DKEL_FUZZ=ON -DKEL_TESTS=OFF -DKEL_BENCH=OFF >/dev/null
+cmake --build "$build" --target fuzz_all
+
+seeds="$build/seeds"
+rm -rf "$seeds"
+"$build/fuzz/bin/fuzz_seeds" "$seeds" >/dev/null
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for bin in "$build"/fuzz/bin/fuzz_*; do
+    name="${bin##*/fuzz_}"
+    [ "$name" = seeds ] || targets+=("$name")
+  done
+fi
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:allocator_may_return_null=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+logs="$build/logs"
+mkdir -p "$logs" "$build/crashes"
+
+# run_one NAME: one target; its log in build/fuzz/logs/NAME.log, status 0 when clean.
+run_one() {
+  local name="$1"
+  local bin="$build/fuzz/bin/fuzz_$name"
+  local crashes="$build/crashes/$name"
+  local corpus dict=()
+  mkdir -p "$crashes"
+  [ -f "$root/fuzz/dict/$name.dict" ] && dict=(-dict="$root/fuzz/dict/$name.dict")
+  local limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=25 -print_final_stats=1
+                -artifact_prefix="$crashes/")
+  if [ "$ci" = 1 ]; then
+    # New inputs go to a throw-away folder: CI keeps nothing but the verdict.
+    corpus="$(mktemp -d)"
+    "$bin" "${limits[@]}" "${dict[@]}" -runs=2000 -seed=1 "$corpus" "$seeds/$name" >"$logs/$name.log" 2>&1
+    local rc=$?
+    rm -rf "$corpus"
+    return $rc
+  fi
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  "$bin" "${limits[@]}" "${dict[@]}" -max_total_time="$seconds" "$corpus" "$seeds/$name" >"$logs/$name.log" 2>&1
+}
+export -f run_one
+export build root ci seconds seeds logs
+
+failed=()
+if [ "${FUZZ_JOBS:-1}" -gt 1 ]; then
+  printf '%s\n' "${targets[@]}" | xargs -P "$FUZZ_JOBS" -I{} bash -c 'run_one {} || echo {} >>"$logs/failed"' || true
+  [ -f "$logs/failed" ] && mapfile -t failed <"$logs/failed" && rm -f "$logs/failed"
+else
+  for name in "${targets[@]}"; do
+    run_one "$name" || failed+=("$name")
+  done
+fi
+
+printf '%-14s %12s %8s\n' target executions result
+for name in "${targets[@]}"; do
+  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$name.log" | grep -o '[0-9]*$' | tail -1 || true)"
+  result=ok
+  [[ " ${failed[*]-} " == *" $name "* ]] && result=FAILED
+  printf '%-14s %12s %8s\n' "$name" "${runs:--}" "$result"
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  for name in "${failed[@]}"; do
+    echo "---- fuzz_$name (log: $logs/$name.log, inputs: $build/crashes/$name/)"
+    grep -E 'ERROR|SUMMARY|fuzz check failed|==[0-9]+==|#[0-9]+ 0x' "$logs/$name.log" | head -30 || true
+  done
+  exit 1
+fi
