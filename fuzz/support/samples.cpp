@@ -47,6 +47,14 @@ kt::IniDoc IniDocument(bool crlf) {
     return doc;
 }
 
+kt::IniDoc StockDocument(bool crlf) {
+    kt::IniDoc doc;
+    doc.crlf = crlf;
+    doc.Add("WeaponShop").Add("TYPENUM", 2).Add("ITEM", "10001 3").Add("ITEM", "80001 1000");
+    doc.Add("FoodShop").Add("TYPENUM", 1).Add("ITEM", "80001 5");
+    return doc;
+}
+
 kt::Bytes EventSample(bool crlf) {
     kt::EventFileDesc eve;
     eve.crlf = crlf;
@@ -144,6 +152,8 @@ kt::Bytes LwcSample() {
 
 }  // namespace
 
+kt::Bytes SampleItemDb() { return kt::MakeItemDb(ItemDbSample()); }
+
 kt::Bytes SampleKeyConfig() { return kt::MakeKeyConfig(kt::KeyConfigDesc{}); }
 
 kt::Bytes SampleFoodTable() {
@@ -216,12 +226,13 @@ std::vector<TargetSamples> AllSamples() {
         {"hmn", {SampleHmn()}},
         {"ini", {kt::MakeIni(IniDocument(false)), kt::MakeIni(IniDocument(true))}},
         {"ini_twin", {kt::MakeIniTwin(IniDocument(false)), kt::MakeIniTwin(IniDocument(true))}},
-        {"itemdb", {kt::MakeItemDb(ItemDbSample())}},
+        {"itemdb", {SampleItemDb()}},
         {"keymap", {SampleKeyConfig()}},
         {"lwc", {LwcSample()}},
         {"mapfile", {SampleMap()}},
         {"pcx", {kt::MakePcx(Pattern(9, 4, 1), false), kt::MakePcx(Pattern(70, 3, 2), true)}},
         {"pcxpack", {kt::MakePcxPacker(packer)}},
+        {"salestock", {kt::MakeIni(StockDocument(false)), kt::MakeIni(StockDocument(true))}},
         {"save", {SaveSample(2)}},
         {"savemenu", {SaveSample(1)}},
         {"script", {kt::MakeScript(crlf), kt::MakeScript(lf), kt::MakeScrambledScript(crlf)}},

@@ -19,6 +19,8 @@ struct TargetSamples {
 std::vector<TargetSamples> AllSamples();
 
 kt::Bytes SampleKeyConfig();
+// Items 10001 (a sword) and 80001 (rice).
+kt::Bytes SampleItemDb();
 kt::Bytes SampleFoodTable();
 // A 20 x 15 map whose background is the picture "Small" of kSampleMapPictures.
 kt::Bytes SampleMap();
