@@ -22,7 +22,7 @@ constexpr DWORD kTableSize = 256;
 constexpr int kMaxRunDepth = 32;
 // A section that runs itself twice or more would, within the depth limit, still start
 // billions of sections: one run of an event starts at most this many nested ones.
-constexpr int kMaxNestedRuns = 1024;
+constexpr int kMaxNestedRuns = 256;
 
 char g_szEventFile[256];
 char g_szLastError[256];

@@ -128,7 +128,7 @@ TEST_F(EventTest, SectionThatRunsItselfTwiceEndsAfterABoundedNumberOfRuns) {
     WriteEventFile({{"Fork", 0, 0, {"log fork", "runsection Fork 0", "runsection Fork 0"}}});
     EXPECT_EQ(EVE_RunSection("Misc\\QEL.EVE", "Fork"), 1);
     EXPECT_NE(hl::DebugOutput().find("Too many nested runs"), std::string::npos);
-    EXPECT_LE(g_calls.size(), 1025u);
+    EXPECT_LE(g_calls.size(), 257u);
     // The next event starts with a fresh count.
     g_calls.clear();
     EXPECT_EQ(EVE_RunSection("Misc\\QEL.EVE", "Fork"), 1);
