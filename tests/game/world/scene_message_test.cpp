@@ -224,6 +224,16 @@ TEST_F(SceneMessage, ReturningToTheTitleFromTheSystemMenuDropsTheMapsObjectsAndS
 
 TEST_F(SceneMessage, TheMapsMusicStartsAgainWhenItEndsOnTheMapAndUnderAMenu) {
     Play(MusicMap(), 1);
+    // Leaving the application pauses the music; coming back plays it on.
+    auto state = [&] {
+        OAFilterState f = -1;
+        Scene().GetMusicPlayer()->GetControl()->GetState(0, &f);
+        return f;
+    };
+    Send(WM_ACTIVATEAPP, 0);
+    EXPECT_EQ(state(), State_Paused);
+    Send(WM_ACTIVATEAPP, 1);
+    EXPECT_EQ(state(), State_Running);
     for (int state : {CSceneState::MAP, CSceneState::MENU}) {
         SCOPED_TRACE(state);
         Scene().GetState().SetState(state);
