@@ -87,20 +87,20 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
         if (s.GetSwitch().IsRunning() || !g_bFlipEnable) return;
         const testsupport::Picture565& bg = onField ? field : village;
         const POINT o = s.GetScrollOrigin();
+        // What the characters and objects may cover on the screen.
+        std::vector<RECT> covered;
+        for (int slot = 0; slot < SCENE_ROLES; ++slot) {
+            if (s.GetRoleCell(slot).x < 0 || s.GetRole(slot) == nullptr) continue;
+            const POINT p = s.GetRole(slot)->GetPixelPos();
+            covered.push_back(RECT{p.x - o.x - 16, p.y - o.y - 44, p.x - o.x + 32, p.y - o.y + 20});
+        }
+        for (int cy = 0; cy < s.GetCellHeight(); ++cy)
+            for (int cx = 0; cx < s.GetCellWidth(); ++cx)
+                if (s.GetCell(cx, cy)->nObject >= 0)
+                    covered.push_back(RECT{cx * 16 - o.x - 20, cy * 16 - o.y - 56, cx * 16 - o.x + 36, cy * 16 - o.y + 16});
         auto nearThing = [&](int x, int y) {
-            for (int slot = 0; slot < SCENE_ROLES; ++slot) {
-                const POINT c = s.GetRoleCell(slot);
-                if (c.x < 0 || s.GetRole(slot) == nullptr) continue;
-                const POINT p = s.GetRole(slot)->GetPixelPos();
-                const int px = p.x - o.x, py = p.y - o.y;
-                if (x >= px - 16 && x < px + 32 && y >= py - 44 && y < py + 20) return true;
-            }
-            for (int cy = 0; cy < s.GetCellHeight(); ++cy)
-                for (int cx = 0; cx < s.GetCellWidth(); ++cx) {
-                    if (s.GetCell(cx, cy)->nObject < 0) continue;
-                    const int px = cx * 16 - o.x, py = cy * 16 - o.y;
-                    if (x >= px - 20 && x < px + 36 && y >= py - 56 && y < py + 16) return true;
-                }
+            for (const RECT& r : covered)
+                if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
             return false;
         };
         testsupport::ForFrontPixels([&](int x, int y, uint16_t v) {
@@ -167,6 +167,17 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
             EXPECT_EQ(at.y, 44);
             hl::ClearDebugOutput();
             keys.Hold(0);
+            // Nothing else draws on the field: a seed whose first battle number below 50 comes
+            // after 30 to 60 frames of walking keeps the run short.
+            for (unsigned seed = 1;; ++seed) {
+                plat::srand(seed);
+                int first = 0;
+                while (first < 60 && plat::rand() % 10001 >= 50) ++first;
+                if (first >= 30 && first < 60) {
+                    plat::srand(seed);
+                    break;
+                }
+            }
             return;
         }
         if (leg >= legs.size()) return;
