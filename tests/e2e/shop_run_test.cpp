@@ -250,6 +250,8 @@ TEST_F(ShopRun, TheVillageShopsTradeTheInnRestsAndSavesAndTheSlotLoads) {
     EXPECT_EQ(afterGrocer.money, 170);
     EXPECT_EQ(afterGrocer.rice, 2);
     EXPECT_EQ(afterInn.rested, 1);
+    EXPECT_EQ(afterInn.money, 120);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(afterInn.hp[i], afterInn.maxHp[i]) << i;
     ASSERT_TRUE(fs::exists("Save/SaveFile2"));
     testsupport::ExpectNoSaveLeftovers();
 
@@ -269,10 +271,10 @@ TEST_F(ShopRun, TheVillageShopsTradeTheInnRestsAndSavesAndTheSlotLoads) {
     t2.Start();
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
     t2.Stop();
-    EXPECT_EQ(loaded.money, afterInn.money);
+    EXPECT_EQ(loaded.money, 120);
     EXPECT_EQ(loaded.bronze, 1);
     EXPECT_EQ(loaded.sword, 0);
     EXPECT_EQ(loaded.rice, 2);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(loaded.hp[i], afterInn.hp[i]) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(loaded.hp[i], loaded.maxHp[i]) << i;
     for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }
