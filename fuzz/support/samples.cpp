@@ -15,12 +15,14 @@
 #include "lib/ini_writer.h"
 #include "lib/itemdb_writer.h"
 #include "lib/keyconfig_writer.h"
+#include "lib/m3d_writer.h"
 #include "lib/map_writer.h"
 #include "lib/pcx_writer.h"
 #include "lib/save_writer.h"
 #include "lib/script_writer.h"
 #include "lib/soundpack_writer.h"
 #include "lib/wave_writer.h"
+#include "lib/worldmap_writer.h"
 #include "pak/bmppack.h"
 
 namespace fuzz {
@@ -134,6 +136,72 @@ kt::Bytes SaveSample(int members) {
     return kt::MakeSaveFile(save);
 }
 
+// Four places on the sample map picture; place 1 can be entered.
+kt::WorldMapDesc WorldMapSample() {
+    kt::WorldMapDesc w;
+    w.picPak = kSampleMapPictures;
+    w.aniPak = kSampleAniPack;
+    w.nameDialog = kSampleWorldNameDialog;
+    w.background = "Small";
+    w.defaultPointAni = "Stand";
+    w.roleAnis = {"Walk"};
+    w.defaultRoleAni = "Walk";
+    w.bgAnis = {{"Stand", 40, 50}};
+    w.topAnis = {{"Walk", 300, 20}};
+    w.points = {{"村", 100, 100, 1, "", "Map\\Home.map", 2, 1},
+                {"路口", 300, 130, 1, "Walk", "", 0, 0},
+                {"田野", 250, 300, 0, "", "Map\\B.map", 0, 1},
+                {"废墟", 500, 300, 1, "", "", 0, 0}};
+    w.lines = {{1, 2}, {2, 3}, {3, 4}, {1, 4}};
+    return w;
+}
+
+kt::M3DVertex Vertex(float x, float y, float z, float u, float v) {
+    kt::M3DVertex p;
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    p.u = u;
+    p.v = v;
+    return p;
+}
+
+// Two frames: a textured still part and a deformable one.
+kt::M3DModelDesc ModelSample() {
+    kt::M3DModelDesc m;
+    m.frames = 2;
+    kt::M3DPart& body = m.parts.emplace_back();
+    body.name = "Body";
+    body.vertices = {Vertex(0, 0, 0, 0, 0), Vertex(1, 0, 0, 1, 0), Vertex(0, 1, 0, 0, 1), Vertex(1, 1, 0, 1, 1)};
+    body.slots.push_back({"Checker", kt::kNoKey, 2, {{0, 1, 2}, {1, 3, 2}}});
+    body.slots.push_back({"", 0xFF00FF00u, 0, {{0, 2, 3}}});
+    body.matrices = {kt::Identity(), kt::Identity()};
+    body.matrices[1][12] = 2.f;
+    kt::M3DPart& flag = m.parts.emplace_back();
+    flag.name = "Flag";
+    flag.vertices = {Vertex(0, 0, 1, 0, 0), Vertex(1, 0, 1, 1, 0), Vertex(0, 1, 1, 0, 1)};
+    flag.slots.push_back({"Cloth", kt::kNoKey, 0, {{0, 1, 2}}});
+    flag.matrices = {kt::Identity(), kt::Identity()};
+    flag.frameVertices = {flag.vertices, flag.vertices};
+    flag.frameVertices[1][2].y = 2.f;
+    flag.pickPositions = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+    return m;
+}
+
+kt::M3DParticleDesc ParticleSample(bool textured) {
+    kt::M3DParticleDesc p;
+    p.frames = 2;
+    p.textured = textured;
+    kt::M3DParticleSystem& s = p.systems.emplace_back();
+    s.name = "Sparks";
+    s.texture = textured ? "Spark" : "";
+    s.columns = 2;
+    s.cells = 4;
+    s.capacity = 3;
+    s.frames = {{{{0, 0, 0}, {1, 1, 1}}, {1.f, 0.5f}}, {{{0, 2, 0}}, {0.25f}}};
+    return p;
+}
+
 // The engine's own packer builds the pack from 8-bit bitmap files in the current folder.
 kt::Bytes LwcSample() {
     std::string list = "2\n";
@@ -183,6 +251,14 @@ kt::Bytes SampleMapPictures() {
 }
 
 kt::Bytes SampleHmn() { return kt::MakeHmnFile(kt::HmnDesc{{Role(1), Role(2), Role(3), Role(201)}}); }
+
+kt::Bytes SampleAniPack() { return kt::MakeAniPack(AniSample()); }
+
+kt::Bytes SampleWorldPictures() {
+    kt::BmpBagDesc bag;
+    bag.pictures.push_back({kSampleWorldNameDialog, Pattern(60, 20, 1), 16});
+    return kt::MakeBmpBag(bag);
+}
 
 kt::Bytes SampleAniPictures() {
     kt::BmpPackDesc pictures;
@@ -238,7 +314,11 @@ std::vector<TargetSamples> AllSamples() {
         {"script", {kt::MakeScript(crlf), kt::MakeScript(lf), kt::MakeScrambledScript(crlf)}},
         {"soundpack", {kt::MakeSoundPack(sounds), kt::MakeSoundPack(reordered)}},
         {"stringsheet", {kt::MakeIni(IniDocument(true))}},
+        {"m3d",
+         {kt::MakeM3DModel(ModelSample()), kt::MakeM3DParticle(ParticleSample(true)),
+          kt::MakeM3DParticle(ParticleSample(false))}},
         {"wave", {kt::MakeWave(WaveSample(22050, 1, 16)), kt::MakeWave(WaveSample(8000, 2, 8))}},
+        {"worldmap", {kt::MakeWorldMapIni(WorldMapSample())}},
     };
 }
 

@@ -31,5 +31,12 @@ kt::Bytes SampleHmn();
 // The frames of the sample animations "Walk" and "Stand", under this name.
 inline constexpr const char* kSampleAniPictures = "Ani.GD";
 kt::Bytes SampleAniPictures();
+// Those animations' pack, under this name.
+inline constexpr const char* kSampleAniPack = "Ani\\Role.ani";
+kt::Bytes SampleAniPack();
+// The world map's picture bag, holding its name dialog under this name.
+inline constexpr const char* kSampleWorldPictures = "Pictures\\bitmap.gd";
+inline constexpr const char* kSampleWorldNameDialog = "worldmap\\name.bmp";
+kt::Bytes SampleWorldPictures();
 
 }  // namespace fuzz
