@@ -25,9 +25,9 @@ protected:
             const int slot = static_cast<int>(msg) - HOTEL_SAVE_MESSAGE + 1;
             saves.push_back(slot);
             if (failWrites) return;
-            SlotSpec spec;
-            spec.money = 777;
-            WriteSlot(slot, spec);
+            SlotContents contents;
+            contents.money = 777;
+            WriteSlot(slot, contents);
             plat::FlushPathCache();
             SCENE_SetLastSaveResult(true);
         };
@@ -124,7 +124,7 @@ TEST_F(HotelMenuTest, AnEmptySlotSavesAtOnceATakenOneAsks) {
 }
 
 TEST_F(HotelMenuTest, AFailedSaveShowsTheNoticeAndKeepsTheSlots) {
-    SlotSpec old;
+    SlotContents old;
     old.money = 123;
     WriteSlot(2, old);
     plat::FlushPathCache();
@@ -151,8 +151,8 @@ TEST_F(HotelMenuTest, AFailedSaveShowsTheNoticeAndKeepsTheSlots) {
 }
 
 TEST_F(HotelMenuTest, TheSavePageReadsItsSlotsOnceAndOpensAgain) {
-    SlotSpec spec;
-    WriteSlot(1, spec);
+    SlotContents contents;
+    WriteSlot(1, contents);
     plat::FlushPathCache();
     CHotelMenu* hotel = Open();
     for (int i = 0; i < 2; ++i) {

@@ -76,7 +76,7 @@ inline const kt::Rgb kStandColour{200, 0, 0};
 inline const kt::Rgb kWalkColour{0, 0, 200};
 
 // What a save slot holds at the offsets the menu reads.
-struct SlotSpec {
+struct SlotContents {
     std::string banner = "《Kelvarin二》存盘文件";
     int32_t version = 2001;
     uint16_t time[8] = {2002, 2, 0, 3, 9, 5, 0, 0};
@@ -98,7 +98,7 @@ inline void PutText(std::string& b, size_t at, const std::string& text) { b.repl
 // header says: banner 0, notice 64, version 192, time 196, random byte 212, map name 213,
 // member count 9337, money 9353, members from 9357 at 27228 bytes each (id, then the
 // character record with its animation pack at 1916 and names at 2044 + 256 a + 64 d).
-inline void WriteSlot(int n, const SlotSpec& s) {
+inline void WriteSlot(int n, const SlotContents& s) {
     const int written = s.written < 0 ? s.members : s.written;
     std::string b(9357 + static_cast<size_t>(written) * 27228, '\0');
     PutText(b, 0, s.banner);

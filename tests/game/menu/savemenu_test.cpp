@@ -58,43 +58,43 @@ protected:
 TEST_F(SaveMenuTest, SlotHeadersFromTheirOffsets) {
     struct Case {
         const char* what;
-        SlotSpec file;
+        SlotContents file;
         bool shown;
         int figures;
         const char* place;
     };
-    SlotSpec banner;
+    SlotContents banner;
     banner.banner = "《Kelvarin一》存盘文件";
-    SlotSpec version;
+    SlotContents version;
     version.version = 2000;
-    SlotSpec five;
+    SlotContents five;
     five.members = 5;
-    SlotSpec noMap;
+    SlotContents noMap;
     noMap.mapFile = "Map\\Gone.map";
-    SlotSpec truncated;
+    SlotContents truncated;
     truncated.members = 3;
     truncated.written = 1;
-    SlotSpec negative;
+    SlotContents negative;
     negative.members = -3;
     negative.written = 0;
     // Names that leave the data folder, each naming a real file: the map of this very
     // folder reached from outside, or a file beside it.
     const std::string here = std::filesystem::current_path().filename().string();
     const std::string absolute = (std::filesystem::current_path() / "Map" / "Town.map").string();
-    SlotSpec climbs;
+    SlotContents climbs;
     climbs.mapFile = "..\\" + here + "\\Map\\Town.map";
-    SlotSpec climbsInside;
+    SlotContents climbsInside;
     climbsInside.mapFile = "Map\\..\\..\\" + here + "\\Map\\Town.map";
-    SlotSpec rooted;
+    SlotContents rooted;
     rooted.mapFile = absolute;
-    SlotSpec backslashRooted;
+    SlotContents backslashRooted;
     backslashRooted.mapFile = "\\" + absolute.substr(1);
-    SlotSpec drive;
+    SlotContents drive;
     drive.mapFile = "C:Map\\Town.map";
-    SlotSpec packClimbs;
+    SlotContents packClimbs;
     packClimbs.pack = "..\\" + here + "\\Figures.GD";
     const Case cases[] = {
-        {"valid", SlotSpec{}, true, 4, "存盘地点：青石镇"},
+        {"valid", SlotContents{}, true, 4, "存盘地点：青石镇"},
         {"map name climbing out", climbs, false, 0, ""},
         {"map name climbing out from a folder", climbsInside, false, 0, ""},
         {"absolute map name", rooted, false, 0, ""},
@@ -130,15 +130,15 @@ TEST_F(SaveMenuTest, SlotHeadersFromTheirOffsets) {
 }
 
 TEST_F(SaveMenuTest, AReadAgainFreesOldFiguresAndCleansEmptiedRows) {
-    WriteSlot(1, SlotSpec{});
-    WriteSlot(3, SlotSpec{});
+    WriteSlot(1, SlotContents{});
+    WriteSlot(3, SlotContents{});
     Build();
     EXPECT_EQ(Figures(0), 4);
     EXPECT_EQ(Figures(2), 4);
     EXPECT_TRUE(RowHasText(0));
 
     std::filesystem::remove("Save/SaveFile1");
-    SlotSpec later;
+    SlotContents later;
     later.members = 1;
     later.time[5] = 42;
     WriteSlot(3, later);
@@ -152,8 +152,8 @@ TEST_F(SaveMenuTest, AReadAgainFreesOldFiguresAndCleansEmptiedRows) {
 }
 
 TEST_F(SaveMenuTest, FiguresFollowTheCursorOnceTheListIsOpen) {
-    WriteSlot(1, SlotSpec{});
-    WriteSlot(2, SlotSpec{});
+    WriteSlot(1, SlotContents{});
+    WriteSlot(2, SlotContents{});
     Build();
     CBasicList* list = menu->GetList();
     list->HighlightCursor();

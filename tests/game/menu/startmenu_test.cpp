@@ -100,7 +100,7 @@ TEST_F(StartMenuMarkerTest, FiveItemsAddTheSecondStart) {
 }
 
 TEST_F(StartMenuTest, LoadListLoadsSavedSlotsOnly) {
-    for (int n = 1; n <= 4; ++n) WriteSlot(n, SlotSpec{});
+    for (int n = 1; n <= 4; ++n) WriteSlot(n, SlotContents{});
     for (int slot = 0; slot < 4; ++slot) {
         CStartMenu* menu = Open();
         PressAll({D, E});
@@ -126,7 +126,7 @@ TEST_F(StartMenuTest, LoadListLoadsSavedSlotsOnly) {
 }
 
 TEST_F(StartMenuTest, EscInTheLoadListReturnsAfterItHasClosedAndKeysMeanwhileAreIgnored) {
-    WriteSlot(1, SlotSpec{});
+    WriteSlot(1, SlotContents{});
     CStartMenu* menu = Open();
     PressAll({D, E});
     Frame(2);

@@ -23,9 +23,9 @@ extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscaptu
     using Fn = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
     g_allowed = allowed_changes;
-    SDL_AudioSpec spec = *desired;
-    if (g_cardRate != 0 && (allowed_changes & SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) spec.freq = g_cardRate;
-    return real(device, iscapture, &spec, obtained, allowed_changes);
+    SDL_AudioSpec wanted = *desired;
+    if (g_cardRate != 0 && (allowed_changes & SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) wanted.freq = g_cardRate;
+    return real(device, iscapture, &wanted, obtained, allowed_changes);
 }
 
 namespace {
