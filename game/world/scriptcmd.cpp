@@ -56,10 +56,12 @@ CScriptCmdTable::CScriptCmdTable()
 
 CScriptCmdTable::~CScriptCmdTable() = default;
 
-bool CScriptCmdTable::Add(const char* name, int kind, SCRIPT_CMD_PROC cmd, SCRIPT_FUNC_PROC func) {
+bool SCRIPT_AddEntry(SCRIPT_CMD_ENTRY* entries, int capacity, const char* name, int kind, SCRIPT_CMD_PROC cmd,
+                     SCRIPT_FUNC_PROC func) {
     if ((cmd == nullptr && func == nullptr) || name == nullptr || name[0] == 0) return false;
     SCRIPT_CMD_ENTRY* free = nullptr;
-    for (SCRIPT_CMD_ENTRY& e : m_Entries) {
+    for (int i = 0; i < capacity; ++i) {
+        SCRIPT_CMD_ENTRY& e = entries[i];
         if (e.szName[0] == 0) {
             if (free == nullptr) free = &e;
             continue;
@@ -77,6 +79,28 @@ bool CScriptCmdTable::Add(const char* name, int kind, SCRIPT_CMD_PROC cmd, SCRIP
         default: free->pfnKind3 = cmd; break;
     }
     return true;
+}
+
+const SCRIPT_CMD_ENTRY* SCRIPT_FindEntry(const SCRIPT_CMD_ENTRY* entries, int capacity, const char* name) {
+    for (int i = 0; i < capacity; ++i) {
+        if (entries[i].szName[0] == 0) break;
+        if (StrSameNoCase(entries[i].szName, name)) return &entries[i];
+    }
+    return nullptr;
+}
+
+int SCRIPT_CallEntry(const SCRIPT_CMD_ENTRY& e, const char* args) {
+    switch (e.nKind) {
+        case SCRIPT_KIND_FUNCTION: return e.pfnFunction(args);
+        case SCRIPT_KIND_COMMAND: e.pfnCommand(args); return 1;
+        case SCRIPT_KIND_2: e.pfnKind2(args); return 1;
+        case SCRIPT_KIND_3: e.pfnKind3(args); return 1;
+        default: DEBUG_Assert(e.nKind >= SCRIPT_KIND_COMMAND && e.nKind <= SCRIPT_KIND_3); return 1;
+    }
+}
+
+bool CScriptCmdTable::Add(const char* name, int kind, SCRIPT_CMD_PROC cmd, SCRIPT_FUNC_PROC func) {
+    return SCRIPT_AddEntry(m_Entries, SCRIPT_MAX_COMMANDS, name, kind, cmd, func);
 }
 
 bool CScriptCmdTable::AddCommand(const char* name, SCRIPT_CMD_PROC proc) {
@@ -122,16 +146,7 @@ int CScriptCmdTable::Execute(const char* line) {
         std::snprintf(args, sizeof args, "%.*s", static_cast<int>(length < 1023 ? length : 1023), lastOpen + 1);
     }
 
-    for (const SCRIPT_CMD_ENTRY& e : m_Entries) {
-        if (e.szName[0] == 0) break;
-        if (!StrSameNoCase(e.szName, name)) continue;
-        switch (e.nKind) {
-            case SCRIPT_KIND_FUNCTION: return e.pfnFunction(args);
-            case SCRIPT_KIND_COMMAND: e.pfnCommand(args); return 1;
-            case SCRIPT_KIND_2: e.pfnKind2(args); return 1;
-            default: e.pfnKind3(args); return 1;
-        }
-    }
+    if (const SCRIPT_CMD_ENTRY* e = SCRIPT_FindEntry(m_Entries, SCRIPT_MAX_COMMANDS, name)) return SCRIPT_CallEntry(*e, args);
     SCRIPT_Error("Error !! 脚本中,不能处理的命令: %s\n", line);
     return 0;
 }

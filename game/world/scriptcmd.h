@@ -35,6 +35,17 @@ struct SCRIPT_CMD_ENTRY {
     SCRIPT_CMD_PROC pfnKind2;
 };
 
+// A table of command records, shared by the story's table and the battle's: records fill
+// from the first free one, and the first free record ends every search. Adding refuses a
+// null handler, an empty name, a name already there (without regard to case) and a full
+// table.
+bool SCRIPT_AddEntry(SCRIPT_CMD_ENTRY* entries, int capacity, const char* name, int kind, SCRIPT_CMD_PROC cmd,
+                     SCRIPT_FUNC_PROC func);
+const SCRIPT_CMD_ENTRY* SCRIPT_FindEntry(const SCRIPT_CMD_ENTRY* entries, int capacity, const char* name);
+// Calls the handler of the record's kind: a function's value, 1 for the other kinds; a
+// record of an unknown kind is reported and counts as 1.
+int SCRIPT_CallEntry(const SCRIPT_CMD_ENTRY& entry, const char* args);
+
 #define SCRIPT_MAX_COMMANDS 128
 #define SCRIPT_MAX_ANI 20
 
