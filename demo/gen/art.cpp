@@ -354,6 +354,20 @@ Canvas RolePointer() {
     return c;
 }
 
+Canvas FloatingDigits(const ArtFonts& f, kt::Rgb colour) {
+    Canvas c(120, 18);
+    TextStyle st;
+    st.px = 17;
+    st.fill = Rgb(colour.r, colour.g, colour.b);
+    st.outline = Rgb(20, 10, 10);
+    st.outlineWidth = 2;
+    st.align = Align::Centre;
+    // The number's places stand 120 / 11 pixels apart: each digit keeps to the left of its
+    // frame so the next one does not cover it.
+    for (int d = 0; d < 10; ++d) DrawText(c, f.hei, 12 * d + 5.5, 15, std::u32string(1, U'0' + d), st);
+    return c;
+}
+
 Canvas CreditsBackground(const ArtFonts& f) {
     Canvas c = TitleScene(f, false);
     c.FillRect(0, 0, 640, 480, Rgb(6, 6, 20, 0.55f));

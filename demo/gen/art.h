@@ -54,6 +54,8 @@ Canvas PanelBarLabel();                           // 8 x 10
 Canvas PanelValue();                              // 40 x 14, clear
 Canvas RoleHead(int id);                          // 64 x 56
 Canvas RolePointer();                             // 64 x 16
+// The digits 0 to 9 that rise over a fighter, outlined, in one row of 12-wide frames.
+Canvas FloatingDigits(const ArtFonts& f, kt::Rgb colour);  // 120 x 18
 
 // Dialogue box pictures and debug markers (bitmap pack).
 Canvas DialogBackground();            // 620x130, corners in the box's red key

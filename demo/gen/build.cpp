@@ -243,6 +243,13 @@ void BuildMenus(const Context& c) {
     bag.pictures.push_back({panel[12], PanelBarLabel().ToSprite()});
     for (int id : {1, 2}) bag.pictures.push_back({"menu\\RolePic\\head_" + std::to_string(id) + ".bmp", RoleHead(id).ToSprite()});
     bag.pictures.push_back({"menu\\blood\\RolePointer.bmp", RolePointer().ToSprite()});
+    // The numbers that rise over panels and enemies: HP gained and lost, MP gained and
+    // lost, poison.
+    const std::pair<const char*, kt::Rgb> digits[] = {{"upblood", {120, 255, 120}}, {"downblood", {255, 90, 70}},
+                                                      {"upmagic", {120, 190, 255}}, {"downmagic", {200, 120, 255}},
+                                                      {"poisonblood", {170, 230, 40}}};
+    for (const auto& [name, colour] : digits)
+        bag.pictures.push_back({std::string("menu\\blood\\") + name + ".bmp", FloatingDigits(fonts, colour).ToSprite()});
     bag.pictures.push_back({"worldmap\\name.bmp", WorldMapNamePanel().ToSprite()});
     c.Write("Pictures/bitmap.gd", kt::MakeBmpBag(bag));
 }

@@ -231,6 +231,7 @@ int CCombatRolePic::LoadPictures(const CRoleRecord* record) {
     m_Panel.SetHPNow(m_Work.m_nHP, m_Work.m_nMaxHP);
     m_Panel.SetMPNow(m_Work.m_nMP, m_Work.m_nMaxMP);
     m_Panel.SetRageNow(m_Work.m_nRage, m_Work.m_nMaxRage);
+    m_Numbers.Load();
     m_Pointer.SetFrameCount(4);
     if (m_Pointer.Create(PANEL_POINTER_PICTURE, 1, DDSURF_SYSTEMMEMORY)) {
         m_Pointer.SetColorKey(kKeyGreen);
@@ -268,12 +269,45 @@ void CCombatRolePic::GetSize(int* w, int* h) { m_Panel.GetDialog()->GetSize(w, h
 int CCombatRolePic::Update() {
     m_Panel.SetActive(m_bActive == 1 ? 1 : 0);
     m_Panel.Update();
+    m_Numbers.Update();
     if (m_bPointed == 1) return m_Pointer.Draw();
     return m_bPointed;
 }
 
 void CCombatRolePic::Release() {
     m_Panel.Release();
+    m_Numbers.Release();
     m_Pointer.Destroy();
     CCombatRole::Reset();
+}
+
+void CCombatRolePic::NumberStart(int* x, int* y) {
+    int w = 0, h = 0;
+    GetPosition(x, y);
+    GetSize(&w, &h);
+    *x += w / 2;
+    *y -= 20;
+}
+
+void CCombatRolePic::ShowHPChange() {
+    int x = 0, y = 0;
+    NumberStart(&x, &y);
+    m_Panel.AnimateHP(m_Work.m_nHP, m_Work.m_nMaxHP);
+    m_Panel.AnimateMP(m_Work.m_nMP, m_Work.m_nMaxMP);
+    m_Numbers.ShowChange(SLIDER_HP_GAIN, x, y, GetHPChange());
+}
+
+void CCombatRolePic::ShowMPChange() {
+    int x = 0, y = 0;
+    NumberStart(&x, &y);
+    m_Numbers.ShowChange(SLIDER_MP_GAIN, x, y, GetMPChange());
+}
+
+void CCombatRolePic::GainRage() {
+    const int64_t change = GetHPChange();
+    if (change >= 0) return;
+    const int64_t missing = static_cast<int64_t>(m_Work.m_nMaxRage) - m_Work.m_nRage;
+    const int64_t gain = std::min(std::max<int64_t>(-change / 8, 1), missing);
+    if (gain > 0) SetRage(static_cast<int>(m_Work.m_nRage + gain));
+    m_Panel.AnimateRage(m_Work.m_nRage, m_Work.m_nMaxRage);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "battle/combatrole.h"
+#include "battle/roleslider.h"
 #include "ui/uianimate.h"
 #include "ui/uilist.h"
 #include "ui/uimdialog.h"
@@ -116,6 +117,14 @@ public:
     // draws; the pointer while the member is pointed at. The pointer's draw result, or
     // the pointed flag.
     int Update() override;
+    // From the panel's top middle, 20 above: the HP change rises as a gain or a loss and
+    // the HP and MP bars walk to the present values.
+    void ShowHPChange() override;
+    // The MP change rises; the bars stay.
+    void ShowMPChange() override;
+    // A loss of HP grants an eighth of it as rage, at least 1, never past the maximum;
+    // the rage bar walks there.
+    void GainRage() override;
 
     // The record into the combatant and its panel built with the bars set at once, the
     // pointer made. 0, with everything reset, when the record or the panel fails.
@@ -130,8 +139,15 @@ public:
 
     CRoleStatusPanel* GetPanel() { return &m_Panel; }
     CUIAnimate* GetPointer() { return &m_Pointer; }
+    CRoleSlider* GetNumber(int nKind) {
+        return nKind >= 0 && nKind < SLIDER_KINDS ? &m_Numbers.m_Sliders[nKind] : nullptr;
+    }
 
 private:
+    // Where the numbers start: the panel's top middle, 20 above.
+    void NumberStart(int* x, int* y);
+
     CRoleStatusPanel m_Panel;
+    ROLE_Sliders m_Numbers;
     CUIAnimate m_Pointer;
 };

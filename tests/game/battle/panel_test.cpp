@@ -1,5 +1,6 @@
 // The party panels: built from the SIGLE_ROLE pictures, placed by slot, bars and value
-// texts that follow the member, the active background, and a missing section.
+// texts that follow the member, the active background, a missing section; the numbers
+// that rise over them and the rage a loss grants.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,26 @@ protected:
     void SetUp() override {
         makeManager = true;
         TradeTest::SetUp();
+    }
+
+    // A number drawn with three cells 9 pixels apart (a strip 100 wide holds 11 places): the
+    // digit of cell c stands at x + 9 c; the colour in the middle of each cell.
+        static void ExpectDigits(int x, int y, const char* digits, int kind) {
+        for (int c = 0; c < 3; ++c) {
+            if (digits[c] == ' ') {
+                EXPECT_EQ(BackPixel(x + 9 * c + 4, y + 5), 0) << "cell " << c;
+                continue;
+            }
+            const kt::Rgb colour = DigitColour(digits[c] - '0', kind);
+            EXPECT_EQ(BackPixel(x + 9 * c + 4, y + 5), kt::ToPixel565(colour)) << "cell " << c << " at y " << y;
+        }
+    }
+
+    static void ClearBack() {
+        DDBLTFX fx{};
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = 0;
+        ASSERT_EQ(DD_GetBackScreen()->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
     }
 
     static CRoleRecord Record(int id, int hp, int maxHp, int mp = 5, int maxMp = 10) {
@@ -162,4 +183,184 @@ TEST_F(PanelWithoutSectionTest, AMissingSectionIsReportedAndGivesNoPanel) {
     EXPECT_NE(boxes[0].text.find("readbmp_err"), std::string::npos);
     plat::headless::ClearMessageBoxes();
     EXPECT_EQ(pic.LoadPictures(nullptr), 0);
+}
+
+TEST_F(PanelTest, ANumberRisesThreePixelsAFrameAndVanishesEightyAbove) {
+    CRoleSlider number;
+    number.Load("menu\\blood\\downblood.bmp", 1);
+    ASSERT_TRUE(number.IsCreated());
+    number.SetColorKey(0x00FF00);
+    number.SetDirection(SLIDER_UP);
+    number.SetHidden(1);
+    // Hidden: nothing moves, nothing is drawn.
+    ClearBack();
+    number.Update();
+    EXPECT_EQ(BackPixel(204, 305), 0);
+
+    number.SetStart(200, 300);
+    number.SetValue(1234);  // three cells: the 1 is lost
+    number.SetHidden(0);
+    for (int frame = 1; frame <= 26; ++frame) {
+        ClearBack();
+        number.Update();
+        ASSERT_EQ(number.GetCurrent().y, 300 - 3 * frame);
+    }
+    EXPECT_EQ(number.IsHidden(), 0);
+    ExpectDigits(200, 300 - 78, "234", SLIDER_HP_LOSS);
+    // Frame 27 passes the distance: it stops exactly 80 above, is drawn there and hides.
+    ClearBack();
+    number.Update();
+    EXPECT_EQ(number.GetCurrent().y, 220);
+    EXPECT_EQ(number.IsHidden(), 1);
+    ExpectDigits(200, 220, "234", SLIDER_HP_LOSS);
+    ClearBack();
+    number.Update();
+    ExpectDigits(200, 220, "   ", SLIDER_HP_LOSS);
+
+    // A second change of the same kind restarts it from the new start with the new value.
+    number.SetStart(100, 200);
+    number.SetValue(7);
+    number.SetHidden(0);
+    for (int i = 0; i < 5; ++i) number.Update();
+    number.SetStart(300, 250);
+    number.SetValue(45);
+    number.SetHidden(0);
+    ClearBack();
+    number.Update();
+    EXPECT_EQ(number.GetCurrent().y, 247);
+    ExpectDigits(300, 247, " 45", SLIDER_HP_LOSS);
+
+    // Released: nothing drawn any more, and ready to be loaded again.
+    number.Release();
+    EXPECT_FALSE(number.IsCreated());
+    ClearBack();
+    number.Update();
+    ExpectDigits(300, 244, "   ", SLIDER_HP_LOSS);
+    number.Load("menu\\blood\\upblood.bmp", 1);
+    EXPECT_TRUE(number.IsCreated());
+    number.SetStart(10, 100);
+    number.SetValue(1000);
+    number.SetHidden(0);
+    ClearBack();
+    number.Update();
+    ExpectDigits(10, 97, "000", SLIDER_HP_GAIN);
+    // No picture name: nothing is created.
+    CRoleSlider none;
+    none.Load("", 1);
+    EXPECT_FALSE(none.IsCreated());
+}
+
+TEST_F(PanelTest, NumbersGoEveryWayAndStopAtTheirDistance) {
+    struct Case {
+        int direction;
+        int endX, endY;
+    };
+    const Case cases[] = {{SLIDER_UP, 200, 120}, {SLIDER_DOWN, 200, 280}, {SLIDER_LEFT, 120, 200}, {SLIDER_RIGHT, 280, 200}};
+    for (const Case& c : cases) {
+        CRoleSlider number;
+        number.Load("menu\\blood\\upmagic.bmp", 1);
+        number.SetDirection(c.direction);
+        number.SetStart(200, 200);
+        number.SetValue(5);
+        number.SetHidden(0);
+        int frames = 0;
+        while (!number.IsHidden() && frames < 100) {
+            number.Update();
+            ++frames;
+        }
+        EXPECT_EQ(frames, 27) << c.direction;
+        EXPECT_EQ(number.GetCurrent().x, c.endX) << c.direction;
+        EXPECT_EQ(number.GetCurrent().y, c.endY) << c.direction;
+    }
+}
+
+TEST_F(PanelTest, ChangesRiseOverThePanelAndWalkTheBars) {
+    CCombatRolePic pic;
+    const CRoleRecord r = Record(1, 50, 100, 5, 10);
+    ASSERT_EQ(pic.LoadPictures(&r), 1);
+    pic.SetSlot(1);
+    // Loaded hidden: an update draws no number.
+    for (int kind = 0; kind < SLIDER_KINDS; ++kind) {
+        ASSERT_TRUE(pic.GetNumber(kind)->IsCreated()) << kind;
+        EXPECT_EQ(pic.GetNumber(kind)->IsHidden(), 1) << kind;
+    }
+    CRoleStatusPanel* panel = pic.GetPanel();
+
+    // An HP loss of 20: the loss number from the panel's top middle, 20 above
+    // (172 + 150 / 2, 362 - 20), and both bars walk.
+    pic.SetHP(30);
+    pic.ShowHPChange();
+    CRoleSlider* loss = pic.GetNumber(SLIDER_HP_LOSS);
+    EXPECT_EQ(loss->IsHidden(), 0);
+    EXPECT_EQ(loss->GetNumber(), 20);
+    EXPECT_EQ(loss->GetCurrent().x, 247);
+    EXPECT_EQ(loss->GetCurrent().y, 342);
+    EXPECT_EQ(pic.GetNumber(SLIDER_HP_GAIN)->IsHidden(), 1);
+    EXPECT_EQ(panel->GetBar(0)->GetTarget(), 30);
+    ClearBack();
+    pic.Update();
+    ExpectDigits(247, 339, " 20", SLIDER_HP_LOSS);
+    EXPECT_EQ(panel->GetBar(0)->GetShown(), 48);
+
+    // MP: its number rises, the bars stay until the next HP change is shown.
+    pic.SaveRestore(1);
+    pic.SetMP(8);
+    pic.ShowMPChange();
+    EXPECT_EQ(pic.GetNumber(SLIDER_MP_GAIN)->GetNumber(), 3);
+    EXPECT_EQ(pic.GetNumber(SLIDER_MP_GAIN)->IsHidden(), 0);
+    EXPECT_EQ(pic.GetNumber(SLIDER_MP_LOSS)->IsHidden(), 1);
+    EXPECT_EQ(panel->GetBar(1)->GetTarget(), 5);
+
+    // A heal: the gain number, and the MP bar follows now.
+    pic.SetHP(45);
+    pic.ShowHPChange();
+    EXPECT_EQ(pic.GetNumber(SLIDER_HP_GAIN)->GetNumber(), 15);
+    EXPECT_EQ(pic.GetNumber(SLIDER_HP_GAIN)->IsHidden(), 0);
+    EXPECT_EQ(panel->GetBar(1)->GetTarget(), 8);
+    pic.Release();
+    EXPECT_FALSE(pic.GetNumber(SLIDER_HP_GAIN)->IsCreated());
+}
+
+TEST_F(PanelTest, ALossGrantsAnEighthAsRage) {
+    struct Case {
+        int rage;
+        int hpAfter;  // from 500
+        int rageAfter;
+    };
+    const Case cases[] = {
+        {0, 499, 1},     // a 1-point loss grants 1
+        {0, 420, 10},    // 80 grants 10
+        {0, 0, 62},      // 500 grants 62
+        {95, 420, 100},  // never past the maximum
+        {100, 420, 100},
+        {40, 500, 40},   // no loss, no rage
+        {40, 550, 40},   // healing grants none
+    };
+    for (const Case& c : cases) {
+        CCombatRolePic pic;
+        CRoleRecord r = Record(1, 500, 600);
+        r.m_nRage = c.rage;
+        ASSERT_EQ(pic.LoadPictures(&r), 1);
+        pic.SetHP(c.hpAfter);
+        pic.GainRage();
+        EXPECT_EQ(pic.GetRage(), c.rageAfter) << c.rage << " " << c.hpAfter;
+        EXPECT_EQ(pic.GetPanel()->GetBar(2)->GetTarget(), c.rageAfter);
+    }
+}
+
+TEST_F(PanelTest, FillsOfLargeValuesDoNotOverflow) {
+    CCombatRolePic pic;
+    // 2,000,000,000 of 2,100,000,000: 95 percent, not the wrapped product.
+    const CRoleRecord r = Record(1, 2000000000, 2100000000);
+    ASSERT_EQ(pic.LoadPictures(&r), 1);
+    pic.SetSlot(0);
+    CDDSurface* panel = pic.GetPanel()->GetDialogSurface();
+    EXPECT_EQ(Pixel(panel, 9 + 93, 60), To565(kBarColour));
+    EXPECT_EQ(Pixel(panel, 9 + 97, 60), To565(kPanelColour));
+    // A walk across the whole range in tenths.
+    CRoleBar* hp = pic.GetPanel()->GetBar(0);
+    pic.GetPanel()->AnimateHP(0, 2100000000);
+    EXPECT_EQ(hp->GetStep(), -200000000);
+    pic.Update();
+    EXPECT_EQ(hp->GetShown(), 1800000000);
 }

@@ -24,6 +24,12 @@ inline const kt::Rgb kPanelColour{30, 60, 30};
 inline const kt::Rgb kActiveColour{90, 30, 30};
 inline const kt::Rgb kBarColour{220, 20, 20};
 
+// Frame d of the floating numbers' digit strips: red 10 + 20 d, each kind its own blue;
+// ten frames 10 pixels wide.
+inline kt::Rgb DigitColour(int d, int kind) {
+    return kt::Rgb{static_cast<uint8_t>(10 + 20 * d), 100, static_cast<uint8_t>(40 * kind)};
+}
+
 // Item ids of the test database.
 constexpr int kSword = 10001;     // weapon, price 100, bought back by the weapon shop
 constexpr int kBlade = 10002;     // weapon, price 30, bought back by the food shop only
@@ -63,6 +69,13 @@ protected:
         add("menu\\RolePic\\head_2.bmp", Plain(8, 71, {200, 150, 100}));
         for (int id = 3; id <= 5; ++id) add("menu\\RolePic\\head_" + std::to_string(id) + ".bmp", Plain(8, 60, {9, 9, 9}));
         add("menu\\blood\\RolePointer.bmp", Plain(64, 16, {255, 255, 255}));
+        const char* strips[] = {"upblood", "downblood", "upmagic", "downmagic", "poisonblood"};
+        for (int kind = 0; kind < 5; ++kind) {
+            kt::Picture strip(100, 12);
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 100; ++x) strip.At(x, y) = DigitColour(x / 10, kind);
+            add(std::string("menu\\blood\\") + strips[kind] + ".bmp", strip);
+        }
     }
 
     void MoreMenuSections(kt::IniDoc& menu) override {
