@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
+#include "battle/battle.h"
+
+#include "world/human.h"
+#include "world/humanqueue.h"
 #include "world/itemlist.h"
 
 CCombatRole::CCombatRole() { CCombatRole::Reset(); }
@@ -25,6 +30,68 @@ int CCombatRole::LoadFromRecord(const CRoleRecord* record) {
     std::memcpy(static_cast<void*>(&m_Backup), record, sizeof m_Backup);
     m_nBattleId = record->m_nId * 10;
     return 1;
+}
+
+int CCombatRole::LoadFromFile(int nRoleId, const char* szFile) {
+    // The record is read aside: a failed read leaves the fighter as it was.
+    std::unique_ptr<CRoleRecord> record(ZE_NEW CRoleRecord);
+    if (!ROLE_ReadFromFile(nRoleId, szFile, record.get())) return 0;
+    return LoadFromRecord(record.get());
+}
+
+int CCombatRole::Reload(int nMode) {
+    const int form = m_Work.m_nAltForm;
+    if (nMode == 1) return LoadFromFile(form);
+    CHumanQueue* party = COMBAT_GetParty();
+    if (!party) return 0;
+    for (int i = 0; i < COMBAT_PARTY_PLACES; ++i) {
+        CHuman* member = party->GetMember(i);
+        if (member && member->GetRecord().m_nId == form) return LoadFromRecord(&member->GetRecord());
+    }
+    return 0;
+}
+
+int CCombatRole::CanAct() const {
+    if (m_Work.m_nHP < 1) return 0;
+    return m_nStatus == 0 || m_nStatus == 4 ? 1 : 0;
+}
+
+int CCombatRole::PoisonTick() {
+    if (m_nPoison < 1) return 0;
+    SetHP(static_cast<int>(static_cast<int64_t>(m_Work.m_nHP) * 9 / 10));
+    --m_nPoison;
+    return m_Work.m_nHP;
+}
+
+namespace {
+
+// The bonus of the worn items: own value x delta for a flagged item, else the delta.
+int EquipBonus(CHumanQueue* party, int roleId, ITEM_Stat stat, int32_t CRoleRecord::*own) {
+    if (!party) return 0;
+    for (int i = 0; i < COMBAT_PARTY_PLACES; ++i) {
+        CHuman* member = party->GetMember(i);
+        if (!member || member->GetRecord().m_nId != roleId) continue;
+        const int64_t value = member->GetRecord().*own;
+        int64_t bonus = 0;
+        for (int k = 0; k < ROLE_EQUIPS; ++k) {
+            const ITEM_Struct& item = member->GetEquip(k).Item;
+            const int64_t delta = item.nDelta[stat];
+            bonus += item.nMultiply[stat] == 1 ? value * delta : delta;
+        }
+        return static_cast<int>(std::clamp<int64_t>(bonus, std::numeric_limits<int32_t>::min(),
+                                                     std::numeric_limits<int32_t>::max()));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int CCombatRole::GetEquipAttack(CHumanQueue* party) const {
+    return EquipBonus(party, m_Work.m_nId, ITEM_ATTACK, &CRoleRecord::m_nAttack);
+}
+
+int CCombatRole::GetEquipDefence(CHumanQueue* party) const {
+    return EquipBonus(party, m_Work.m_nId, ITEM_DEFENCE, &CRoleRecord::m_nDefence);
 }
 
 void CCombatRole::SaveRestore(int nMode) {
@@ -86,4 +153,10 @@ void CCombatRole::ApplyItemDeltas(const ITEM_Struct* item, bool subtract) {
                                                     std::numeric_limits<int32_t>::max());
         (this->*s.set)(static_cast<int>(clamped));
     }
+}
+
+void CCombatRole::ApplyRageRule() {
+    if (m_Work.m_nHP >= m_Backup.m_nHP) return;
+    const int64_t gain = std::max<int64_t>((int64_t(m_Backup.m_nHP) - m_Work.m_nHP) / 8, 1);
+    SetRage(static_cast<int>(std::min<int64_t>(int64_t(m_Work.m_nRage) + gain, std::numeric_limits<int32_t>::max())));
 }

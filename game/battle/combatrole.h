@@ -9,12 +9,15 @@
 #include "tools/debugapi.h"
 #include "world/rolerecord.h"
 
+class CHumanQueue;
 struct ITEM_Struct;
 
 #define COMBAT_SIDE_ENEMY 0
 #define COMBAT_SIDE_PARTY 1
 // The status that a raised HP clears.
 #define COMBAT_STATUS_FALLEN 6
+// The party places a battle takes its fighters from.
+#define COMBAT_PARTY_PLACES 4
 
 class CCombatRole : public CMemObject {
 public:
@@ -25,16 +28,34 @@ public:
 
     // Both records cleared, side party, every other field 0.
     virtual void Reset();
+    // Switches between a party member and its other form, by the working record's
+    // alternate-form id: mode 1 loads that record from the character file, any other mode
+    // takes the record of the party member (of the first four) with that role number. 1
+    // when switched; 0, nothing changed, when the form is not found.
+    virtual int Reload(int nMode);
     // The display operations; nothing in the base.
     virtual int Update() { return 0; }
     virtual void ShowHPChange() {}
     virtual void ShowMPChange() {}
     virtual void GainRage() {}
+    // Poison turns left: HP x 0.9, one turn less, the new HP returned; else 0.
+    virtual int PoisonTick();
     virtual void SetId(int nId) { m_nBattleId = nId; }
 
     // The record into the working and the backup copy; battle id = role number x 10.
     // 0 for a null record.
     int LoadFromRecord(const CRoleRecord* record);
+    // The record of role id from "QEL.hmn" (or the named file) through LoadFromRecord: 1, or
+    // 0 with nothing changed when the file does not open, is no character file (both told
+    // to the debugger output) or holds no such record.
+    int LoadFromFile(int nRoleId, const char* szFile = nullptr);
+    // 0 when HP is below 1; else 1 for status 0 or 4.
+    int CanAct() const;
+    // The equipment bonus of the party member (of the party's first four) whose role number
+    // is the working record's id: per worn item, the member's own record value x delta when
+    // the item's flag is set, else the delta. 0 for no such member or no party.
+    int GetEquipAttack(CHumanQueue* party) const;
+    int GetEquipDefence(CHumanQueue* party) const;
     // 1: the working values become the base of the next change; else the base comes back.
     void SaveRestore(int nMode);
 
@@ -42,6 +63,9 @@ public:
     // defence, speed, in this order) through the setters: with the stat's multiply flag 1
     // the value changes by value x delta, else by delta; subtracted when asked.
     void ApplyItemDeltas(const ITEM_Struct* item, bool subtract);
+    // The party's rage rule: HP lost since the backup / 8, at least 1, up to the maximum.
+    // Nothing when no HP was lost.
+    void ApplyRageRule();
 
     // ---- the record
     int GetRoleId() const { return m_Work.m_nId; }
@@ -55,6 +79,8 @@ public:
     int GetDefence() const { return m_Work.m_nDefence; }
     int GetRage() const { return m_Work.m_nRage; }
     int GetMaxRage() const { return m_Work.m_nMaxRage; }
+    int GetAltForm() const { return m_Work.m_nAltForm; }
+    int GetTreasure() const { return m_Work.m_nEquip[ROLE_EQUIPS - 1]; }
     const char* GetAttackAni() const { return m_Work.m_szAttackAni; }
     // Drop entry 0..127, else null.
     const ROLE_ItemEntry* GetDrop(int i) const;
@@ -81,6 +107,7 @@ public:
     // ---- the fighter
     int GetId() const { return m_nBattleId; }
     int GetSide() const { return m_nSide; }
+    void SetSide(int v) { m_nSide = v; }
     int IsActive() const { return m_bActive; }
     void SetActive(int v) { m_bActive = v; }
     int IsPointed() const { return m_bPointed; }

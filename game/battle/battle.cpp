@@ -1,0 +1,107 @@
+#include "battle/battle.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "battle/combat.h"
+#include "battle/combatlogview.h"
+#include "battle/combatrole.h"
+#include "battle/combatview.h"
+#include "draw/ddapi.h"
+#include "shell/gameglobals.h"
+#include "world/humanqueue.h"
+
+CCombatView* g_pCombatUI = nullptr;
+CCombat* g_pCombat = nullptr;
+
+namespace {
+
+COMBAT_ViewMaker g_ViewMaker = nullptr;
+
+CCombatView* MakeLogView() { return ZE_NEW CCombatLogView; }
+
+}  // namespace
+
+void COMBAT_SetViewMaker(COMBAT_ViewMaker maker) { g_ViewMaker = maker; }
+
+void COMBAT_Report(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    PrintErrorWithTime(text);
+}
+
+bool COMBAT_IsBeastId(int nBattleId) { return nBattleId > COMBAT_BEAST_ID; }
+
+bool COMBAT_IsReservedId(int nBattleId) {
+    switch (nBattleId) {
+        case COMBAT_MESSAGE_ID:
+        case COMBAT_END_DIALOG_ID:
+        case COMBAT_SPEECH_ID:
+        case COMBAT_COMMAND_LIST_ID:
+        case COMBAT_ITEM_LIST_ID: return true;
+        default: return false;
+    }
+}
+
+CHumanQueue* COMBAT_GetParty() { return g_pCombat ? g_pCombat->GetParty() : nullptr; }
+
+void COMBAT_CreateObjects() {
+    g_pCombatUI = nullptr;
+    g_pCombat = nullptr;
+    g_pScriptCommand = nullptr;
+    g_pCombatScript = nullptr;
+    g_pCombatUI = (g_ViewMaker ? g_ViewMaker : MakeLogView)();
+    g_pCombat = ZE_NEW CCombat;
+    COMBAT_CreateScriptObjects();
+}
+
+int COMBAT_Start(CHumanQueue* pParty, const char* szBackground, const int* pEnemies, const int* pKeys) {
+    if (!szBackground || !szBackground[0] || !pParty || !g_pCombat) return 0;
+    g_pCombat->SetParty(pParty);
+    return g_pCombat->Start(szBackground, pEnemies, pKeys);
+}
+
+int COMBAT_StartFromScript(CHumanQueue* pParty, const char* szName) {
+    if (!szName || !szName[0] || !pParty || !g_pCombat) return 0;
+    COMBAT_LoadScript(szName);
+    g_pCombat->SetParty(pParty);
+    return g_pCombat->LoadFromScript(szName);
+}
+
+void COMBAT_Frame() {
+    if (COMBAT_ScriptStep() && g_pCombat) g_pCombat->Step();
+    if (g_pCombatUI) g_pCombatUI->Draw();
+}
+
+void COMBAT_DeleteObjects() {
+    if (g_pCombatUI) {
+        g_pCombatUI->Release();
+        delete g_pCombatUI;
+        g_pCombatUI = nullptr;
+    }
+    delete g_pCombat;
+    g_pCombat = nullptr;
+    COMBAT_DeleteScriptObjects();
+}
+
+void COMBAT_KillTimers() {
+    HWND hWnd = DD_GetMainWindow();
+    KillTimer(hWnd, COMBAT_MESSAGE_ID);
+    KillTimer(hWnd, COMBAT_END_DIALOG_ID);
+    KillTimer(hWnd, COMBAT_SPEECH_ID);
+}
+
+void COMBAT_GiveRewards(int nMoney) {
+    CHumanQueue* party = COMBAT_GetParty();
+    if (!party || !g_pCombat) return;
+    party->AddMoney(nMoney);
+    CItemList& loot = g_pCombat->GetLoot();
+    const int n = loot.GetCount(ITEM_CATEGORY_ALL);
+    for (int i = 0; i < n; ++i) {
+        const ITEM_Struct* item = loot.Get(i, ITEM_CATEGORY_ALL);
+        if (item && item->nID > 0) party->AddItem(item->nID, 1, 100);
+    }
+}
