@@ -25,6 +25,7 @@
 #include "lib/media_writer.h"
 #include "lib/script_writer.h"
 #include "gen/sound.h"
+#include "gen/sysmenu_art.h"
 #include "gen/world_art.h"
 #include "lib/soundpack_writer.h"
 #include "lib/worldmap_text.h"
@@ -251,6 +252,7 @@ void BuildMenus(const Context& c) {
     for (const auto& [name, colour] : digits)
         bag.pictures.push_back({std::string("menu\\blood\\") + name + ".bmp", FloatingDigits(fonts, colour).ToSprite()});
     bag.pictures.push_back({"worldmap\\name.bmp", WorldMapNamePanel().ToSprite()});
+    AddSystemMenuPictures(bag, Values(ini, "SYSTEM_BMP", "NAME"), fonts);
     c.Write("Pictures/bitmap.gd", kt::MakeBmpBag(bag));
 }
 

@@ -9,6 +9,7 @@
 #include "menu/salemenu.h"
 #include "menu/savemenu.h"
 #include "menu/startmenu.h"
+#include "menu/sysmenu.h"
 #include "menu/workgroupmenu.h"
 #include "shell/gamefont.h"
 #include "shell/gameglobals.h"
@@ -53,6 +54,11 @@ int CGameMenu::Init() {
         g_MenuSound->OpenPack(MENU_SOUND_PACK);
     }
     FONT_CreateAll();
+    // Every page of the system menu is built once, with the fonts.
+    delete m_pSystemMenu;
+    m_pSystemMenu = ZE_NEW CSystemMenu;
+    m_pSystemMenu->Init();
+    m_pSystemMenu->SetParty(m_pParty);
     m_bInitDone = 1;
     return 1;
 }
@@ -60,6 +66,11 @@ int CGameMenu::Init() {
 void CGameMenu::Release() {
     if (!m_bInitDone) return;
     m_bInitDone = 0;
+    if (m_pSystemMenu) {
+        m_pSystemMenu->Release();
+        delete m_pSystemMenu;
+        m_pSystemMenu = nullptr;
+    }
     g_MenuBackground.Destroy();
     delete g_MenuMedia;
     g_MenuMedia = nullptr;
@@ -134,7 +145,16 @@ void CGameMenu::OpenCreditMenu() {
     g_MenuStatus.SetState(MENU_STATE_CREDITS, nullptr);
 }
 
-bool CGameMenu::OpenSystemMenu() { return false; }
+void CGameMenu::SetParty(CHumanQueue* party) {
+    m_pParty = party;
+    if (m_pSystemMenu) m_pSystemMenu->SetParty(party);
+}
+
+bool CGameMenu::OpenSystemMenu() {
+    if (!m_pSystemMenu || !m_pSystemMenu->Open()) return false;
+    g_MenuStatus.SetState(MENU_STATE_SYSTEM, nullptr);
+    return true;
+}
 
 namespace {
 
@@ -221,8 +241,11 @@ int CGameMenu::Update() {
         case MENU_STATE_HOTEL:
             if (m_pHotelMenu) m_pHotelMenu->Draw();
             break;
+        case MENU_STATE_SYSTEM:
+            if (m_pSystemMenu) m_pSystemMenu->Draw();
+            break;
         default:
-            // The system menu and the battle draw here once built.
+            // The battle draws here once built.
             break;
     }
     return 1;
@@ -266,8 +289,11 @@ int CGameMenu::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case MENU_STATE_HOTEL:
             if (m_pHotelMenu) m_pHotelMenu->OnEvent(hWnd, msg, wParam, lParam);
             break;
+        case MENU_STATE_SYSTEM:
+            if (m_pSystemMenu) m_pSystemMenu->OnEvent(hWnd, msg, wParam, lParam);
+            break;
         default:
-            // The system menu and the battle take their messages here once built.
+            // The battle takes its messages here once built.
             break;
     }
     return 1;

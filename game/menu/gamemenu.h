@@ -19,6 +19,7 @@ class CHumanQueue;
 class CSaleMenu;
 class CSaveMenu;
 class CStartMenu;
+class CSystemMenu;
 class CWorkgroupMenu;
 
 #define MENU_PICTURE_PACK "Pictures\\bitmap.gd"
@@ -56,7 +57,8 @@ public:
     void OpenJadeShop(const char* szSection);
     void OpenFoodShop(const char* szSection);
 
-    // The system menu (Esc on the map); false while the game has none, leaving the state.
+    // The system menu (Esc on the map) in state 4529; false, leaving the state, without a
+    // party.
     bool OpenSystemMenu();
     // A battle against six enemy ids (0 for none) on a background picture, with seven key
     // values or null; or one from a named entry of the battle script. 1 when the battle
@@ -72,7 +74,7 @@ public:
 
     // The scene's party, which the menus show and change; the scene hands it over when it
     // is made and takes it back when it goes.
-    void SetParty(CHumanQueue* party) { m_pParty = party; }
+    void SetParty(CHumanQueue* party);
     CHumanQueue* GetParty() const { return m_pParty; }
 
     CStartMenu* GetStartMenu() const { return m_pStartMenu; }
@@ -80,6 +82,7 @@ public:
     CWorkgroupMenu* GetCreditMenu() const { return m_pCreditMenu; }
     CSaleMenu* GetSaleMenu() const { return m_pSaleMenu; }
     CHotelMenu* GetHotelMenu() const { return m_pHotelMenu; }
+    CSystemMenu* GetSystemMenu() const { return m_pSystemMenu; }
 
 private:
     // A menu that sent WM_MENU_FINISHED (wParam its state) while the state is none.
@@ -93,7 +96,8 @@ private:
 
     int m_nCombatResult;
     int m_nSpare;
-    // The system menu comes with its own subsystem.
+    // Built once by Init, kept until Release.
+    CSystemMenu* m_pSystemMenu = nullptr;
     CSaleMenu* m_pSaleMenu;
     CStartMenu* m_pStartMenu;
     CSaveMenu* m_pSaveMenu;

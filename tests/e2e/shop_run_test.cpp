@@ -248,7 +248,7 @@ TEST_F(ShopRun, TheVillageShopsTradeTheInnRestsAndSavesAndTheSlotLoads) {
     EXPECT_EQ(afterSmith.bronze, 1);
     EXPECT_EQ(afterSmith.sword, 0);
     EXPECT_EQ(afterGrocer.money, 170);
-    EXPECT_EQ(afterGrocer.rice, 2);
+    EXPECT_EQ(afterGrocer.rice, 3);  // the hero's, the maid's and the one bought
     EXPECT_EQ(afterInn.rested, 1);
     EXPECT_EQ(afterInn.money, 120);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(afterInn.hp[i], afterInn.maxHp[i]) << i;
@@ -274,7 +274,7 @@ TEST_F(ShopRun, TheVillageShopsTradeTheInnRestsAndSavesAndTheSlotLoads) {
     EXPECT_EQ(loaded.money, 120);
     EXPECT_EQ(loaded.bronze, 1);
     EXPECT_EQ(loaded.sword, 0);
-    EXPECT_EQ(loaded.rice, 2);
+    EXPECT_EQ(loaded.rice, 3);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(loaded.hp[i], loaded.maxHp[i]) << i;
     for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }
