@@ -22,12 +22,16 @@
 #include "shell/gamemain.h"
 #include "shell/gamestate.h"
 #include "support/game_run.h"
+#include "support/run_driver.h"
 #include "support/timeline.h"
 #include "world/human.h"
 #include "world/scene.h"
 
 namespace fs = std::filesystem;
-using testsupport::Timeline;
+using testsupport::Driver;
+using testsupport::MenuState;
+using testsupport::Party;
+using testsupport::Walking;
 
 namespace {
 
@@ -59,91 +63,6 @@ protected:
     }
     fs::path m_previous, m_copy;
 };
-
-const int kArrows[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN};
-
-// Walks the leader through cells one held arrow at a time, then runs the steps that follow,
-// each once the one before has reported itself done.
-class Driver {
-public:
-    using Step = std::function<bool()>;  // true: done, go on
-
-    void Walk(std::vector<POINT> cells) {
-        for (POINT c : cells) m_steps.push_back([this, c] { return WalkTo(c); });
-    }
-    // A key pressed once, then a few frames: the menus take one key a frame, Enter first.
-    void Key(int vk) {
-        m_steps.push_back([vk] {
-            plat::headless::PressKey(vk);
-            return true;
-        });
-        Pause(150);
-    }
-    // Waits until the condition holds.
-    void Until(std::function<bool()> condition) { m_steps.push_back(std::move(condition)); }
-    // Waits ms of the clock.
-    void Pause(uint64_t ms) {
-        m_steps.push_back([this, ms, start = uint64_t(0)]() mutable {
-            if (start == 0) start = plat::headless::Now();
-            return plat::headless::Now() >= start + ms;
-        });
-    }
-    // Presses Space while the story script waits with no menu open (a dialogue on the
-    // screen), until the condition holds.
-    void SpaceThrough(std::function<bool()> condition) {
-        m_steps.push_back([condition, last = uint64_t(0)]() mutable {
-            if (condition()) return true;
-            const uint64_t now = plat::headless::Now();
-            if (g_pScene->GetScript().IsRunning() && g_MenuStatus.GetState() == MENU_STATE_NONE && now >= last + 300) {
-                plat::headless::PressKey(VK_SPACE);
-                last = now;
-            }
-            return false;
-        });
-    }
-    void Do(std::function<void()> action) {
-        m_steps.push_back([action] {
-            action();
-            return true;
-        });
-    }
-
-    // One look at the game; call it every few milliseconds of the clock.
-    void Tick() {
-        if (m_next >= m_steps.size()) return;
-        if (m_steps[m_next]()) ++m_next;
-    }
-    bool Done() const { return m_next >= m_steps.size(); }
-    size_t Reached() const { return m_next; }
-
-private:
-    bool WalkTo(POINT target) {
-        const POINT at = g_pScene->GetRoleCell(0);
-        int want = -1;
-        if (at.x > target.x) want = VK_LEFT;
-        else if (at.x < target.x) want = VK_RIGHT;
-        else if (at.y > target.y) want = VK_UP;
-        else if (at.y < target.y) want = VK_DOWN;
-        if (want != m_held) {
-            if (m_held >= 0) plat::headless::InjectKeyUp(m_held);
-            if (want >= 0) plat::headless::InjectKeyDown(want);
-            m_held = want;
-        }
-        return want < 0;
-    }
-
-    std::vector<Step> m_steps;
-    size_t m_next = 0;
-    int m_held = -1;
-};
-
-int MenuState() { return g_MenuStatus.GetState(); }
-bool Walking() {
-    return g_pScene != nullptr && g_GameState->GetState() == CGameState::SCENE &&
-           g_pScene->GetState().GetState() == CSceneState::MAP && MenuState() == MENU_STATE_NONE &&
-           !g_pScene->GetScript().IsRunning();
-}
-CHumanQueue& Party() { return g_pScene->GetParty(); }
 
 }  // namespace
 
@@ -228,18 +147,7 @@ TEST_F(ShopRun, TheVillageShopsTradeTheInnRestsAndSavesAndTheSlotLoads) {
     d.Key(VK_RETURN);
     d.SpaceThrough(Walking);
     d.Do([] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
-
-    Timeline t;
-    t.At(1500, [] { plat::headless::PressKey(VK_ESCAPE); });
-    t.At(3000, [] { plat::headless::PressKey(VK_RETURN); });  // New Game
-    t.Every(10, [&] {
-        if (plat::headless::Now() > 3500) d.Tick();
-    });
-    t.At(120000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
-    t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
-    t.Stop();
-    ASSERT_TRUE(d.Done()) << "stopped at step " << d.Reached();
+    ASSERT_TRUE(testsupport::PlayNewGame(d, 120000)) << "stopped at step " << d.Reached();
 
     EXPECT_EQ(shopState, MENU_STATE_WEAPON_SHOP);
     EXPECT_EQ(smithRows.rows, (std::vector<std::string>{"木剑", "青铜剑"}));
@@ -258,19 +166,7 @@ TEST_F(ShopRun, TheVillageShopsTradeTheInnRestsAndSavesAndTheSlotLoads) {
     // Second run: slot 2 from the Load list.
     testsupport::RestartGameRun();
     Seen loaded;
-    Timeline t2;
-    t2.At(1500, [] { plat::headless::PressKey(VK_ESCAPE); });
-    t2.At(3000, [] { plat::headless::PressKey(VK_DOWN); });    // to the load item
-    t2.At(3200, [] { plat::headless::PressKey(VK_RETURN); });  // the load list opens
-    t2.At(4500, [] { plat::headless::PressKey(VK_DOWN); });    // slot 2
-    t2.At(4700, [] { plat::headless::PressKey(VK_RETURN); });
-    t2.At(7000, [&] {
-        if (g_GameState->GetState() == CGameState::SCENE) look(loaded);
-        PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
-    });
-    t2.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
-    t2.Stop();
+    testsupport::PlayLoadedSlot(2, 7000, [&] { look(loaded); });
     EXPECT_EQ(loaded.money, 120);
     EXPECT_EQ(loaded.bronze, 1);
     EXPECT_EQ(loaded.sword, 0);

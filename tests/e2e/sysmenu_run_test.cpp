@@ -1,0 +1,166 @@
+// The system menu in the whole game: New Game, Esc on the map, the status page, the wooden
+// sword put on, fish porridge eaten, a recipe cooked and a new one found, the mission page;
+// back on the map a save at the save stone into slot 3, then the menu's way back to the
+// title; a second run loads slot 3 and finds everything kept.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "media/dmapi.h"
+#include "menu/savemenu.h"
+#include "menu/sysmenu.h"
+#include "shell/gamemain.h"
+#include "support/demo_run.h"
+#include "support/run_driver.h"
+#include "world/gamemission.h"
+#include "world/human.h"
+
+using testsupport::Driver;
+using testsupport::MenuState;
+using testsupport::Party;
+using testsupport::Walking;
+
+namespace {
+
+constexpr int kWoodSword = 10001, kPorridge = 80103, kShroom = 80104, kRoast = 80105;
+
+class SysMenuRun : public testsupport::DemoCopyRun {};
+
+CSystemMenu* Menu() { return g_GameMenu->GetSystemMenu(); }
+bool MenuHas(int id) { return MenuState() == MENU_STATE_SYSTEM && Menu()->GetLastID() == id; }
+// Esc opens the menu only on a map that no screen change is drawing over.
+bool EscOpens() { return Walking() && !g_pScene->GetSwitch().IsRunning(); }
+
+std::vector<std::string> Column(CColumnList* list, int column) {
+    std::vector<std::string> out;
+    for (int r = 0; r < list->GetCount(); ++r) out.push_back(list->GetCell(r, column));
+    return out;
+}
+
+void Keys(Driver& d, std::vector<int> keys) {
+    for (int k : keys) d.Key(k);
+}
+
+}  // namespace
+
+TEST_F(SysMenuRun, TheMenuPlaysEveryPageSavesAndGoesBackToTheTitle) {
+    struct Seen {
+        std::string hpRow, bonus, woodLeft = "?", hpAfterEating, mission;
+        int woodOwned = -1, porridge = -1, roast = -1, hp = -1, worn = -1, panelHp = -1;
+        std::vector<std::string> foodRows, recipes;
+        bool saved = false, title = false, musicStopped = false;
+    } s;
+    const int kEnter = VK_RETURN, kEsc = VK_ESCAPE, kUp = VK_UP, kDown = VK_DOWN;
+
+    Driver d;
+    d.Until(Walking);
+    d.Do([] { g_pScene->StopAllWanderers(); });
+    d.Until(EscOpens);
+    d.Key(kEsc);
+    d.Until([] { return MenuHas(SYS_MAIN_LIST_ID); });
+    // Status of the hero.
+    Keys(d, {kEnter, kEnter});
+    d.Until([] { return MenuHas(SYS_STATUS_PAGE_ID); });
+    d.Do([&] { s.hpRow = Menu()->GetStatusRow(0); });
+    Keys(d, {kEsc, kEsc});
+    // Equipment: the wooden sword into the empty weapon slot.
+    Keys(d, {kDown, kEnter, kEnter});
+    d.Until([] { return MenuHas(SYS_EQUIP_PAGE_ID); });
+    Keys(d, {kEnter, kEnter});
+    d.Do([&] { s.woodOwned = Party().CountItem(kWoodSword); });
+    Keys(d, {kEsc, kEsc, kEsc, kUp, kEnter, kEnter});
+    d.Until([] { return MenuHas(SYS_STATUS_PAGE_ID); });
+    d.Do([&] { s.bonus = Menu()->GetStatusBonus(0); });
+    Keys(d, {kEsc, kEsc});
+    // Food: the porridge (third row) eaten by the hero.
+    Keys(d, {kDown, kDown, kDown, kDown, kEnter});
+    d.Do([&] { s.foodRows = Column(Menu()->GetItemPage(), 0); });
+    Keys(d, {kDown, kDown, kEnter, kEnter});
+    d.Do([&] {
+        s.panelHp = Menu()->GetPanel(0)->GetHP();
+        s.porridge = Party().CountItem(kPorridge);
+    });
+    d.Key(kEsc);
+    // Cooking: rice and fish, then the mushroom on the grill.
+    Keys(d, {kDown, kDown, kDown, kDown, kEnter});
+    d.Until([] { return MenuHas(SYS_RECIPE_PAGE_ID); });
+    Keys(d, {kDown, kEnter, kEnter, kUp, kEnter});
+    d.Until([] { return MenuHas(SYS_MIX_PAGE_ID); });
+    Keys(d, {kEnter, kDown, kDown, kDown, kEnter, kDown, kDown, kEnter, kEnter, kDown, kEnter, kEnter, kEsc});
+    d.Until([] { return MenuHas(SYS_RECIPE_PAGE_ID); });
+    d.Do([&] { s.recipes = Column(Menu()->GetRecipePage(), 3); });
+    d.Key(kEsc);
+    // Missions.
+    Keys(d, {kUp, kUp, kEnter});
+    d.Until([] { return MenuHas(SYS_MISSION_PAGE_ID); });
+    d.Do([&] { s.mission = Menu()->GetMissionPage()->GetCell(0, 0); });
+    Keys(d, {kEsc, kEsc});
+    d.Until(Walking);
+    d.Do([&] {
+        CHuman* hero = Party().GetMember(0);
+        s.hp = hero->GetRecord().m_nHP;
+        s.worn = hero->GetEquip(0).Item.nID;
+        s.porridge = Party().CountItem(kPorridge);
+        s.roast = Party().CountItem(kRoast);
+    });
+
+    // The save stone below the plaza's road: faced from two cells above it.
+    d.Walk({{30, 30}, {30, 38}, {33, 38}, {33, 39}});
+    d.Key(VK_SPACE);
+    d.Until([] { return MenuState() == MENU_STATE_START_OR_SAVE && g_GameMenu->GetSaveMenu() != nullptr; });
+    Keys(d, {kDown, kDown, kEnter});
+    d.Until(Walking);
+    d.Do([&] { s.saved = CSaveMenu::SlotExists(3); });
+
+    // Back to the title through the question.
+    d.Until(EscOpens);
+    d.Key(kEsc);
+    d.Until([] { return MenuHas(SYS_MAIN_LIST_ID); });
+    Keys(d, {kDown, kDown, kDown, kDown, kDown, kDown, kDown, kEnter});
+    d.Until([] { return MenuHas(SYS_QUESTION_ID); });
+    d.Key(kEnter);
+    d.Until([] { return g_GameState->GetState() == CGameState::TITLE && MenuState() == MENU_STATE_START_OR_SAVE; });
+    d.Do([&] {
+        s.title = g_GameMenu->GetStartMenu() != nullptr;
+        s.musicStopped = g_pScene->GetMusicPlayer() == nullptr || g_pScene->GetMusicPlayer()->GetGraph() == nullptr;
+    });
+    d.Pause(500);
+    d.Do([] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+
+    ASSERT_TRUE(testsupport::PlayNewGame(d, 150000)) << "stopped at step " << d.Reached();
+
+    EXPECT_EQ(s.hpRow, "60 / 100");
+    EXPECT_EQ(s.woodOwned, 0);
+    EXPECT_EQ(s.bonus, "＋8");
+    EXPECT_EQ(s.foodRows, (std::vector<std::string>{"大米", "鲜鱼", "鱼粥", "野菇"}));
+    EXPECT_EQ(s.panelHp, 100);
+    EXPECT_EQ(s.recipes, (std::vector<std::string>{"", "鱼粥", "烤蘑菇"}));
+    EXPECT_EQ(s.mission, "去村子东门外的原野看看。");
+    EXPECT_EQ(s.hp, 100);
+    EXPECT_EQ(s.worn, kWoodSword);
+    EXPECT_EQ(s.porridge, 1) << "eaten one, cooked one";
+    EXPECT_EQ(s.roast, 1);
+    EXPECT_TRUE(s.saved);
+    EXPECT_TRUE(s.title);
+    EXPECT_TRUE(s.musicStopped);
+
+    // Second run: slot 3 from the Load list.
+    testsupport::RestartGameRun();
+    struct Loaded {
+        int worn = -1, hp = -1, roastRecipe = -1;
+        bool mission = false;
+    } loaded;
+    testsupport::PlayLoadedSlot(3, 7500, [&] {
+        CHuman* hero = Party().GetMember(0);
+        loaded.worn = hero->GetEquip(0).Item.nID;
+        loaded.hp = hero->GetRecord().m_nHP;
+        loaded.roastRecipe = Party().GetFoodTable().Get(kShroom, FOOD_NO_CHOICE, 2);
+        loaded.mission = g_GameMission.Find(2) != nullptr;
+    });
+    EXPECT_EQ(loaded.worn, kWoodSword);
+    EXPECT_EQ(loaded.hp, 100);
+    EXPECT_EQ(loaded.roastRecipe, kRoast);
+    EXPECT_TRUE(loaded.mission);
+    for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}

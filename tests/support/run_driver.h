@@ -1,0 +1,139 @@
+// A scripted player for the whole-game runs: steps run one after another, each once the one
+// before reports itself done (the leader walked cell by cell with held arrows, menu keys,
+// waits on the game's state), looked at every few milliseconds of the clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "draw/ddapi.h"
+#include "menu/gamemenu.h"
+#include "menu/menustate.h"
+#include "platform/headless.h"
+#include "shell/gamemain.h"
+#include "shell/gamestate.h"
+#include "support/timeline.h"
+#include "world/scene.h"
+
+namespace testsupport {
+
+// Walks the leader through cells one held arrow at a time, then runs the steps that follow,
+// each once the one before has reported itself done.
+class Driver {
+public:
+    using Step = std::function<bool()>;  // true: done, go on
+
+    void Walk(std::vector<POINT> cells) {
+        for (POINT c : cells) m_steps.push_back([this, c] { return WalkTo(c); });
+    }
+    // A key pressed once, then a few frames: the menus take one key a frame, Enter first.
+    void Key(int vk) {
+        m_steps.push_back([vk] {
+            plat::headless::PressKey(vk);
+            return true;
+        });
+        Pause(150);
+    }
+    // Waits until the condition holds.
+    void Until(std::function<bool()> condition) { m_steps.push_back(std::move(condition)); }
+    // Waits ms of the clock.
+    void Pause(uint64_t ms) {
+        m_steps.push_back([this, ms, start = uint64_t(0)]() mutable {
+            if (start == 0) start = plat::headless::Now();
+            return plat::headless::Now() >= start + ms;
+        });
+    }
+    // Presses Space while the story script waits with no menu open (a dialogue on the
+    // screen), until the condition holds.
+    void SpaceThrough(std::function<bool()> condition) {
+        m_steps.push_back([condition, last = uint64_t(0)]() mutable {
+            if (condition()) return true;
+            const uint64_t now = plat::headless::Now();
+            if (g_pScene->GetScript().IsRunning() && g_MenuStatus.GetState() == MENU_STATE_NONE && now >= last + 300) {
+                plat::headless::PressKey(VK_SPACE);
+                last = now;
+            }
+            return false;
+        });
+    }
+    void Do(std::function<void()> action) {
+        m_steps.push_back([action] {
+            action();
+            return true;
+        });
+    }
+
+    // One look at the game; call it every few milliseconds of the clock.
+    void Tick() {
+        if (m_next >= m_steps.size()) return;
+        if (m_steps[m_next]()) ++m_next;
+    }
+    bool Done() const { return m_next >= m_steps.size(); }
+    size_t Reached() const { return m_next; }
+
+private:
+    bool WalkTo(POINT target) {
+        const POINT at = g_pScene->GetRoleCell(0);
+        int want = -1;
+        if (at.x > target.x) want = VK_LEFT;
+        else if (at.x < target.x) want = VK_RIGHT;
+        else if (at.y > target.y) want = VK_UP;
+        else if (at.y < target.y) want = VK_DOWN;
+        if (want != m_held) {
+            if (m_held >= 0) plat::headless::InjectKeyUp(m_held);
+            if (want >= 0) plat::headless::InjectKeyDown(want);
+            m_held = want;
+        }
+        return want < 0;
+    }
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    int m_held = -1;
+};
+
+inline int MenuState() { return g_MenuStatus.GetState(); }
+inline bool Walking() {
+    return g_pScene != nullptr && g_GameState->GetState() == CGameState::SCENE &&
+           g_pScene->GetState().GetState() == CSceneState::MAP && MenuState() == MENU_STATE_NONE &&
+           !g_pScene->GetScript().IsRunning();
+}
+inline CHumanQueue& Party() { return g_pScene->GetParty(); }
+
+// The whole game from its entry: the intro skipped, New Game, then the driver's steps (looked
+// at from 3.5 s of the clock) until they end the run or the clock reaches the limit. True
+// when every step was played.
+inline bool PlayNewGame(Driver& d, uint64_t limitMs) {
+    Timeline t;
+    t.At(1500, [] { plat::headless::PressKey(VK_ESCAPE); });
+    t.At(3000, [] { plat::headless::PressKey(VK_RETURN); });  // New Game
+    t.Every(10, [&] {
+        if (plat::headless::Now() > 3500) d.Tick();
+    });
+    t.At(limitMs, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    t.Stop();
+    return d.Done();
+}
+
+// The whole game from its entry: slot n (1 to 4) loaded from the title's Load list; at
+// lookMs `look` runs when the game shows the scene, and the run ends.
+inline void PlayLoadedSlot(int slot, uint64_t lookMs, std::function<void()> look) {
+    Timeline t;
+    t.At(1500, [] { plat::headless::PressKey(VK_ESCAPE); });
+    t.At(3000, [] { plat::headless::PressKey(VK_DOWN); });    // to the load item
+    t.At(3200, [] { plat::headless::PressKey(VK_RETURN); });  // the load list opens
+    for (int i = 1; i < slot; ++i) t.At(4500 + 200 * static_cast<uint64_t>(i - 1), [] { plat::headless::PressKey(VK_DOWN); });
+    t.At(4500 + 200 * static_cast<uint64_t>(slot), [] { plat::headless::PressKey(VK_RETURN); });
+    t.At(lookMs, [&] {
+        if (g_GameState->GetState() == CGameState::SCENE) look();
+        PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+    });
+    t.Start();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    t.Stop();
+}
+
+}  // namespace testsupport
