@@ -22,7 +22,10 @@ CDMDevice* g_MenuMedia = nullptr;
 CDSSound* g_MenuSound = nullptr;
 
 void MENU_PlayKeySound() {
-    if (g_MenuSound) g_MenuSound->Play(MENU_KEY_SOUND, FALSE);
+    if (!g_MenuSound) return;
+    // The sound players share one pack reader, which a map's ambient sound takes over.
+    g_MenuSound->ReopenPack(MENU_SOUND_PACK);
+    g_MenuSound->Play(MENU_KEY_SOUND, FALSE);
 }
 
 CGameMenu::CGameMenu()

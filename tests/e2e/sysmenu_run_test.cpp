@@ -144,6 +144,8 @@ TEST_F(SysMenuRun, TheMenuPlaysEveryPageSavesAndGoesBackToTheTitle) {
     EXPECT_TRUE(s.saved);
     EXPECT_TRUE(s.title);
     EXPECT_TRUE(s.musicStopped);
+    // Every menu key clicks, whatever pack the map's ambient sound opened.
+    for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 
     // Second run: slot 3 from the Load list.
     testsupport::RestartGameRun();
