@@ -473,8 +473,9 @@ void CSystemMenu::OpenItemPage(int nCategory, bool bUnequipRow) {
     m_nItemCategory = nCategory;
     m_bUnequipRow = bUnequipRow;
     m_ItemPage.ResetCursor();
-    FillItemPage();
+    // The highlight redraws the rows' pictures: the cells are drawn over them after it.
     m_ItemPage.HighlightCursor();
+    FillItemPage();
     m_ItemPage.Open();
     if (m_Description.IsCreated()) m_Description.Open(-1, -1, -1);
     ShowDescription();
@@ -596,6 +597,6 @@ void CSystemMenu::OpenMissionPage() {
         m_MissionPage.SetCell(row, 1, mission->nState == 1 ? labels[0] : labels[1]);
         ++row;
     }
-    m_MissionPage.Refresh();
     OpenFocusList(m_MissionPage, SYS_MISSION_PAGE_ID);
+    m_MissionPage.Refresh();
 }

@@ -68,8 +68,8 @@ void CSystemMenu::OpenRecipePage() {
     if (!m_pParty) return;
     m_pParty->GetFoodTable().Set(kFixedFirst, kFixedSecond, kFixedDish, kFixedTool);
     m_RecipePage.ResetCursor();
-    FillRecipePage();
     OpenFocusList(m_RecipePage, SYS_RECIPE_PAGE_ID);
+    FillRecipePage();
 }
 
 void CSystemMenu::FillRecipePage() {

@@ -11,6 +11,7 @@
 
 #include "menu/sysmenu.h"
 #include "trade_fixture.h"
+#include "draw/ddsurface.h"
 #include "ui/uisurface.h"
 #include "world/gamemission.h"
 #include "world/human.h"
@@ -163,6 +164,27 @@ protected:
         for (int r = 0; r < list->GetCount(); ++r) out.push_back(list->GetCell(r, column));
         return out;
     }
+    // Pixels of the list's rows in the text colours: cells drawn and not wiped.
+    static int TextPixels(CBasicList* list) {
+        auto to565 = [](COLORREF c) {
+            return static_cast<uint16_t>(((c & 0xFF) >> 3) << 11 | ((c >> 8 & 0xFF) >> 2) << 5 | (c >> 16 & 0xFF) >> 3);
+        };
+        const uint16_t normal = to565(MENU_TEXT_NORMAL), highlight = to565(MENU_TEXT_HIGHLIGHT);
+        CDDSurface* surface = list->GetDialog()->GetSurface();
+        int pitch = 0;
+        const auto* p = static_cast<const uint16_t*>(surface->Lock(&pitch, nullptr));
+        if (!p) return -1;
+        int n = 0;
+        for (int r = 0; r < list->GetRows(); ++r) {
+            const POINT at = list->GetLine(r)->GetPosition();
+            int w = 0, h = 0;
+            list->GetLine(r)->GetFrameSize(&w, &h);
+            for (int y = at.y; y < at.y + h; ++y)
+                for (int x = at.x; x < at.x + w; ++x) n += p[y * pitch + x] == normal || p[y * pitch + x] == highlight;
+        }
+        surface->Unlock();
+        return n;
+    }
     // Messages 5030 that reached the window.
     int backToTitle = 0;
     void SetUp() override {
@@ -214,6 +236,7 @@ TEST_F(SysMenuTest, EatingChangesThePanelAndTheMemberAfterTheClose) {
     Row(SYS_ROW_FOOD);
     EXPECT_EQ(Cells(menu->GetItemPage(), 0), (std::vector<std::string>{"药丸", "大米"}));
     EXPECT_EQ(Cells(menu->GetItemPage(), 1), (std::vector<std::string>{"2", "1"}));
+    EXPECT_GT(TextPixels(menu->GetItemPage()), 0);
     EXPECT_EQ(menu->GetDescriptionText(), "药丸的说明");
     Hit(E);  // the pill: the panels choose who eats
     ASSERT_EQ(menu->GetLastID(), SYS_PANELS_ID);
@@ -275,6 +298,7 @@ TEST_F(SysMenuTest, MissionsNewestFirstWithLabelsCutOnWholeCharacters) {
     EXPECT_EQ(done.size(), 30u) << "fifteen characters in 31 bytes";
     EXPECT_EQ(done.substr(0, 4), "已完");
     EXPECT_STREQ(menu->GetMissionPage()->GetCell(0, 1), "进行中");
+    EXPECT_GT(TextPixels(menu->GetMissionPage()), 0);
     Hit(X);
     EXPECT_EQ(menu->GetLastID(), SYS_MAIN_LIST_ID);
 }
@@ -383,6 +407,7 @@ TEST_F(SysMenuTest, RecipesCookingAndTryingMixes) {
     ASSERT_EQ(menu->GetLastID(), SYS_RECIPE_PAGE_ID);
     EXPECT_EQ(Cells(menu->GetRecipePage(), 0), (std::vector<std::string>{"尝试调和", "大米"}));
     EXPECT_STREQ(menu->GetRecipePage()->GetCell(1, 3), "鱼粥");
+    EXPECT_GT(TextPixels(menu->GetRecipePage()), 0);
     Keys({D, E});  // no fish
     EXPECT_EQ(menu->GetResultText(), "食材不够，无法调和！");
     EXPECT_EQ(party->CountItem(kPorridge), 0);
