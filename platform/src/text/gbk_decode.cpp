@@ -20,6 +20,9 @@ bool IsTrail(unsigned char c) { return c >= kTrailFirst && c <= kTrailLast && c 
 // Converts one double-byte code through iconv. The converter is opened on first use and
 // kept for the life of the process, so text drawn by static objects at exit still works.
 char32_t ConvertPair(unsigned char lead, unsigned char trail) {
+    // Row A3 holds the full-width forms of ASCII; its A0, where the space would stand, is
+    // unassigned in GBK but written by game texts as a wide space.
+    if (lead == 0xA3 && trail == 0xA0) return U'\u3000';
     static iconv_t cd = iconv_open("UTF-32LE", "GBK");
     if (cd == (iconv_t)-1) return kInvalid;
     char in[2] = {(char)lead, (char)trail};

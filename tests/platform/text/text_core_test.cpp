@@ -110,6 +110,7 @@ TEST(GbkDecode, CharactersAndCutBuffers) {
         {"\xD6" "1", U"?1"},            // a lead byte before a byte that cannot trail it
         {"\x80" "A\xFF", U"?A?"},       // bytes that start no character
         {"\xA1\xA1", U"\u3000"},        // the ideographic space
+        {"A\xA3\xA0" "B", U"A\u3000B"},  // the wide space of the full-width row
     };
     for (const auto& c : cases) EXPECT_EQ(Decode(c.gbk), c.expected) << c.gbk;
 }
