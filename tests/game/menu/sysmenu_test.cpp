@@ -484,3 +484,44 @@ TEST_F(SysMenuTest, OpeningAndClosingLeavesNothingBehind) {
     g_GameMenu = nullptr;
     EXPECT_EQ(g_SurfaceList.GetCount(), 0u);
 }
+
+namespace {
+
+// The menu's picture, the mission page, the status page and the result box missing.
+class SysMenuMissingTest : public SysMenuTest {
+protected:
+    SysMenuMissingTest() {
+        for (int i : {SYSBMP_MAIN, SYSBMP_MISSION_LIST, SYSBMP_MISSION_ROWS, SYSBMP_STATUS, SYSBMP_RESULT})
+            leftOut.push_back(Name(i));
+    }
+};
+
+}  // namespace
+
+TEST_F(SysMenuMissingTest, PagesWithoutPicturesOpenAndCloseEmpty) {
+    EXPECT_FALSE(plat::headless::MessageBoxes().empty()) << "the missing pictures are reported";
+    plat::headless::ClearMessageBoxes();
+    CSystemMenu* menu = Open({1}, {{kShroom, 1}});
+    struct Case {
+        const char* what;
+        std::vector<int> keys;  // from the main list's first row
+        int open;
+        std::vector<int> back;
+    };
+    const Case cases[] = {
+        {"missions", {D, D, D, D, D, D, E}, SYS_MISSION_PAGE_ID, {X, U, U, U, U, U, U}},
+        {"status", {E, E}, SYS_STATUS_PAGE_ID, {X, X}},
+        // The recipe says what it made without a box: the keys stay on the list.
+        {"cooking", {D, D, D, D, D, D, D, D, E, D, E}, SYS_RECIPE_PAGE_ID, {X}},
+    };
+    for (const Case& c : cases) {
+        Keys(c.keys);
+        EXPECT_EQ(menu->GetLastID(), c.open) << c.what;
+        Keys(c.back);
+        EXPECT_EQ(menu->GetLastID(), SYS_MAIN_LIST_ID) << c.what;
+    }
+    EXPECT_EQ(menu->GetResultText(), "食材不够，无法调和！");
+    Hit(X);
+    Frame(6);
+    EXPECT_EQ(g_MenuStatus.GetState(), MENU_STATE_NONE);
+}
