@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 
 #include "platform/win.h"
@@ -16,7 +17,7 @@ namespace {
 // Screen positions arrive as (sx w, sy w, sz w, w) with D3D's pixel centres on whole
 // numbers; GL's centres lie on halves, and with the upper-left origin its rows run top
 // down like the target's memory.
-const char* kVertexShader = R"(#version 130
+const char* kVertexShader = R"(
 uniform vec2 uTarget;
 in vec4 aPos;
 in vec4 aDiffuse;
@@ -39,19 +40,14 @@ void main() {
 )";
 
 // Texture stage 0 with the operations the device validates, then specular, fog and the
-// alpha test.
-const char* kFragmentShader = R"(#version 130
+// alpha test. Everything but the texture factor, fog colour and alpha reference is fixed per
+// program (the prologue's switches), so each program runs only the operations its draws use:
+// a software rasteriser pays for every branch of a general shader on every pixel, and a
+// shader that may discard cannot test depth before shading.
+const char* kFragmentShader = R"(
 uniform sampler2D uTexture;
-uniform bool uHasTexture;
-uniform bool uFlat;
-uniform ivec3 uColor;
-uniform ivec3 uAlpha;
 uniform vec4 uFactor;
-uniform bool uSpecular;
-uniform bool uFog;
 uniform vec3 uFogColor;
-uniform bool uAlphaTest;
-uniform int uAlphaFunc;
 uniform int uAlphaRef;
 in vec4 vDiffuse;
 in vec4 vSpecular;
@@ -94,29 +90,43 @@ bool Compare(int f, int a, int r) {
 }
 
 void main() {
-    vec4 diffuse = uFlat ? fDiffuse : vDiffuse;
-    vec4 specular = uFlat ? fSpecular : vSpecular;
-    vec4 texel = uHasTexture ? texture(uTexture, vTex) : vec4(1.0);
-    vec3 c = clamp(Op(uColor, diffuse, specular, texel).rgb, 0.0, 1.0);
-    float a = clamp(Op(uAlpha, diffuse, specular, texel).a, 0.0, 1.0);
-    if (uSpecular) c = min(c + specular.rgb, vec3(1.0));
-    if (uFog) c = mix(uFogColor, c, vSpecular.a);
-    if (uAlphaTest && !Compare(uAlphaFunc, int(a * 255.0 + 0.5), uAlphaRef)) discard;
+#if FLAT
+    vec4 diffuse = fDiffuse;
+    vec4 specular = fSpecular;
+#else
+    vec4 diffuse = vDiffuse;
+    vec4 specular = vSpecular;
+#endif
+#if HAS_TEXTURE
+    vec4 texel = texture(uTexture, vTex);
+#else
+    vec4 texel = vec4(1.0);
+#endif
+    vec3 c = clamp(Op(ivec3(COLOR_STAGE), diffuse, specular, texel).rgb, 0.0, 1.0);
+    float a = clamp(Op(ivec3(ALPHA_STAGE), diffuse, specular, texel).a, 0.0, 1.0);
+#if SPECULAR
+    c = min(c + specular.rgb, vec3(1.0));
+#endif
+#if FOG
+    c = mix(uFogColor, c, vSpecular.a);
+#endif
+#if ALPHA_TEST
+    if (!Compare(ALPHA_FUNC, int(a * 255.0 + 0.5), uAlphaRef)) discard;
+#endif
     oColor = vec4(c, a);
 }
 )";
 
 struct Program {
     GLuint id = 0;
-    GLint target, texture, hasTexture, flat, color, alpha, factor, specular, fog, fogColor, alphaTest, alphaFunc,
-        alphaRef;
-    GLuint vbo = 0, ibo = 0;
+    GLint target = -1, texture = -1, factor = -1, fogColor = -1, alphaRef = -1;
     bool ok = false;
 };
 
-GLuint Compile(GLenum kind, const char* source) {
+GLuint Compile(GLenum kind, const std::string& prologue, const char* source) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[] = {prologue.c_str(), source};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -130,35 +140,64 @@ GLuint Compile(GLenum kind, const char* source) {
     return s;
 }
 
-Program& TheProgram() {
-    static Program p = [] {
-        Program q;
-        q.id = glCreateProgram();
-        glAttachShader(q.id, Compile(GL_VERTEX_SHADER, kVertexShader));
-        glAttachShader(q.id, Compile(GL_FRAGMENT_SHADER, kFragmentShader));
-        glBindAttribLocation(q.id, 0, "aPos");
-        glBindAttribLocation(q.id, 1, "aDiffuse");
-        glBindAttribLocation(q.id, 2, "aSpecular");
-        glBindAttribLocation(q.id, 3, "aTex");
-        glBindFragDataLocation(q.id, 0, "oColor");
-        glLinkProgram(q.id);
-        GLint linked = 0;
-        glGetProgramiv(q.id, GL_LINK_STATUS, &linked);
-        q.ok = linked != 0;
-        auto at = [&](const char* name) { return glGetUniformLocation(q.id, name); };
-        q.target = at("uTarget");
-        q.texture = at("uTexture");
-        q.hasTexture = at("uHasTexture");
-        q.flat = at("uFlat");
-        q.color = at("uColor");
-        q.alpha = at("uAlpha");
-        q.factor = at("uFactor");
-        q.specular = at("uSpecular");
-        q.fog = at("uFog");
-        q.fogColor = at("uFogColor");
-        q.alphaTest = at("uAlphaTest");
-        q.alphaFunc = at("uAlphaFunc");
-        q.alphaRef = at("uAlphaRef");
+// What a program fixes of a draw's state, packed into one number.
+uint64_t ProgramKey(const DrawState& s, bool textured) {
+    uint64_t k = 0;
+    auto put = [&](uint64_t v, int bits) { k = k << bits | (v & ((uint64_t(1) << bits) - 1)); };
+    put(textured, 1);
+    put(s.shade == D3DSHADE_FLAT, 1);
+    put(s.specular, 1);
+    put(s.fog, 1);
+    put(s.alphaTest, 1);
+    put(s.alphaTest ? s.alphaFunc : 0, 4);
+    put(s.colorOp, 6), put(s.colorArg1, 6), put(s.colorArg2, 6);
+    put(s.alphaOp, 6), put(s.alphaArg1, 6), put(s.alphaArg2, 6);
+    return k;
+}
+
+Program MakeProgram(const DrawState& s, bool textured) {
+    char prologue[512];
+    std::snprintf(prologue, sizeof prologue,
+                  "#version 130\n#define HAS_TEXTURE %d\n#define FLAT %d\n#define SPECULAR %d\n#define FOG %d\n"
+                  "#define ALPHA_TEST %d\n#define ALPHA_FUNC %d\n#define COLOR_STAGE %d, %d, %d\n"
+                  "#define ALPHA_STAGE %d, %d, %d\n",
+                  textured, s.shade == D3DSHADE_FLAT, s.specular, s.fog, s.alphaTest, int(s.alphaFunc),
+                  int(s.colorOp), int(s.colorArg1), int(s.colorArg2), int(s.alphaOp), int(s.alphaArg1),
+                  int(s.alphaArg2));
+    Program q;
+    q.id = glCreateProgram();
+    const GLuint vs = Compile(GL_VERTEX_SHADER, "#version 130\n", kVertexShader);
+    const GLuint fs = Compile(GL_FRAGMENT_SHADER, prologue, kFragmentShader);
+    glAttachShader(q.id, vs);
+    glAttachShader(q.id, fs);
+    glBindAttribLocation(q.id, 0, "aPos");
+    glBindAttribLocation(q.id, 1, "aDiffuse");
+    glBindAttribLocation(q.id, 2, "aSpecular");
+    glBindAttribLocation(q.id, 3, "aTex");
+    glBindFragDataLocation(q.id, 0, "oColor");
+    glLinkProgram(q.id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(q.id, GL_LINK_STATUS, &linked);
+    q.ok = linked != 0;
+    auto at = [&](const char* name) { return glGetUniformLocation(q.id, name); };
+    q.target = at("uTarget");
+    q.texture = at("uTexture");
+    q.factor = at("uFactor");
+    q.fogColor = at("uFogColor");
+    q.alphaRef = at("uAlphaRef");
+    return q;
+}
+
+// The context's fixed conventions and the buffers every draw streams through, set once.
+struct Context {
+    GLuint vbo = 0, ibo = 0;
+};
+
+Context& TheContext() {
+    static Context c = [] {
+        Context q;
         glGenBuffers(1, &q.vbo);
         glGenBuffers(1, &q.ibo);
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
@@ -168,7 +207,17 @@ Program& TheProgram() {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         return q;
     }();
-    return p;
+    return c;
+}
+
+// The program of a draw, made the first time its kind of draw comes.
+Program& ProgramFor(const DrawState& s, bool textured) {
+    TheContext();
+    static auto* programs = new std::unordered_map<uint64_t, Program>;
+    const uint64_t key = ProgramKey(s, textured);
+    auto it = programs->find(key);
+    if (it == programs->end()) it = programs->emplace(key, MakeProgram(s, textured)).first;
+    return it->second;
 }
 
 struct Texture {
@@ -247,7 +296,7 @@ void ApplySampler(Texture& t, const SamplerState& s) {
 // ---------------------------------------------------------------- framebuffer
 
 Framebuffer::Framebuffer(int width, int height, int zBits) : width_(width), height_(height) {
-    TheProgram();
+    TheContext();
     glGenFramebuffers(1, &fbo_);
     glGenTextures(1, &color_);
     glBindTexture(GL_TEXTURE_2D, color_);
@@ -284,7 +333,7 @@ void Framebuffer::SetDepth(int zBits) {
         zBits_ = zBits;
     }
     // Without its shaders the framebuffer could be cleared but never drawn in.
-    complete_ = TheProgram().ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    complete_ = ProgramFor(DrawState{}, false).ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 void Framebuffer::Bind() {
@@ -331,7 +380,9 @@ void Framebuffer::Clear(const std::vector<RECT>& rects, DWORD flags, D3DCOLOR co
 
 void Framebuffer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, const d3d::ScreenVertex* vertices,
                        size_t vertexCount, const uint32_t* indices, size_t indexCount) {
-    Program& p = TheProgram();
+    const auto tex = s.texture ? Textures().find(s.texture) : Textures().end();
+    const bool textured = tex != Textures().end();
+    Program& p = ProgramFor(s, textured);
     if (!p.ok || !complete_) return;
     Bind();
     glUseProgram(p.id);
@@ -366,33 +417,24 @@ void Framebuffer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, const d3d::Scr
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    glUniform1i(p.flat, s.shade == D3DSHADE_FLAT);
-    glUniform3i(p.color, GLint(s.colorOp), GLint(s.colorArg1), GLint(s.colorArg2));
-    glUniform3i(p.alpha, GLint(s.alphaOp), GLint(s.alphaArg1), GLint(s.alphaArg2));
     const D3DCOLOR f = s.textureFactor;
     glUniform4f(p.factor, float((f >> 16) & 0xFF) / 255.f, float((f >> 8) & 0xFF) / 255.f, float(f & 0xFF) / 255.f,
                 float(f >> 24) / 255.f);
-    glUniform1i(p.specular, s.specular);
-    glUniform1i(p.fog, s.fog);
     glUniform3f(p.fogColor, float((s.fogColor >> 16) & 0xFF) / 255.f, float((s.fogColor >> 8) & 0xFF) / 255.f,
                 float(s.fogColor & 0xFF) / 255.f);
-    glUniform1i(p.alphaTest, s.alphaTest);
-    glUniform1i(p.alphaFunc, GLint(s.alphaFunc));
     glUniform1i(p.alphaRef, GLint(s.alphaRef & 0xFF));
 
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(p.texture, 0);
-    auto tex = s.texture ? Textures().find(s.texture) : Textures().end();
-    if (tex != Textures().end()) {
+    if (textured) {
         glBindTexture(GL_TEXTURE_2D, tex->second.id);
         ApplySampler(tex->second, s.sampler);
-        glUniform1i(p.hasTexture, 1);
     } else {
         glBindTexture(GL_TEXTURE_2D, 0);
-        glUniform1i(p.hasTexture, 0);
     }
 
-    glBindBuffer(GL_ARRAY_BUFFER, p.vbo);
+    const Context& context = TheContext();
+    glBindBuffer(GL_ARRAY_BUFFER, context.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount * sizeof(d3d::ScreenVertex)), vertices, GL_STREAM_DRAW);
     const GLsizei stride = sizeof(d3d::ScreenVertex);
     glEnableVertexAttribArray(0);
@@ -414,7 +456,7 @@ void Framebuffer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, const d3d::Scr
         default: break;
     }
     if (indices) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, context.ibo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount * sizeof(uint32_t)), indices, GL_STREAM_DRAW);
         glDrawElements(mode, GLsizei(indexCount), GL_UNSIGNED_INT, nullptr);
     } else {
@@ -425,7 +467,7 @@ void Framebuffer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, const d3d::Scr
 // ---------------------------------------------------------------- textures
 
 void UploadTexture(uint64_t serial, TexelFormat format, const std::vector<TextureLevel>& levels) {
-    TheProgram();
+    TheContext();
     Texture& t = Textures()[serial];
     if (!t.id) glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);

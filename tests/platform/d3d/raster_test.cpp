@@ -311,6 +311,34 @@ TEST_F(RasterTest, AlphaTexturesAndMipLevels) {
     EXPECT_TRUE(Near(3, 1, 0xFF0000));
 }
 
+// The alpha test drops the pixels whose alpha fails the comparison; with the test off, the
+// same draw covers everything, and depth is still written only where pixels pass.
+TEST_F(RasterTest, AlphaTestDropsFailingPixels) {
+    OpenDevice();
+    ClearTo(0xFF0000FF);
+    // 1555: the left half alpha 0 green, the right half alpha 1 red.
+    IDirectDrawSurface7* keyed = Texture(4, 4, 0x7C00, 0x03E0, 0x001F, 0x8000);
+    Quadrants(keyed, 0x03E0, 0xFC00, 0x03E0, 0xFC00);
+    ASSERT_EQ(device->SetTexture(0, keyed), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATER), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHAREF, 0x80), D3D_OK);
+    ASSERT_EQ(Rect(0, 0, 64, 64, 0.5f, 0xFFFFFFFF), D3D_OK);
+    EXPECT_TRUE(Near(16, 32, 0x0000FF)) << "alpha 0 is not greater than 0x80";
+    EXPECT_TRUE(Near(48, 32, 0xFF0000));
+    // What was dropped wrote no depth: a farther white square shows there only.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, FALSE), D3D_OK);
+    ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(Rect(0, 0, 64, 64, 0.7f, 0xFFFFFFFF), D3D_OK);
+    EXPECT_TRUE(Near(16, 32, 0xFFFFFF));
+    EXPECT_TRUE(Near(48, 32, 0xFF0000));
+    // Off again, the keyed texture covers both halves.
+    ASSERT_EQ(device->SetTexture(0, keyed), D3D_OK);
+    ASSERT_EQ(Rect(0, 0, 64, 64, 0.1f, 0xFFFFFFFF), D3D_OK);
+    EXPECT_TRUE(Near(16, 32, 0x00FF00));
+    EXPECT_TRUE(Near(48, 32, 0xFF0000));
+}
+
 TEST_F(RasterTest, ALostTargetFailsDrawsUntilRestored) {
     OpenDevice();
     plat::ddtest::LoseSurfaces();
