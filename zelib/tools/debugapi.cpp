@@ -55,6 +55,7 @@ constexpr unsigned char kFreedFill[] = {'n', 'o', '3', 'e', 'y', 'e'};
 constinit std::atomic<int> g_busy{0};
 constinit BlockRecord* g_head = nullptr;
 constinit DWORD g_liveCount = 0;
+constinit DWORD g_madeCount = 0;
 constinit DWORD g_totalSize = 0;
 constinit DWORD g_liveSize = 0;
 // Freed blocks, oldest first, linked through `next`.
@@ -202,6 +203,7 @@ void* MEM_MallocAt(DWORD size, const char* file, int line) {
     if (g_head != nullptr) g_head->prev = rec;
     g_head = rec;
     ++g_liveCount;
+    ++g_madeCount;
     g_totalSize += size;
     g_liveSize += size;
     return rec->ptr;
@@ -248,6 +250,11 @@ void MEM_GetLive(DWORD* blocks, DWORD* bytes) {
     ListLock lock;
     if (blocks != nullptr) *blocks = g_liveCount;
     if (bytes != nullptr) *bytes = g_liveSize;
+}
+
+DWORD MEM_GetAllocationCount() {
+    ListLock lock;
+    return g_madeCount;
 }
 
 void MEM_ReportLeaks() {

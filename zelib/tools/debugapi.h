@@ -27,6 +27,9 @@ void MEM_FreeAt(void* p, const char* file, int line);
 void MEM_ReportLeaks();
 // The blocks allocated and not yet freed, and the bytes their callers asked for.
 void MEM_GetLive(DWORD* blocks, DWORD* bytes);
+// How many blocks were allocated since the program started, freed or not: a caller that must
+// not allocate on a path compares it before and after.
+DWORD MEM_GetAllocationCount();
 // Checks every freed block still kept for writes made after it was freed, reports each
 // damaged one with the place that freed it, and hands the kept blocks back to the heap.
 void MEM_CheckFreed();

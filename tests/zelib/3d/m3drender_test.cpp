@@ -215,6 +215,42 @@ TEST_F(RenderTest, TrianglesOnScreen) {
 
 // ---------------------------------------------------------------- particles
 
+// After the first frame has made what the pass keeps, drawing objects with lights and a
+// fountain allocates nothing more.
+TEST_F(RenderTest, FramesAfterTheFirstAllocateNothing) {
+    CM3DAnimation* anim = nullptr;
+    CM3DModel* model = Model({{"Crate", 0, 0, 0, {"white.pcx", "white.pcx"}}, {"Lid", 0, 0, -1, {"white.pcx"}}}, 2, &anim);
+    CM3DLight lights;
+    ASSERT_EQ(lights.Create(2), 1);
+    for (CM3DObject* o : {Object(), Object()}) {
+        ASSERT_EQ(o->Create(model, anim, nullptr), 1);
+        ASSERT_EQ(o->AttachLight(&lights, nullptr), 1);
+    }
+    auto* fountain = ZE_NEW CM3DParticle;
+    ASSERT_EQ(fountain->Create(1), 1);
+    std::strcpy(fountain->m_szName, "Fountain");
+    fountain->m_dwRefCount = 1;
+    g_M3D_ParticleRegistry.Add(fountain);
+    fountain->m_dwFrameNum = 1;
+    ParticleInfo& info = fountain->m_lpParticleInfo[0];
+    ASSERT_EQ(fountain->CreateParticle(0, 4), 1);
+    info.lpFrameInfo = static_cast<ParticleFrameInfo*>(MEM_ALLOC(sizeof(ParticleFrameInfo)));
+    info.lpFrameInfo[0].dwParticleNum = 4;
+    info.lpFrameInfo[0].lpPosition = static_cast<D3DVECTOR*>(MEM_ALLOC(sizeof(D3DVECTOR) * 4));
+    info.lpFrameInfo[0].lpFade = static_cast<float*>(MEM_ALLOC(sizeof(float) * 4));
+    for (int k = 0; k < 4; ++k) info.lpFrameInfo[0].lpPosition[k] = {{float(k)}, {0}, {0}}, info.lpFrameInfo[0].lpFade[k] = 0.5f;
+    info.lpTexture = Texture("white.pcx");
+    Frame();
+    const DWORD made = MEM_GetAllocationCount();
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(MEM_GetAllocationCount(), made);
+    EXPECT_GT(D3D_Statistics.dwIndexedCallNum, 0u);
+
+    BOOL freed = 0;
+    fountain->Destroy(&freed);
+    lights.Release();
+}
+
 TEST_F(RenderTest, ParticlesTakeTheirCellAndFadeAndStayWithinTheirRoom) {
     auto* fountain = ZE_NEW CM3DParticle;
     ASSERT_EQ(fountain->Create(2), 1);
