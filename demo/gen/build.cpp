@@ -11,6 +11,7 @@
 #include "lib/anipack_writer.h"
 #include "gen/art.h"
 #include "gen/art3d.h"
+#include "gen/battle_art.h"
 #include "gen/scene3d.h"
 #include "lib/bmpbag_writer.h"
 #include "lib/bmppack_writer.h"
@@ -253,6 +254,7 @@ void BuildMenus(const Context& c) {
         bag.pictures.push_back({std::string("menu\\blood\\") + name + ".bmp", FloatingDigits(fonts, colour).ToSprite()});
     bag.pictures.push_back({"worldmap\\name.bmp", WorldMapNamePanel().ToSprite()});
     AddSystemMenuPictures(bag, Values(ini, "SYSTEM_BMP", "NAME"), fonts);
+    AddBattlePictures(bag);
     c.Write("Pictures/bitmap.gd", kt::MakeBmpBag(bag));
 }
 

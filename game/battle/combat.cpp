@@ -357,9 +357,7 @@ const char* CCombat::MakeEnemyAction(int nBattleId) {
         if (n == COMBAT_ACTION_TARGETS) break;
     }
     if (n == 0) return nullptr;
-    const int r = RandomRange(0, 97);
-    int pick = r / (100 / n);
-    if (pick >= n) pick = n - 1;
+    const int pick = PickTarget(RandomRange(0, 97), n);
     std::snprintf(m_szEnemyLine, sizeof m_szEnemyLine, "Attack(%d,0,%d)", nBattleId, candidates[pick]->GetId());
     return m_szEnemyLine;
 }

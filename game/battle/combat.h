@@ -147,6 +147,15 @@ public:
     int RunAway(int nBattleId);
     void HealthRole(int nBattleId);
 
+    // ---- the rules as functions of their draws
+    // The target's HP after an attack, before its clamp: defence = defenceSum / 2 (toward
+    // zero), h = hp - (attack - defence); h + s when r <= 50, else h - s.
+    static int64_t AttackHP(int64_t attack, int64_t defenceSum, int hp, int r, int s);
+    // The upper bound of the spread s for a remaining h: |h / 10|.
+    static int Spread(int64_t h);
+    // The enemy rule's pick among n candidates for a draw r of 0..97: r / (100 / n).
+    static int PickTarget(int r, int n);
+
     // ---- outcome
     int GetResult() const { return m_nResult; }
     void SetResult(int v) { m_nResult = v; }

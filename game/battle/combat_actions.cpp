@@ -48,6 +48,19 @@ const char* FormAnimation(int id) {
 
 }  // namespace
 
+int64_t CCombat::AttackHP(int64_t attack, int64_t defenceSum, int hp, int r, int s) {
+    const int64_t h = hp - (attack - defenceSum / 2);
+    return r <= 50 ? h + s : h - s;
+}
+
+int CCombat::Spread(int64_t h) { return Clamp32(h / 10 < 0 ? -(h / 10) : h / 10); }
+
+int CCombat::PickTarget(int r, int n) {
+    if (n < 1) return 0;
+    const int pick = r / (100 / n);
+    return pick < n ? pick : n - 1;
+}
+
 void CCombat::StartAction(const char* szAni, int x, int y, int hurt) {
     m_Action.SetAniName(szAni);
     m_Action.SetPoint(x, y);
@@ -82,13 +95,12 @@ int CCombat::Attack(int nActor, int nBonus, int nTarget) {
     CCombatRole* target = GetCombatant(nTarget);
     if (!actor || !target) return 0;
     const int64_t attack = int64_t(actor->GetAttack()) + nBonus + actor->GetEquipAttack(m_pParty);
-    const int64_t defence = (int64_t(target->GetDefence()) + target->GetEquipDefence(m_pParty)) / 2;
-    const int h = Clamp32(int64_t(target->GetHP()) - (attack - defence));
+    const int64_t defenceSum = int64_t(target->GetDefence()) + target->GetEquipDefence(m_pParty);
     // The spread is a tenth of what is left, either way.
     CRandom random;
     const int r = random.Range(100, 0);
-    const int s = random.Range(h / 10 < 0 ? -(h / 10) : h / 10, 0);
-    target->SetHP(Clamp32(r <= 50 ? int64_t(h) + s : int64_t(h) - s));
+    const int s = random.Range(Spread(AttackHP(attack, defenceSum, target->GetHP(), 100, 0)), 0);
+    target->SetHP(Clamp32(AttackHP(attack, defenceSum, target->GetHP(), r, s)));
     m_Action.Reset();
     m_Action.SetActor(nActor);
     m_Action.SetTarget(0, nTarget);

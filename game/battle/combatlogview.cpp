@@ -7,6 +7,7 @@
 #include "battle/battle.h"
 #include "battle/combat.h"
 #include "draw/ddapi.h"
+#include "menu/gamemenu.h"
 #include "menu/menustate.h"
 #include "shell/keyflags.h"
 #include "ui/uimdialog.h"
@@ -294,6 +295,8 @@ void CCombatLogView::AnswerMenu() {
 
 void CCombatLogView::Draw() {
     if (!m_bInitDone) return;
+    // The battle's backdrop is all it shows.
+    if (g_CombatBackground.IsCreated()) g_CombatBackground.Draw();
     HWND hWnd = MainWindow();
     for (int i = 0; i < COMBAT_ENEMY_PICTURES; ++i) {
         if (m_nEntryLeft[i] >= 0 && m_nEntryLeft[i]-- == 0) {

@@ -1,9 +1,16 @@
 #include "menu/gamemenu.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "battle/battle.h"
+#include "battle/combat.h"
+#include "battle/combatrole.h"
+#include "battle/combatscript.h"
+#include "battle/combatview.h"
 #include "draw/ddapi.h"
 #include "media/dmapi.h"
+#include "pak/bmptrue.h"
 #include "media/dsapi.h"
 #include "menu/hotelmenu.h"
 #include "menu/salemenu.h"
@@ -14,6 +21,8 @@
 #include "shell/gamefont.h"
 #include "shell/gameglobals.h"
 #include "shell/keyflags.h"
+#include "world/human.h"
+#include "world/humanqueue.h"
 
 CGameMenu* g_GameMenu = nullptr;
 CUISurface g_MenuBackground;
@@ -159,27 +168,83 @@ bool CGameMenu::OpenSystemMenu() {
     return true;
 }
 
+// ---------------------------------------------------------------- the battle
+
+int CGameMenu::StartCombat(const int* enemies, const char* background, const int* keys) {
+    const int started = OpenBattle() && COMBAT_Start(m_pParty, background, enemies, keys);
+    if (!started)
+        COMBAT_Report("battle not started: %d %d %d %d %d %d (%s)\n", enemies[0], enemies[1], enemies[2], enemies[3],
+                      enemies[4], enemies[5], background != nullptr ? background : "");
+    return StartedBattle(started);
+}
+
+int CGameMenu::StartCombatFromScript(const char* name) {
+    const int started = OpenBattle() && COMBAT_StartFromScript(m_pParty, name);
+    if (!started) COMBAT_Report("battle not started: %s\n", name != nullptr ? name : "");
+    return StartedBattle(started);
+}
+
 namespace {
 
-void BattleNotBuilt(const char* what) {
-    char text[320];
-    std::snprintf(text, sizeof text, "battle not built: %s\n", what);
-    PrintErrorWithTime(text);
+// Whether the picture pack holds the picture: a missing one would also be asserted by the
+// pack's reader, where a battle without its background only has to stay away.
+bool PackHolds(const char* name) {
+    const char* pack = CUISurface::GetPackFile();
+    if (!pack || !pack[0]) return true;
+    CBmpBag bag;
+    const bool holds = bag.Open(pack) > 0 && bag.GetIndexByName(name) != 0;
+    if (Bag_Mark) bag.Close();
+    return holds;
 }
 
 }  // namespace
 
-int CGameMenu::StartCombat(const int* enemies, const char* background, const int*) {
-    char what[256];
-    std::snprintf(what, sizeof what, "%d %d %d %d %d %d (%s)", enemies[0], enemies[1], enemies[2], enemies[3],
-                  enemies[4], enemies[5], background != nullptr ? background : "");
-    BattleNotBuilt(what);
-    return 0;
+bool CGameMenu::OpenBattle() {
+    if (!PackHolds(COMBAT_BACKGROUND) || !g_CombatBackground.Create(COMBAT_BACKGROUND, 1, DDSURF_SYSTEMMEMORY)) {
+        COMBAT_Report("battle: %s does not load\n", COMBAT_BACKGROUND);
+        return false;
+    }
+    COMBAT_CreateObjects();
+    return true;
 }
 
-int CGameMenu::StartCombatFromScript(const char* name) {
-    BattleNotBuilt(name != nullptr ? name : "");
-    return 0;
+int CGameMenu::StartedBattle(int started) {
+    if (!started) {
+        // A battle that cannot start ends at once: no state change, nothing posted, the
+        // caller goes back to the map.
+        CloseBattle();
+        return 0;
+    }
+    g_MenuStatus.SetState(MENU_STATE_COMBAT, nullptr);
+    return 1;
+}
+
+void CGameMenu::CloseBattle() {
+    g_CombatBackground.Destroy();
+    COMBAT_KillTimers();
+    COMBAT_DeleteObjects();
+}
+
+void CGameMenu::OnBattleEnd() {
+    if (!g_pCombatUI || !g_pCombat) {
+        CloseBattle();
+        return;
+    }
+    // Beast forms first turn back into the members' own records.
+    for (int i = 0; i < COMBAT_PARTY_PANELS; ++i) {
+        CCombatRole* pic = g_pCombatUI->GetRolePic(i);
+        if (pic && COMBAT_IsBeastId(pic->GetId())) pic->Reload(0);
+    }
+    for (int i = 0; m_pParty && i < COMBAT_PARTY_PLACES; ++i) {
+        CHuman* member = m_pParty->GetMember(i);
+        if (!member) continue;
+        CCombatRole* fighter = g_pCombat->GetCombatant(member->GetRecord().m_nId * 10);
+        if (!fighter) continue;
+        fighter->SaveRestore(1);
+        std::memcpy(static_cast<void*>(&member->GetRecord()), &fighter->GetRecord(), sizeof(CRoleRecord));
+    }
+    m_nCombatResult = g_pCombat->GetResult() == COMBAT_RESULT_WON ? 1 : 0;
+    CloseBattle();
 }
 
 void CGameMenu::OpenHotelMenu() {
@@ -247,8 +312,8 @@ int CGameMenu::Update() {
         case MENU_STATE_SYSTEM:
             if (m_pSystemMenu) m_pSystemMenu->Draw();
             break;
+        case MENU_STATE_COMBAT: COMBAT_Frame(); break;
         default:
-            // The battle draws here once built.
             break;
     }
     return 1;
@@ -295,8 +360,13 @@ int CGameMenu::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case MENU_STATE_SYSTEM:
             if (m_pSystemMenu) m_pSystemMenu->OnEvent(hWnd, msg, wParam, lParam);
             break;
+        case MENU_STATE_COMBAT:
+            // The script's sleep timer first; the screen may end the battle (and delete
+            // every battle object) inside its handler.
+            if (g_pCombatScript) g_pCombatScript->OnTimer(msg, wParam, lParam);
+            if (g_pCombatUI) g_pCombatUI->OnMessage(hWnd, msg, wParam, lParam);
+            break;
         default:
-            // The battle takes its messages here once built.
             break;
     }
     return 1;
@@ -331,8 +401,7 @@ void CGameMenu::OnMenuFinished(int nState) {
         case MENU_STATE_FOOD_SHOP:
         case MENU_STATE_JADE_SHOP: DeleteSaleMenu(); break;
         case MENU_STATE_HOTEL: DeleteHotelMenu(); break;
-        default:
-            // The battle's end comes with the battle.
-            break;
+        case MENU_STATE_COMBAT: OnBattleEnd(); break;
+        default: break;
     }
 }

@@ -25,6 +25,7 @@ class CWorkgroupMenu;
 #define MENU_PICTURE_PACK "Pictures\\bitmap.gd"
 #define MENU_SOUND_PACK "SoundEffect\\qel.gd"
 #define MENU_KEY_SOUND "soundeffect\\combatsound\\selected.WAV"
+#define COMBAT_BACKGROUND "Menu\\CombatBK\\background.bmp"
 
 class CGameMenu : public CMemObject {
 public:
@@ -62,8 +63,8 @@ public:
     bool OpenSystemMenu();
     // A battle against six enemy ids (0 for none) on a background picture, with seven key
     // values or null; or one from a named entry of the battle script. 1 when the battle
-    // started (state 4530), 0 when it could not start (the state stays). Until the battle
-    // is built no battle starts: both report it and give 0.
+    // started (state 4530); 0 when it could not start: everything it made is gone again,
+    // the state and the combat result stay and nothing is posted.
     int StartCombat(const int* enemies, const char* background, const int* keys);
     int StartCombatFromScript(const char* name);
 
@@ -93,6 +94,14 @@ private:
     void DeleteSaleMenu();
     void DeleteHotelMenu();
     void OpenShop(const char* szSection, int nKind, int nState);
+    // The battle's background and objects; false (reported) when the background is missing.
+    bool OpenBattle();
+    // The state 4530 for a started battle; a battle that did not start is closed again.
+    int StartedBattle(int started);
+    // The background released, the battle's timers killed, the objects deleted.
+    void CloseBattle();
+    // The battle screen finished: records back to the party, the combat result, closing.
+    void OnBattleEnd();
 
     int m_nCombatResult;
     int m_nSpare;

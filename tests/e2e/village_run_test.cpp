@@ -14,6 +14,7 @@
 #include "demo/demo_fixture.h"
 #include "draw/ddapi.h"
 #include "media/dmapi.h"
+#include "menu/menustate.h"
 #include "platform/ddraw_test.h"
 #include "platform/files.h"
 #include "platform/headless.h"
@@ -80,7 +81,6 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
     bool elderTurned = false, elderBox = false, musicOnEncounter = false, fieldMusic = false;
     int boxSpaces = 0;
     uint64_t spaceAt = 0;
-    std::string log;
 
     auto checkScreen = [&] {
         CScene& s = *g_pScene;
@@ -120,6 +120,15 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
         if (done || g_pScene == nullptr || g_GameState->GetState() != CGameState::SCENE || !g_bFlipEnable) return;
         CScene& s = *g_pScene;
         const uint64_t now = hl::Now();
+        if (onField && g_MenuStatus.GetState() == MENU_STATE_COMBAT) {
+            // The encounter opened its battle: the map's music has stopped for it.
+            encounter = true;
+            musicOnEncounter = s.GetMusicPlayer()->GetGraph() != nullptr;
+            keys.Hold(0);
+            done = true;
+            PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+            return;
+        }
         if (s.GetState().GetState() != CSceneState::MAP) ++menuSeen;
         if (!ready) {
             if (s.GetScript().IsRunning() || s.GetSwitch().IsRunning()) return;
@@ -143,16 +152,6 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
         const POINT at = s.GetRoleCell(0);
         if (onField) {
             // Back and forth along the road until the encounter.
-            log = hl::DebugOutput();
-            if (log.find("battle not built") != std::string::npos) {
-                encounter = true;
-                musicOnEncounter = s.GetMusicPlayer()->GetGraph() != nullptr;
-                keys.Hold(0);
-                checkScreen();
-                done = true;
-                PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
-                return;
-            }
             if (keys.Held() == 0 || (keys.Held() == VK_RIGHT && at.x >= 100)) keys.Hold(at.x >= 100 ? VK_LEFT : VK_RIGHT);
             if (keys.Held() == VK_LEFT && at.x <= 6) keys.Hold(VK_RIGHT);
             keys.Hold(keys.Held());
@@ -249,8 +248,8 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
     EXPECT_TRUE(onField);
     EXPECT_TRUE(fieldMusic) << "the field's music plays";
     EXPECT_TRUE(encounter) << "no encounter on the field";
-    EXPECT_TRUE(musicOnEncounter) << "the map's music is back after the battle that could not start";
-    EXPECT_EQ(menuSeen, 0) << "the encounter came back to the map in the same frame";
+    EXPECT_FALSE(musicOnEncounter) << "the map's music stops for the battle";
+    EXPECT_EQ(menuSeen, 0) << "no menu showed before the encounter";
     EXPECT_GT(checks, 8);
     EXPECT_GT(samples, checks * 500) << "the characters and objects hid the map";
     EXPECT_EQ(mismatches, 0) << "the screen differs from the background at the scroll origin";

@@ -263,9 +263,9 @@ TEST_F(SceneMessage, StoryBattlesThatCannotStartResumeTheScriptInTheSameFrame) {
     EXPECT_FALSE(Scene().GetScript().IsRunning());
     EXPECT_EQ(State(), CSceneState::MAP);
     const std::string log = hl::DebugOutput();
-    EXPECT_NE(log.find("battle not built: Wolves"), std::string::npos);
-    EXPECT_NE(log.find("battle not built: 301 302 0 0 0 0"), std::string::npos);
-    EXPECT_EQ(log.find("battle not built: 0 301"), std::string::npos) << "a first enemy of 0 starts nothing";
+    EXPECT_NE(log.find("battle not started: Wolves"), std::string::npos);
+    EXPECT_NE(log.find("battle not started: 301 302 0 0 0 0"), std::string::npos);
+    EXPECT_EQ(log.find("battle not started: 0 301"), std::string::npos) << "a first enemy of 0 starts nothing";
     EXPECT_NE(Scene().GetMusicPlayer()->GetGraph(), nullptr) << "the map's music is back";
 }
 

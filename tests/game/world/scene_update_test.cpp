@@ -37,10 +37,10 @@ protected:
     // The enemy ids of the battle last asked for, from the menu manager's report.
     static std::vector<int> LastBattle() {
         const std::string log = hl::DebugOutput();
-        const size_t at = log.rfind("battle not built: ");
+        const size_t at = log.rfind("battle not started: ");
         if (at == std::string::npos) return {};
         int e[6];
-        if (std::sscanf(log.c_str() + at, "battle not built: %d %d %d %d %d %d", &e[0], &e[1], &e[2], &e[3], &e[4],
+        if (std::sscanf(log.c_str() + at, "battle not started: %d %d %d %d %d %d", &e[0], &e[1], &e[2], &e[3], &e[4],
                         &e[5]) != 6)
             return {};
         std::vector<int> out;
