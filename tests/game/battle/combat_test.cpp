@@ -342,3 +342,21 @@ TEST_F(BattleTest, TheEndCountsThePartyOnTheFieldHoweverLargeTheParty) {
     g_pCombat->RemoveCombatant(3010);
     EXPECT_EQ(g_pCombatScript->TestEndOfBattle(), 1);
 }
+
+TEST_F(BattleTest, EnemiesTheFileLacksAreSkippedAndTheQueueTriesTheNext) {
+    // None of the first three loads: the queue stands in.
+    ASSERT_EQ(StartBare({999, 998, 997, 301, 302}), 1);
+    EXPECT_NE(g_pCombat->GetCombatant(3010), nullptr);
+    EXPECT_EQ(g_pCombat->CountEnemies(), 1);
+    EXPECT_EQ(g_pCombat->GetQueued(1), 302);
+    COMBAT_DeleteObjects();
+
+    ASSERT_EQ(StartBare({302, 302, 302, 999, 301}), 1);
+    g_pCombat->RemoveCombatant(3020);
+    g_pCombatUI->FindEnemyPic(3020)->Reset();
+    ASSERT_EQ(g_pCombat->BringQueuedEnemy(), 1);
+    EXPECT_NE(g_pCombat->GetCombatant(3010), nullptr);
+    EXPECT_EQ(g_pCombat->SumQueued(), 0);
+    EXPECT_EQ(g_pCombat->BringQueuedEnemy(), 0);
+    EXPECT_NE(plat::headless::DebugOutput().find("enemy 999 does not load"), std::string::npos);
+}
