@@ -156,6 +156,9 @@ public:
     // The enemy rule's pick among n candidates for a draw r of 0..97: r / (100 / n).
     static int PickTarget(int r, int n);
 
+    // The item database's record of an id, or null.
+    static const ITEM_Struct* FindItem(int nId);
+
     // ---- outcome
     int GetResult() const { return m_nResult; }
     void SetResult(int v) { m_nResult = v; }

@@ -23,17 +23,6 @@ int Clamp32(int64_t v) {
         std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// The database's record of an item id, or null.
-const ITEM_Struct* DatabaseItem(int id) {
-    if (id <= 0) return nullptr;
-    const int n = g_ItemList.GetCount(ITEM_CATEGORY_ALL);
-    for (int i = 0; i < n; ++i) {
-        const ITEM_Struct* item = g_ItemList.Get(i, ITEM_CATEGORY_ALL);
-        if (item && item->nID == id) return item;
-    }
-    return nullptr;
-}
-
 // The animation of a transformation, by the new battle id.
 const char* FormAnimation(int id) {
     static const struct {
@@ -59,6 +48,16 @@ int CCombat::PickTarget(int r, int n) {
     if (n < 1) return 0;
     const int pick = r / (100 / n);
     return pick < n ? pick : n - 1;
+}
+
+const ITEM_Struct* CCombat::FindItem(int nId) {
+    if (nId <= 0) return nullptr;
+    const int n = g_ItemList.GetCount(ITEM_CATEGORY_ALL);
+    for (int i = 0; i < n; ++i) {
+        const ITEM_Struct* item = g_ItemList.Get(i, ITEM_CATEGORY_ALL);
+        if (item && item->nID == nId) return item;
+    }
+    return nullptr;
 }
 
 void CCombat::StartAction(const char* szAni, int x, int y, int hurt) {
@@ -125,7 +124,7 @@ int CCombat::ItemUse(int nActor, int nItem, int nTarget, int nSubtract) {
     if (m_bActing) return 0;
     CCombatRole* actor = GetCombatant(nActor);
     CCombatRole* target = nTarget > 0 ? GetCombatant(nTarget) : nullptr;
-    const ITEM_Struct* item = DatabaseItem(nItem);
+    const ITEM_Struct* item = FindItem(nItem);
     if (!actor || (nTarget > 0 && !target) || !item) return 0;
 
     CCombatRole* targets[COMBAT_ACTION_TARGETS] = {};
@@ -170,7 +169,7 @@ int CCombat::Baowu(int nActor, int nTarget) {
     // A treasure on nobody would play at the screen's corner and change nothing.
     CCombatRole* target = nTarget > 0 ? GetCombatant(nTarget) : nullptr;
     if (!actor || !target) return 0;
-    const ITEM_Struct* item = DatabaseItem(actor->GetTreasure());
+    const ITEM_Struct* item = FindItem(actor->GetTreasure());
     if (!item) return 0;
     target->ApplyItemDeltas(item, true);
     m_Action.Reset();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "battle/combatlogview.h"
 #include "battle/combatrole.h"
 #include "battle/combatscript.h"
+#include "battle/scriptcommand.h"
 #include "lib/hmn_writer.h"
 #include "lib/itemdb_writer.h"
 #include "menu/gamemenu.h"
@@ -129,6 +131,11 @@ protected:
         roles.push_back(Fighter(410, 10, 10, 1, 0, 1));
         MoreRoles(roles);
         ASSERT_TRUE(kt::WriteHmnFile("QEL.hmn", kt::HmnDesc{roles}));
+
+        // The battle console's font.
+        std::filesystem::create_directories("Misc");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "Misc/GPSK00B.TTF",
+                                   std::filesystem::copy_options::overwrite_existing);
 
         kt::IniDoc script;
         MoreBattles(script);

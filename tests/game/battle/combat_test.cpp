@@ -360,3 +360,36 @@ TEST_F(BattleTest, EnemiesTheFileLacksAreSkippedAndTheQueueTriesTheNext) {
     EXPECT_EQ(g_pCombat->BringQueuedEnemy(), 0);
     EXPECT_NE(plat::headless::DebugOutput().find("enemy 999 does not load"), std::string::npos);
 }
+
+TEST_F(BattleTest, CommandLinesReachTheLogicAndTheScreen) {
+    ASSERT_EQ(StartBare({302}, {1}), 1);
+    g_pCombat->SetActing(0);
+    auto run = [](const char* line) { return g_pScriptCommand->Execute(line); };
+    // GotItem and LostItem: the party's inventory for a member, the loot for an enemy.
+    EXPECT_EQ(run("GotItem(10,80001,2)"), 1);
+    EXPECT_EQ(party->CountItem(kPotion), 2);
+    EXPECT_EQ(View().Find("ShowMessage 角色1得到药2个").size(), 1u);
+    View().HideMessage();
+    run("LostItem(3020,80001,1)");
+    run("GotItem(3020,50001,3)");
+    EXPECT_EQ(g_pCombat->GetLoot().CountItem(kMagic), 3);
+    run("GotItem(10,12345,1)");
+    run("GotItem(10,80001,0)");
+    EXPECT_EQ(party->CountItem(kPotion), 2);
+    // AddEnemy stops at the first field below 1.
+    run("AddEnemy(301,0,302)");
+    EXPECT_EQ(g_pCombat->CountEnemies(), 2);
+    EXPECT_NE(g_pCombat->GetCombatant(3010), nullptr);
+    // Speak: the text ends at the first comma.
+    run("Speak(3020,Hello, world)");
+    EXPECT_EQ(View().Find("Speak 3020 Hello").size(), 1u);
+    EXPECT_EQ(View().Find("Speak 3020 Hello,").size(), 0u);
+    g_pCombat->SetActing(0);
+    // RandomAttack: the enemy rule's line for the id, run.
+    EXPECT_EQ(run("RandomAttack(3020)"), 1);
+    EXPECT_STREQ(g_pCombat->GetEnemyLine(), "Attack(3020,0,10)");
+    EXPECT_EQ(g_pCombat->GetAction().GetActor(), 3020);
+    g_pCombat->SetActing(0);
+    EXPECT_EQ(run("RandomAttack()"), 0);
+    EXPECT_EQ(run("Magic(10,12345,0)"), 0);
+}
