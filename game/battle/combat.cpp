@@ -176,20 +176,18 @@ int CCombat::RemoveCombatant(int nBattleId) {
     return 0;
 }
 
-void CCombat::RollDrops(CCombatRole* pRole, bool bStart) {
-    // One random source for the start's rolls and one for those of enemies added later,
-    // each kept for the program's run.
-    static CRandom startRolls;
-    static CRandom laterRolls;
-    CRandom* source = bStart ? &startRolls : &laterRolls;
+void CCombat::RollDrops(CCombatRole* pRole) {
+    // A random source made for the rolls: one kept from the program's first battle would
+    // make a battle's draws depend on the battles before it, and a seed would not replay.
+    CRandom source;
     for (int i = 0; i < ROLE_ITEMS; ++i) {
         const ROLE_ItemEntry* drop = pRole->GetDrop(i);
         if (!drop || drop->nId <= 0) continue;
-        if (source->Range(100, 0) <= drop->nPercent && drop->nCount > 0) m_Loot.AddItem(drop->nId, drop->nCount);
+        if (source.Range(100, 0) <= drop->nPercent && drop->nCount > 0) m_Loot.AddItem(drop->nId, drop->nCount);
     }
 }
 
-int CCombat::AddEnemyPicture(int nRoleId, bool bStart) {
+int CCombat::AddEnemyPicture(int nRoleId) {
     CCombatView* view = View();
     if (nRoleId < 1 || !view) return 0;
     if (CountEnemies() >= COMBAT_MAX_ENEMIES) return 0;
@@ -204,11 +202,11 @@ int CCombat::AddEnemyPicture(int nRoleId, bool bStart) {
     }
     pic->SetSide(COMBAT_SIDE_ENEMY);
     if (!AddCombatant(pic, COMBAT_SIDE_ENEMY)) return 0;
-    RollDrops(pic, bStart);
+    RollDrops(pic);
     return 1;
 }
 
-int CCombat::AddEnemy(int nRoleId) { return AddEnemyPicture(nRoleId, false); }
+int CCombat::AddEnemy(int nRoleId) { return AddEnemyPicture(nRoleId); }
 
 int CCombat::BringQueuedEnemy() {
     // A queued enemy that does not load is passed over: the next one comes instead.
@@ -216,7 +214,7 @@ int CCombat::BringQueuedEnemy() {
         if (q <= 0) continue;
         const int id = q;
         q = 0;
-        if (AddEnemyPicture(id, false)) {
+        if (AddEnemyPicture(id)) {
             if (View()) View()->LayoutEnemies();
             return 1;
         }
@@ -244,7 +242,7 @@ int CCombat::Start(const char* szBackground, const int* pEnemies, const int* pKe
     }
     for (int i = 0; pEnemies && i < COMBAT_ENEMY_IDS && pEnemies[i] > 0; ++i) {
         if (i < COMBAT_MAX_ENEMIES)
-            AddEnemyPicture(pEnemies[i], true);
+            AddEnemyPicture(pEnemies[i]);
         else
             m_nQueued[i - COMBAT_MAX_ENEMIES] = pEnemies[i];
     }

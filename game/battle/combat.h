@@ -175,8 +175,8 @@ private:
     // Sleeps the battle script and notes it.
     void Sleep(int ms);
     void Note(const char* format, ...);
-    void RollDrops(CCombatRole* pRole, bool bStart);
-    int AddEnemyPicture(int nRoleId, bool bStart);
+    void RollDrops(CCombatRole* pRole);
+    int AddEnemyPicture(int nRoleId);
     void StartAction(const char* szAni, int x, int y, int hurt);
     void SidePoint(int nSide, int* x, int* y) const;
     // Up to four fighters of a side in slot order.
