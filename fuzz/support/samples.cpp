@@ -24,6 +24,7 @@
 #include "lib/wave_writer.h"
 #include "lib/worldmap_writer.h"
 #include "pak/bmppack.h"
+#include "platform/recording.h"
 
 namespace fuzz {
 
@@ -266,6 +267,18 @@ kt::Bytes SampleAniPictures() {
     return kt::MakeBmpPack(pictures);
 }
 
+kt::Bytes SampleRecording() {
+    using K = plat::rec::Event::Kind;
+    plat::rec::Recording r;
+    r.seed = 7001;
+    r.calendarMs = 1714564807001;
+    r.events = {{1, K::Step, 0, {}},          {3, K::Step, 30, {}},          {47, K::KeyDown, 0x1B, {}},
+                {47, K::KeyUp, 0x1B, {}},     {80, K::Mark, 0, "village"},   {90, K::KeyRepeat, 0x25, {}},
+                {91, K::Focus, 0, {}},        {92, K::Calendar, 1714564810000, {}}, {120, K::End, 0, {}}};
+    const std::string text = plat::rec::Format(r);
+    return kt::Bytes(text.begin(), text.end());
+}
+
 std::vector<TargetSamples> AllSamples() {
     kt::BmpBagDesc bag;
     bag.pictures.push_back({"One", Pattern(7, 3, 1), 16});
@@ -304,6 +317,7 @@ std::vector<TargetSamples> AllSamples() {
         {"ini_twin", {kt::MakeIniTwin(IniDocument(false)), kt::MakeIniTwin(IniDocument(true))}},
         {"itemdb", {SampleItemDb()}},
         {"keymap", {SampleKeyConfig()}},
+        {"recording", {SampleRecording()}},
         {"lwc", {LwcSample()}},
         {"mapfile", {SampleMap()}},
         {"pcx", {kt::MakePcx(Pattern(9, 4, 1), false), kt::MakePcx(Pattern(70, 3, 2), true)}},

@@ -19,6 +19,8 @@ struct TargetSamples {
 std::vector<TargetSamples> AllSamples();
 
 kt::Bytes SampleKeyConfig();
+// A recording of play with a line of every kind.
+kt::Bytes SampleRecording();
 // Items 10001 (a sword) and 80001 (rice).
 kt::Bytes SampleItemDb();
 kt::Bytes SampleFoodTable();

@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/win.h"
+#include "record/record_internal.h"
 #include "sync/kernel.h"
 
 namespace plat {
@@ -329,6 +330,7 @@ void Reset() {
     debug::ClearRecord();
     msg::ResetInputState();
     ResetBeeps();
+    rec::ResetFrames();
     std::lock_guard<std::mutex> lk(S().lock);
     S().events.clear();
     S().answers.clear();

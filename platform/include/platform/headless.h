@@ -41,6 +41,9 @@ void SetTime(uint64_t ms);       // jumps (forward or back) without firing timer
 // The local time at fake clock 0; GetLocalTime adds the clock to it.
 // Default: 2024-05-01 12:00:00.000, a Wednesday.
 void SetLocalTimeBase(const SYSTEMTIME& st);
+// The local calendar now, in milliseconds since 1970 (milliseconds kept); it runs on with
+// the clock.
+void SetCalendar(int64_t localMs);
 
 // ---------------------------------------------------------------- message boxes
 struct BoxRecord {
@@ -90,6 +93,15 @@ void InjectClose();
 // they take is set, so a scripted run can feed the next input instead of blocking. Empty
 // to remove.
 void SetIdleHandler(std::function<void()> handler);
+
+// ---------------------------------------------------------------- frames
+// A look at the main window thread's queue that finds nothing begins a frame (the game's
+// loop then updates and draws once). The handler runs on that thread at each, with the
+// number of frames begun since start or the last Reset (from 1); input injected there is
+// taken before the next frame. Replays set the clock and feed their keys here (see
+// platform/recording.h). Empty to remove.
+void SetFrameHandler(std::function<void(uint64_t frame)> handler);
+uint64_t LoopFrames();
 
 // ---------------------------------------------------------------- joysticks
 // Joysticks that DirectInput finds attached, in the order attached (none at first).

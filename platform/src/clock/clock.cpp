@@ -25,7 +25,19 @@ time_t DefaultBase() {
     t.tm_hour = 12;
     return timegm(&t);
 }
-std::atomic<int64_t> g_fakeBase{static_cast<int64_t>(DefaultBase())};
+// The calendar, in milliseconds since 1970 as local time, at clock 0: the fake clock's
+// calendar always, the real host's only once pinned (while recording).
+std::atomic<int64_t> g_calendarBase{static_cast<int64_t>(DefaultBase()) * 1000};
+std::atomic<bool> g_pinned{false};
+// The real clock's first reading in this process.
+std::atomic<uint64_t> g_firstReading{0};
+
+bool CalendarOnClock() { return IsFake() || g_pinned.load(); }
+
+// The calendar now, in milliseconds, on the clock's calendar.
+int64_t CalendarOnClockMs() { return g_calendarBase.load() + static_cast<int64_t>(NowMs()); }
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 void SetFakeLocked(uint64_t ms) {
     std::lock_guard<std::mutex> lk(kernel::Lock());
@@ -52,7 +64,26 @@ uint64_t NowMs() {
     if (IsFake()) return g_fakeNow.load();
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    const uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    uint64_t none = 0;
+    g_firstReading.compare_exchange_strong(none, now);
+    return now;
+}
+
+uint64_t FirstReading() { return IsFake() ? g_fakeNow.load() : g_firstReading.load(); }
+
+int64_t LocalCalendarMs() {
+    if (CalendarOnClock()) return CalendarOnClockMs();
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm t;
+    localtime_r(&ts.tv_sec, &t);
+    return (static_cast<int64_t>(ts.tv_sec) + t.tm_gmtoff) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void PinCalendar(int64_t nowMs) {
+    g_calendarBase.store(nowMs - static_cast<int64_t>(NowMs()));
+    if (!IsFake()) g_pinned.store(true);
 }
 
 void SleepMs(uint64_t ms) {
@@ -70,11 +101,12 @@ void SleepMs(uint64_t ms) {
 void LocalTime(SYSTEMTIME* st) {
     if (!st) return;
     struct tm t;
-    if (IsFake()) {
-        uint64_t now = g_fakeNow.load();
-        time_t secs = static_cast<time_t>(g_fakeBase.load() + static_cast<int64_t>(now / 1000));
-        gmtime_r(&secs, &t);
-        FillSystemTime(t, static_cast<unsigned>(now % 1000), st);
+    if (CalendarOnClock()) {
+        const int64_t ms = CalendarOnClockMs();
+        const int64_t secs = FloorDiv(ms, 1000);
+        const time_t whole = static_cast<time_t>(secs);
+        gmtime_r(&whole, &t);
+        FillSystemTime(t, static_cast<unsigned>(ms - secs * 1000), st);
         return;
     }
     struct timespec ts;
@@ -110,12 +142,12 @@ void FakeSetLocalBase(const SYSTEMTIME& st) {
     t.tm_min = st.wMinute;
     t.tm_sec = st.wSecond;
     // The base's milliseconds are dropped: the clock's own milliseconds count from there.
-    g_fakeBase.store(static_cast<int64_t>(timegm(&t)));
+    g_calendarBase.store(static_cast<int64_t>(timegm(&t)) * 1000);
 }
 
 void FakeReset() {
     FakeSet(0);
-    g_fakeBase.store(static_cast<int64_t>(DefaultBase()));
+    g_calendarBase.store(static_cast<int64_t>(DefaultBase()) * 1000);
 }
 
 }  // namespace plat::clk
@@ -127,8 +159,8 @@ void GetLocalTime(SYSTEMTIME* st) { plat::clk::LocalTime(st); }
 
 std::time_t plat::time(std::time_t* out) {
     std::time_t t;
-    if (clk::IsFake())
-        t = static_cast<std::time_t>(clk::g_fakeBase.load() + static_cast<int64_t>(clk::g_fakeNow.load() / 1000));
+    if (clk::CalendarOnClock())
+        t = static_cast<std::time_t>(clk::FloorDiv(clk::CalendarOnClockMs(), 1000));
     else
         t = ::time(nullptr);
     if (out) *out = t;

@@ -14,6 +14,14 @@ uint64_t NowMs();
 void SleepMs(uint64_t ms);
 void LocalTime(SYSTEMTIME* st);
 
+// The clock's first reading in this process (the real host; the fake clock's now).
+uint64_t FirstReading();
+// The local calendar now, in milliseconds since 1970.
+int64_t LocalCalendarMs();
+// From now on the calendar runs with the clock from `nowMs` (on the fake clock it always
+// does; this moves it).
+void PinCalendar(int64_t nowMs);
+
 // Fake clock.
 void FakeAdvance(uint64_t ms);
 void FakeSet(uint64_t ms);

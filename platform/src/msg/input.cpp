@@ -8,6 +8,7 @@
 #include "dinput/dinput_internal.h"
 #include "host_backend.h"
 #include "msg/msg_internal.h"
+#include "record/record_internal.h"
 #include "platform/dinput.h"
 #include "platform/files.h"
 #include "sync/kernel.h"
@@ -207,7 +208,10 @@ void PumpHostEvents() {
     }
     std::vector<HostEvent> events;
     Host().PollEvents(events);
-    for (const auto& e : events) HandleHostEvent(e);
+    for (const auto& e : events) {
+        rec::OnHostEvent(e);
+        HandleHostEvent(e);
+    }
 }
 
 void ResetInputState() {

@@ -8,6 +8,7 @@
 #include "clock/clock.h"
 #include "host_backend.h"
 #include "msg/msg_internal.h"
+#include "record/record_internal.h"
 #include "sync/kernel.h"
 
 namespace plat::msg {
@@ -108,14 +109,22 @@ bool FindLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT lo, UINT hi, UINT remo
     return true;
 }
 
+bool OwnsHostWindow();
+
 bool Peek(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT remove) {
     ThreadQueue& q = MyQueue();
     PumpHostEvents();
     Entry taken;
     bool tookEntry = false;
+    bool found;
     {
         std::lock_guard<std::mutex> lk(kernel::Lock());
-        if (!FindLocked(q, out, hwnd, lo, hi, remove, &taken, &tookEntry)) return false;
+        found = FindLocked(q, out, hwnd, lo, hi, remove, &taken, &tookEntry);
+    }
+    if (!found) {
+        // The main window's thread has nothing to do: its loop runs a frame now.
+        if (OwnsHostWindow()) rec::OnIdleLook();
+        return false;
     }
     if (tookEntry) Taken(q, taken);
     return true;

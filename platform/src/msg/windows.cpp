@@ -11,7 +11,9 @@
 
 #include "host_backend.h"
 #include "msg/msg_internal.h"
+#include "record/record_internal.h"
 #include "platform/files.h"
+#include "platform/recording.h"
 
 namespace plat::msg {
 
@@ -209,6 +211,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
             return nullptr;
         }
         InstallSignals();
+        rec::StartFromEnvironment();
     }
     CREATESTRUCT cs{param, hInst, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName, className,
                     exStyle};
@@ -250,6 +253,7 @@ BOOL DestroyWindow(HWND hWnd) {
     }
     ForgetWindow(hWnd);
     if (wasHost) {
+        rec::StopRecording();
         Host().CloseWindow();
         RemoveSignals();
     }

@@ -1,0 +1,415 @@
+// Writes the recordings that the whole-game replay plays (tests/e2e/data/*.rec). It is not
+// a check of its own: run it when the road changes, with the folder to write into:
+//   KEL_ROAD_DIR=$PWD/tests/e2e/data build/sanitize/tests/test_e2e
+//       --gtest_also_run_disabled_tests --gtest_filter='PlaythroughRecord.*'
+// A driver plays each road on the headless host, looking at the game at each frame and
+// pressing keys as a player would, while the recorder writes those keys, the clock and the
+// calendar; the driver's marks are then added at the frames where it took them. A road whose
+// walk over the field met an encounter is played again from the next seed, so the roads stay
+// clear of battles.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "draw/ddapi.h"
+#include "e2e/playthrough_road.h"
+#include "platform/headless.h"
+#include "platform/recording.h"
+#include "shell/gamemain.h"
+#include "shell/keyflags.h"
+#include "shell/random.h"
+#include "support/demo_run.h"
+#include "support/game_run.h"
+#include "support/map_walk.h"
+#include "support/timeline.h"
+#include "world/human.h"
+
+namespace fs = std::filesystem;
+namespace hl = plat::headless;
+using testsupport::ArrowTowards;
+using testsupport::NextCell;
+
+namespace {
+
+// Steps run one after the other, each looked at once a frame until it says it is done.
+class Driver {
+public:
+    using Step = std::function<bool()>;
+
+    void Then(Step s) { m_steps.push_back(std::move(s)); }
+    void Until(std::function<bool()> c) { Then(std::move(c)); }
+    void Wait(int frames) {
+        Then([this, frames, left = -1]() mutable {
+            if (left < 0) left = frames;
+            return left-- == 0;
+        });
+    }
+    // A key pressed and let go at once, then a few frames for the menu to take it.
+    void Press(int vk, int frames = 6) {
+        Then([vk] {
+            hl::PressKey(vk);
+            return true;
+        });
+        Wait(frames);
+    }
+    void Mark(const std::string& name) {
+        Then([this, name] {
+            // The driver looks at the end of a frame: what it saw is what the next one
+            // begins with, where the replay looks.
+            m_marks.push_back({m_frame + 1, name});
+            return true;
+        });
+    }
+    // Walks the leader onto the cell along a shortest way, around whoever stands in it.
+    void Walk(POINT cell) {
+        Then([this, cell] {
+            if (!road::Walking()) return false;
+            CScene& s = *g_pScene;
+            const POINT p = s.GetRole(0)->GetPixelPos(), at = s.GetRoleCell(0);
+            if (p.x == cell.x * 16 && p.y == cell.y * 16) {
+                m_keys.Hold(0);
+                return true;
+            }
+            POINT next = NextCell(at, cell, false);
+            if (next.x < 0) next = NextCell(at, cell, true);
+            if (next.x < 0) {
+                m_keys.Hold(0);
+                return false;
+            }
+            const bool between = p.x % 16 != 0 || p.y % 16 != 0;
+            m_keys.Hold(between ? (m_keys.Held() != 0 ? m_keys.Held() : ArrowTowards(p, at)) : ArrowTowards(p, next));
+            return false;
+        });
+    }
+    // Turns the leader with the arrow (a step into someone is refused), then lets it go.
+    void Face(int vk) {
+        const int dir = vk == VK_UP ? ROLE_DIR_UP : vk == VK_DOWN ? ROLE_DIR_DOWN : vk == VK_LEFT ? ROLE_DIR_LEFT : ROLE_DIR_RIGHT;
+        Then([this, vk, dir] {
+            if (g_pScene->GetRole(0)->GetDirection() != dir) {
+                m_keys.Hold(vk);
+                return false;
+            }
+            m_keys.Hold(0);
+            return true;
+        });
+        Wait(3);
+    }
+    // Holds the arrow until the condition holds, then lets it go.
+    void HoldUntil(int vk, std::function<bool()> c) {
+        Then([this, vk, c] {
+            if (c()) {
+                m_keys.Hold(0);
+                return true;
+            }
+            m_keys.Hold(vk);
+            return false;
+        });
+    }
+    // Space on every finished page of a dialogue, and now and then while a script waits
+    // with no menu open, until the condition holds.
+    void Talk(std::function<bool()> c) {
+        Then([this, c, last = uint64_t(0)]() mutable {
+            if (c()) return true;
+            if (!road::InScene() || m_frame < last + 8) return false;
+            CDialog& box = g_pScene->GetDialog();
+            const bool page = box.IsVisible() && box.GetState() == CDialog::SHOWING && box.GetSubState() == CDialog::PAGE_COMPLETE;
+            const bool waiting = !box.IsVisible() && g_pScene->GetScript().IsRunning() && road::Menu() == MENU_STATE_NONE;
+            if (page || waiting) {
+                hl::PressKey(VK_SPACE);
+                last = m_frame;
+            }
+            return false;
+        });
+    }
+    // Moves the world map's cursor onto the place and waits until it is chosen there.
+    void Steer(int place) {
+        Then([this, place, last = uint64_t(0)]() mutable {
+            CWorldMap* wm = g_pScene->GetWorldMap();
+            if (wm == nullptr || !road::OnWorldMap()) return false;
+            const POINT c = wm->GetCursor();
+            const POINT goal{wm->GetPoint(place).x, wm->GetPoint(place).y};
+            if (wm->GetSelected() == place && c.x == goal.x && c.y == goal.y) return true;
+            if (m_frame < last + 3) return false;
+            last = m_frame;
+            const int dx = goal.x - c.x, dy = goal.y - c.y;
+            hl::PressKey(std::abs(dx) >= std::abs(dy) ? (dx > 0 ? VK_RIGHT : VK_LEFT) : (dy > 0 ? VK_DOWN : VK_UP));
+            return false;
+        });
+    }
+    void Quit() {
+        Then([] {
+            PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+            return true;
+        });
+    }
+
+    // Where the game stood when the driver gave up.
+    std::string Stuck() const { return m_stuck; }
+
+    void OnFrame(uint64_t frame) {
+        m_frame = frame;
+        if (frame > kMaxFrames) {
+            if (m_stuck.empty()) {
+                m_stuck = "map " + road::Map() + " walking " + std::to_string(road::Walking()) + " menu " + std::to_string(road::Menu());
+                if (road::InScene()) {
+                    const POINT c = g_pScene->GetRoleCell(0), p = g_pScene->GetRole(0)->GetPixelPos();
+                    m_stuck += " cell " + std::to_string(c.x) + "," + std::to_string(c.y) + " pixel " + std::to_string(p.x) + "," +
+                               std::to_string(p.y) + " script " + std::to_string(g_pScene->GetScript().IsRunning()) + " dialog " +
+                               std::to_string(g_pScene->GetDialog().IsVisible());
+                }
+            }
+            PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+            return;
+        }
+        if (m_next < m_steps.size() && m_steps[m_next]()) ++m_next;
+    }
+    bool Done() const { return m_next >= m_steps.size(); }
+    size_t Reached() const { return m_next; }
+    const std::vector<std::pair<uint64_t, std::string>>& Marks() const { return m_marks; }
+
+private:
+    static constexpr uint64_t kMaxFrames = 12000;
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    uint64_t m_frame = 0;
+    std::string m_stuck;
+    testsupport::Keys m_keys;
+    std::vector<std::pair<uint64_t, std::string>> m_marks;
+};
+
+// The village and the field, cell by cell (see the maps' descriptions).
+constexpr POINT kElderFront{31, 17}, kWellFront{16, 26}, kBoardFront{18, 21}, kSmithFront{26, 34}, kGrocerFront{35, 34},
+    kInnFront{35, 38}, kEastGate{58, 22};
+
+void NewGame(Driver& d) {
+    d.Wait(45);
+    d.Press(VK_ESCAPE);  // the intro
+    d.Until(road::StartMenu);
+    d.Wait(20);
+    d.Mark("title");
+    d.Press(VK_RETURN);  // New Game
+    d.Until(road::Walking);
+    d.Wait(5);
+    d.Mark("village");
+}
+
+void ToTheField(Driver& d) {
+    d.Walk(kEastGate);
+    d.HoldUntil(VK_RIGHT, [] { return road::Map() == "Map\\Field.map"; });
+    d.Until(road::Walking);
+    d.Wait(5);
+    d.Mark("field");
+}
+
+void InnSave(Driver& d, int slotDowns) {
+    d.Walk(kInnFront);
+    d.Face(VK_LEFT);
+    d.Press(VK_SPACE);
+    d.Talk([] { return road::Menu() == MENU_STATE_HOTEL && road::HotelList() == HOTEL_LIST_ID; });
+    d.Press(VK_DOWN);
+    d.Press(VK_RETURN);  // save
+    d.Until([] { return road::HotelList() == SAVE_LIST_ID; });
+    d.Wait(20);
+    d.Mark("slots");
+    for (int i = 0; i < slotDowns; ++i) d.Press(VK_DOWN);
+    d.Press(VK_RETURN);
+    d.Until([] { return road::HotelList() == HOTEL_LIST_ID; });
+    d.Press(VK_DOWN);
+    d.Press(VK_RETURN);  // leave
+    d.Talk(road::Walking);
+    d.Wait(5);
+}
+
+// The road from the title to the save in slot 2.
+void Road(Driver& d) {
+    NewGame(d);
+    d.Walk(kElderFront);
+    d.Face(VK_UP);
+    d.Press(VK_SPACE);
+    d.Talk([] { return road::Flag("ElderMet") == 1 && road::Walking(); });
+    d.Mark("elder");
+    d.Walk(kWellFront);
+    d.Face(VK_UP);
+    d.Press(VK_SPACE);
+    d.Talk([] { return road::Flag("Answer") == 2 && road::Walking(); });
+    d.Mark("well");
+    d.Walk(kBoardFront);
+    d.Face(VK_UP);
+    d.Press(VK_SPACE);
+    d.Talk([] { return road::Flag("BoardRead") == 1 && road::Flag("Answer") == 1 && road::Walking(); });
+    d.Mark("board");
+
+    d.Walk(kSmithFront);
+    d.Face(VK_DOWN);
+    d.Press(VK_SPACE);
+    d.Until([] { return road::Menu() == MENU_STATE_WEAPON_SHOP && g_GameMenu->GetSaleMenu()->GetLastID() == SALE_FUNC_LIST_ID; });
+    d.Press(VK_RETURN);  // buy
+    d.Press(VK_DOWN);
+    d.Press(VK_RETURN);  // the bronze sword
+    d.Press(VK_ESCAPE);
+    d.Press(VK_DOWN);
+    d.Press(VK_RETURN);  // sell: the wooden sword is the first row
+    d.Press(VK_RETURN);
+    d.Press(VK_ESCAPE);
+    d.Press(VK_ESCAPE);
+    d.Until(road::Walking);
+    d.Mark("smith");
+
+    d.Walk(kGrocerFront);
+    d.Face(VK_DOWN);
+    d.Press(VK_SPACE);
+    d.Until([] { return road::Menu() == MENU_STATE_FOOD_SHOP && g_GameMenu->GetSaleMenu()->GetLastID() == SALE_FUNC_LIST_ID; });
+    d.Press(VK_RETURN);  // buy: rice is the first row
+    d.Press(VK_RETURN);
+    d.Press(VK_ESCAPE);
+    d.Press(VK_ESCAPE);
+    d.Until(road::Walking);
+    d.Mark("grocer");
+
+    d.Walk(kInnFront);
+    d.Face(VK_LEFT);
+    d.Press(VK_SPACE);
+    d.Talk([] { return road::Menu() == MENU_STATE_HOTEL && road::HotelList() == HOTEL_LIST_ID; });
+    d.Press(VK_RETURN);  // rest
+    d.Until([] { return road::HotelList() == HOTEL_PROMPT_ID; });
+    d.Press(VK_RETURN);  // agreed
+    d.Talk(road::Walking);
+    d.Wait(5);
+    d.Mark("inn");
+
+    ToTheField(d);
+    d.HoldUntil(VK_DOWN, road::OnWorldMap);  // the path out to the world map
+    d.Wait(40);
+    d.Mark("worldmap");
+    d.Steer(1);
+    d.Press(VK_SPACE);
+    d.Until([] { return road::Map() == "Map\\Village.map" && road::Walking(); });
+    d.Wait(5);
+    d.Mark("back");
+
+    InnSave(d, 1);
+    d.Mark("saved");
+    d.Quit();
+}
+
+// The next run: slot 2 from the start menu's Load list.
+void LoadRoad(Driver& d) {
+    d.Wait(45);
+    d.Press(VK_ESCAPE);
+    d.Until(road::StartMenu);
+    d.Wait(20);
+    d.Press(VK_DOWN);
+    d.Press(VK_RETURN);  // Load
+    d.Wait(45);
+    d.Press(VK_DOWN);
+    d.Press(VK_RETURN);  // slot 2
+    d.Until(road::Walking);
+    d.Wait(5);
+    d.Mark("loaded");
+    d.Quit();
+}
+
+// Quick save on the field, a walk, and the quick load that brings the party back.
+void QuickRoad(Driver& d) {
+    NewGame(d);
+    ToTheField(d);
+    d.Walk({8, 44});
+    d.Wait(5);
+    d.Press(VK_F4, 60);
+    d.Until(road::Walking);
+    d.Mark("quicksaved");
+    d.Walk({14, 44});
+    d.Wait(5);
+    d.Mark("walked");
+    d.Press(VK_F5, 60);
+    d.Until(road::Walking);
+    d.Wait(5);
+    d.Mark("quickloaded");
+    d.Quit();
+}
+
+using PlaythroughRecord = testsupport::DemoCopyRun;
+
+// Plays the road from the seed while recording; false when the walk met an encounter or the
+// driver got stuck.
+bool RecordRoad(void (*road)(Driver&), uint64_t seed, const fs::path& out, std::string* why) {
+    testsupport::RestartGameRun();
+    // Every road but the load starts without saved games.
+    if (road != LoadRoad) fs::remove_all("Save");
+    Driver d;
+    road(d);
+    hl::SetTime(seed);
+    RandomSetSeed(static_cast<uint32_t>(seed));
+    std::string error;
+    if (!plat::rec::StartRecording(out.string(), &error)) {
+        *why = error;
+        return false;
+    }
+    // Once a frame, after its update and draw (the frame cap's sleep runs the timer): keys
+    // pressed there are taken before the next frame, as a player's are.
+    testsupport::Timeline t;
+    uint64_t seen = 0;
+    t.Every(5, [&] {
+        const uint64_t frame = hl::LoopFrames();
+        if (frame == seen) return;
+        seen = frame;
+        d.OnFrame(frame);
+    });
+    t.Start();
+    WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    t.Stop();
+    plat::rec::StopRecording();
+    if (!d.Done()) {
+        *why = "stopped at step " + std::to_string(d.Reached()) + " (" + d.Stuck() + ")";
+        return false;
+    }
+    if (hl::DebugOutput().find("battle not built") != std::string::npos) {
+        *why = "an encounter";
+        return false;
+    }
+    plat::rec::Recording r;
+    if (!plat::rec::ReadFile(out.string(), &r, why)) return false;
+    // The marks go in before the frame's other lines: they look at the frame as it begins.
+    for (const auto& [frame, name] : d.Marks()) {
+        auto at = r.events.begin();
+        while (at != r.events.end() && at->frame < frame) ++at;
+        r.events.insert(at, plat::rec::Event{frame, plat::rec::Event::Kind::Mark, 0, name});
+    }
+    std::ofstream(out) << "# Written by tests/e2e/playthrough_record_test.cpp; see tests/e2e/data/README.md.\n"
+                       << plat::rec::Format(r);
+    return true;
+}
+
+}  // namespace
+
+TEST_F(PlaythroughRecord, DISABLED_WriteTheRoads) {
+    const char* dir = std::getenv("KEL_ROAD_DIR");
+    ASSERT_NE(dir, nullptr) << "KEL_ROAD_DIR names the folder to write into";
+    struct Job {
+        const char* file;
+        void (*road)(Driver&);
+    };
+    const Job jobs[] = {{"playthrough.rec", Road}, {"quicksave.rec", QuickRoad}};
+    for (const Job& job : jobs) {
+        std::string why;
+        // The field's encounters draw from a generator seeded by the calendar's second: the
+        // seeds (the clock at start) lie a second apart.
+        uint64_t seed = 7001;
+        for (; seed < 37001 && !RecordRoad(job.road, seed, fs::path(dir) / job.file, &why); seed += 1000) {
+            std::fprintf(stderr, "%s from seed %llu: %s\n", job.file, static_cast<unsigned long long>(seed), why.c_str());
+            ASSERT_EQ(why, "an encounter") << job.file;
+        }
+        ASSERT_LT(seed, 37001u) << job.file << ": " << why;
+        // The load follows the road in the same data folder, which holds its slot 2.
+        if (job.road == Road) {
+            ASSERT_TRUE(RecordRoad(LoadRoad, 9001, fs::path(dir) / "load.rec", &why)) << why;
+        }
+    }
+}

@@ -1,0 +1,49 @@
+// What the whole-game road and its replay look at: the game's state in a few words.
+#pragma once
+
+#include <string>
+
+#include "menu/gamemenu.h"
+#include "menu/hotelmenu.h"
+#include "menu/menustate.h"
+#include "menu/salemenu.h"
+#include "menu/savemenu.h"
+#include "menu/startmenu.h"
+#include "shell/flipenable.h"
+#include "shell/gamemain.h"
+#include "shell/gamestate.h"
+#include "shell/title.h"
+#include "world/scene.h"
+#include "world/scriptengine.h"
+#include "world/worldmap.h"
+
+namespace road {
+
+inline bool InScene() { return g_pScene != nullptr && g_GameState != nullptr && g_GameState->GetState() == CGameState::SCENE; }
+inline int Menu() { return g_MenuStatus.GetState(); }
+inline bool Quiet() {
+    return InScene() && !g_pScene->GetScript().IsRunning() && !g_pScene->GetSwitch().IsRunning() && g_bFlipEnable;
+}
+// The player walks the map: no script, menu, transition or dialogue in the way.
+inline bool Walking() {
+    return Quiet() && g_pScene->GetState().GetState() == CSceneState::MAP && Menu() == MENU_STATE_NONE &&
+           !g_pScene->GetDialog().IsVisible();
+}
+// The world map is open and still (the script that opened it waits for its end).
+inline bool OnWorldMap() {
+    return InScene() && !g_pScene->GetSwitch().IsRunning() && g_pScene->GetState().GetState() == CSceneState::WORLDMAP &&
+           g_pScene->GetWorldMap() != nullptr && !g_pScene->GetWorldMap()->IsBusy();
+}
+inline std::string Map() { return InScene() ? std::string(g_pScene->GetMap().szMapFile) : std::string(); }
+inline bool StartMenu() { return g_pTitle != nullptr && g_pTitle->GetState() == CTitle::START_MENU; }
+inline int Flag(const char* name) {
+    for (const SCRIPT_FLAG& f : g_ScriptFlags)
+        if (name == std::string(f.szName)) return f.nValue;
+    return SCRIPT_FLAG_ABSENT;
+}
+inline int HotelList() {
+    CHotelMenu* h = g_GameMenu != nullptr ? g_GameMenu->GetHotelMenu() : nullptr;
+    return h != nullptr ? h->GetLastID() : 0;
+}
+
+}  // namespace road

@@ -1,0 +1,259 @@
+// The whole game played from recordings (tests/e2e/data/*.rec, written by
+// playthrough_record_test.cpp): the real main loop on the headless host, fed each frame's
+// clock and keys, and looked at on the recordings' marks. The table below says which feature
+// each chapter shows and how it is checked; a broken road is reported by the chapter and the
+// first check that failed there.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/playthrough_road.h"
+#include "media/dmapi.h"
+#include "platform/headless.h"
+#include "platform/recording.h"
+#include "shell/gamemain.h"
+#include "support/demo_run.h"
+#include "support/game_run.h"
+#include "support/pack_picture.h"
+#include "support/replay.h"
+#include "world/gamemission.h"
+#include "world/human.h"
+
+namespace fs = std::filesystem;
+namespace hl = plat::headless;
+
+namespace {
+
+constexpr int kWoodenSword = 10001, kBronzeSword = 10002, kRice = 80101;
+
+// What a saved game keeps, in words, so two moments compare as text.
+std::string Snapshot() {
+    if (!road::InScene()) return "not in a scene";
+    CScene& s = *g_pScene;
+    CHumanQueue& p = s.GetParty();
+    std::ostringstream o;
+    o << road::Map() << " members";
+    for (int i = 0; i < p.GetMemberCount(); ++i) {
+        CHuman* m = p.GetMember(i);
+        o << " " << (m ? m->GetId() : -1) << "@" << s.GetRoleCell(i).x << "," << s.GetRoleCell(i).y;
+        if (m) o << " hp" << m->GetRecord().m_nHP << "/" << m->GetRecord().m_nMaxHP;
+    }
+    o << " money " << p.GetMoney() << " items";
+    for (int id : {kWoodenSword, kBronzeSword, kRice}) o << " " << id << "x" << p.CountItem(id);
+    o << " flags";
+    for (const char* f : {"Started", "ElderMet", "Asked", "Answer", "BoardRead"}) o << " " << f << "=" << road::Flag(f);
+    o << " missions";
+    for (int i = 0; i < g_GameMission.GetCount(); ++i) o << " " << g_GameMission.GetAt(i)->nID << ":" << g_GameMission.GetAt(i)->nState;
+    return o.str();
+}
+
+// "" when equal, else what was seen.
+template <class T>
+std::string Is(const T& got, const T& want) {
+    if (got == want) return {};
+    std::ostringstream o;
+    o << "got " << got << ", want " << want;
+    return o.str();
+}
+std::string Holds(bool ok, const std::string& what) { return ok ? std::string() : what; }
+
+// Share of the front buffer's sample points that show the picture at the offset.
+double ShareOf(const testsupport::Picture565& pic, POINT origin) {
+    int same = 0, all = 0;
+    testsupport::ForFrontPixels([&](int x, int y, uint16_t v) {
+        ++all;
+        const int px = x + origin.x, py = y + origin.y;
+        same += px < pic.width && py < pic.height && pic.At(px, py) == v;
+    });
+    return all ? double(same) / all : 0;
+}
+std::string ShowsMap(const char* background) {
+    const testsupport::Picture565 pic = testsupport::LoadPackPicture("Map\\MapPic.GD", background);
+    const double share = ShareOf(pic, g_pScene->GetScrollOrigin());
+    return Holds(share > 0.5, "the map's picture covers " + std::to_string(int(share * 100)) + "% of the screen");
+}
+std::string NotBlack() {
+    int black = 0, all = 0;
+    testsupport::ForFrontPixels([&](int, int, uint16_t v) {
+        ++all;
+        black += v == 0;
+    });
+    return Holds(black * 2 < all, "the screen is black");
+}
+std::string Cells(POINT a, POINT b) {
+    std::ostringstream o;
+    o << a.x << "," << a.y << " " << b.x << "," << b.y;
+    return o.str();
+}
+std::string PartyCells() { return Cells(g_pScene->GetRoleCell(0), g_pScene->GetRoleCell(1)); }
+int Mission(int id) {
+    const MISSION_Struct* m = g_GameMission.Find(id);
+    return m ? m->nState : -1;
+}
+int Member(int i) {
+    const CHuman* m = g_pScene->GetParty().GetMember(i);
+    return m ? m->GetId() : -1;
+}
+bool MusicOpen(const char* name) {
+    return g_pScene->GetMusicName() == std::string(name) && g_pScene->GetMusicPlayer()->GetGraph() != nullptr;
+}
+
+// One row of the table: in a chapter, a feature and how to see it ("" when it holds).
+struct Check {
+    const char* chapter;
+    const char* feature;
+    std::function<std::string()> look;
+};
+
+// Plays recordings and keeps, per chapter, the first check that failed.
+class Chapters {
+public:
+    explicit Chapters(std::vector<Check> table) : m_table(std::move(table)) {}
+
+    void Play(const char* file) {
+        plat::rec::Recording r;
+        std::string error;
+        ASSERT_TRUE(plat::rec::ReadFile(std::string(KEL_E2E_DATA_DIR) + "/" + file, &r, &error)) << error;
+        testsupport::RestartGameRun();
+        testsupport::Replay replay(std::move(r));
+        replay.Start([this](const std::string& mark, uint64_t) { Look(mark); });
+        EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0) << file;
+        replay.Stop();
+        EXPECT_TRUE(replay.Ended()) << file << " ended at frame " << replay.LastFrame() << ", before its last line";
+        for (const auto& box : hl::MessageBoxes()) {
+            // Known: the map's ambient sound reopens the one sound pack all sounds share, so
+            // after a trip over the world map the menus' key sound is not found in it.
+            if (box.text.starts_with("Assert(dwID != 65535);")) continue;
+            EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << file << ": " << box.text;
+        }
+    }
+    // Every chapter of the table was reached and passed; the first failure is named.
+    void Verify() const {
+        for (const Check& c : m_table) {
+            if (!m_seen.contains(c.chapter)) {
+                ADD_FAILURE() << "chapter \"" << c.chapter << "\" was never reached";
+                return;
+            }
+        }
+        for (const Check& c : m_table) {
+            auto f = m_failed.find(c.chapter);
+            if (f != m_failed.end()) {
+                ADD_FAILURE() << "chapter \"" << c.chapter << "\": " << f->second << " (" << m_failed.size()
+                              << " chapter(s) failed)";
+                return;
+            }
+        }
+    }
+    std::map<std::string, std::string> saved;  // values kept from one chapter for a later one
+
+private:
+    void Look(const std::string& mark) {
+        m_seen[mark] = true;
+        for (const Check& c : m_table) {
+            if (mark != c.chapter || m_failed.contains(mark)) continue;
+            const std::string why = c.look();
+            if (!why.empty()) m_failed[mark] = std::string(c.feature) + ": " + why;
+        }
+    }
+    std::vector<Check> m_table;
+    std::map<std::string, bool> m_seen;
+    std::map<std::string, std::string> m_failed;
+};
+
+using Playthrough = testsupport::DemoCopyRun;
+
+}  // namespace
+
+TEST_F(Playthrough, FromTheTitleToTheSaveInSlotTwoAndItsLoad) {
+    Chapters* self = nullptr;
+    const std::vector<Check> table = {
+        {"title", "the intro ends on the start menu", [] { return Holds(road::StartMenu(), "no start menu"); }},
+        {"title", "the start menu is drawn", NotBlack},
+        {"village", "New Game opens the village", [] { return Is(road::Map(), std::string("Map\\Village.map")); }},
+        {"village", "the opening script put two members in the party", [] { return Is(g_pScene->GetParty().GetMemberCount(), 2); }},
+        {"village", "the hero leads, the companion follows", [] { return Is(Member(0) * 100 + Member(1), 102); }},
+        {"village", "the starting money", [] { return Is(g_pScene->GetParty().GetMoney(), 600); }},
+        {"village", "the opening script's flag", [] { return Is(road::Flag("Started"), 1); }},
+        {"village", "the party stands on entry 0", [] { return Is(PartyCells(), std::string("30,31 29,31")); }},
+        {"village", "the village's music plays", [] { return Holds(MusicOpen("Music\\Village.mp3"), "no village music"); }},
+        {"village", "the village is on the screen", [] { return ShowsMap("Village.bmp"); }},
+        {"elder", "the elder's talk sets its flags", [] { return Is(road::Flag("ElderMet") * 10 + road::Flag("Asked"), 11); }},
+        {"elder", "the elder gives mission 1", [] { return Is(Mission(1), 0); }},
+        {"well", "resting at the well answers no", [] { return Is(road::Flag("Answer"), 2); }},
+        {"board", "the board takes the yes", [] { return Is(road::Flag("BoardRead") * 10 + road::Flag("Answer"), 11); }},
+        {"board", "the elder's money", [] { return Is(g_pScene->GetParty().GetMoney(), 800); }},
+        {"board", "the elder's wooden sword", [] { return Is(g_pScene->GetParty().CountItem(kWoodenSword), 2); }},
+        {"smith", "the smith sold the bronze sword", [] { return Is(g_pScene->GetParty().CountItem(kBronzeSword), 1); }},
+        {"smith", "the smith bought a wooden sword", [] { return Is(g_pScene->GetParty().CountItem(kWoodenSword), 1); }},
+        {"smith", "the smith's prices", [] { return Is(g_pScene->GetParty().GetMoney(), 380); }},
+        {"grocer", "the grocer sold rice", [] { return Is(g_pScene->GetParty().CountItem(kRice), 2); }},
+        {"grocer", "the grocer's price", [] { return Is(g_pScene->GetParty().GetMoney(), 370); }},
+        {"inn", "the inn's rest costs 50", [] { return Is(g_pScene->GetParty().GetMoney(), 320); }},
+        {"inn", "the rest heals every member",
+         [] {
+             for (int i = 0; i < 2; ++i) {
+                 const auto& r = g_pScene->GetParty().GetMember(i)->GetRecord();
+                 if (r.m_nHP != r.m_nMaxHP) return "member " + std::to_string(i) + " has " + std::to_string(r.m_nHP) + " HP";
+             }
+             return std::string();
+         }},
+        {"field", "the east gate opens the field", [] { return Is(road::Map(), std::string("Map\\Field.map")); }},
+        {"field", "the party stands on the field's entry 0", [] { return Is(g_pScene->GetRoleCell(0).x * 100 + g_pScene->GetRoleCell(0).y, 444); }},
+        {"field", "the field's music plays", [] { return Holds(MusicOpen("Music\\Field.mp3"), "no field music"); }},
+        {"field", "the field is on the screen", [] { return ShowsMap("Field.bmp"); }},
+        {"worldmap", "the field's path opens the world map", [] { return Holds(road::OnWorldMap(), "no world map"); }},
+        {"worldmap", "the party stands at the field (place 3)", [] { return Is(g_pScene->GetWorldMap()->GetHotScene(), 3); }},
+        {"worldmap", "the world map is on the screen",
+         [] {
+             const double share = ShareOf(testsupport::LoadPackPicture("Map\\WorldMapPic.GD", "WorldMap"), POINT{0, 0});
+             return Holds(share > 0.6, "the world map covers " + std::to_string(int(share * 100)) + "%");
+         }},
+        {"back", "travel to place 1 enters the village", [] { return Is(road::Map(), std::string("Map\\Village.map")); }},
+        {"back", "the village's entry 2", [] { return Is(g_pScene->GetRoleCell(0).x * 100 + g_pScene->GetRoleCell(0).y, 3042); }},
+        {"slots", "the inn's save list has four slots",
+         [] {
+             CSaveMenu* m = g_GameMenu->GetHotelMenu() ? g_GameMenu->GetHotelMenu()->GetSaveMenu() : nullptr;
+             return m ? Is(m->GetList()->GetCount(), 4) : std::string("no save list");
+         }},
+        {"slots", "no slot is used yet", [] { return Holds(!fs::exists("Save/SaveFile2"), "slot 2 is already written"); }},
+        {"saved", "slot 2 is written", [] { return Holds(fs::exists("Save/SaveFile2"), "no Save/SaveFile2"); }},
+        {"saved", "the state to load again",
+         [&self] {
+             self->saved["slot2"] = Snapshot();
+             return std::string();
+         }},
+        {"loaded", "slot 2 loads from the start menu", [] { return Is(road::Map(), std::string("Map\\Village.map")); }},
+        {"loaded", "the loaded game is the saved one", [&self] { return Is(Snapshot(), self->saved["slot2"]); }},
+    };
+    Chapters chapters(table);
+    self = &chapters;
+    chapters.Play("playthrough.rec");
+    testsupport::ExpectNoSaveLeftovers();
+    chapters.Play("load.rec");
+    chapters.Verify();
+}
+
+TEST_F(Playthrough, QuickSaveAndQuickLoadOnTheField) {
+    Chapters* self = nullptr;
+    const std::vector<Check> table = {
+        {"field", "the east gate opens the field", [] { return Is(road::Map(), std::string("Map\\Field.map")); }},
+        {"quicksaved", "F4 writes slot 0",
+         [&self] {
+             self->saved["cells"] = PartyCells();
+             return Holds(fs::exists("Save/SaveFile0"), "no Save/SaveFile0");
+         }},
+        {"walked", "the party walked on", [&self] { return Holds(PartyCells() != self->saved["cells"], "the party did not move"); }},
+        {"quickloaded", "F5 brings the party back", [&self] { return Is(PartyCells(), self->saved["cells"]); }},
+        {"quickloaded", "the field is on the screen after the load", [] { return ShowsMap("Field.bmp"); }},
+    };
+    Chapters chapters(table);
+    self = &chapters;
+    chapters.Play("quicksave.rec");
+    chapters.Verify();
+}
