@@ -1,11 +1,13 @@
 // A long scripted run of the whole game on the demo data set: start, the title intro, the
-// start menu, the credits, the load list, back and quit, again and again, on the fake clock.
+// start menu, the credits, the load list, back and quit, and the recorded road of the
+// whole-game replay (tests/e2e/data/playthrough.rec), again and again, on the fake clock.
 // After the first round the tracked allocator's live blocks and bytes, the open file handles
 // and the threads are noted; every later round must leave them as they were. The game time
 // comes from KEL_SOAK_MINUTES (scripts/soak.sh), two minutes when it is not set.
 #include <gtest/gtest.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,9 @@
 #include "shell/gamemain.h"
 #include "shell/gamestate.h"
 #include "shell/title.h"
+#include "platform/recording.h"
 #include "support/game_run.h"
+#include "support/replay.h"
 #include "support/timeline.h"
 #include "tools/debugapi.h"
 
@@ -129,11 +133,42 @@ Round PlayRound() {
     return round;
 }
 
+// One play of the recorded road from New Game to its save, in a copy of the data set that
+// starts without saved games; false when the recording did not play to its end.
+bool PlayRoad(const fs::path& copy, Round* round) {
+    plat::headless::Reset();
+    plat::headless::SetDebugEcho(false);
+    plat::ddtest::Reset();
+    if (g_GameState == nullptr) g_GameState = new CGameState;
+    plat::rec::Recording r;
+    std::string error;
+    if (!plat::rec::ReadFile(std::string(KEL_E2E_DATA_DIR) + "/playthrough.rec", &r, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    const fs::path previous = fs::current_path();
+    fs::remove_all(copy / "Save");
+    demotest::EnterDir(copy);
+    testsupport::Replay replay(std::move(r));
+    replay.Start();
+    const int code = WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    replay.Stop();
+    round->gameMs = plat::headless::Now();
+    round->frames = plat::headless::FrameCount();
+    testsupport::EndGameRun();
+    demotest::EnterDir(previous);
+    return code == 0 && replay.Ended();
+}
+
 }  // namespace
 
 TEST(Soak, RoundsOfTitleAndMenusLeaveNoMemoryFileOrThreadBehind) {
     const fs::path previous = fs::current_path();
     const fs::path data = demotest::BuildShared("e2e-data");
+    // The road saves: it plays in a copy of the set.
+    const fs::path copy = fs::temp_directory_path() / ("kel-soak-road-" + std::to_string(getpid()));
+    fs::remove_all(copy);
+    fs::copy(data, copy, fs::copy_options::recursive);
     demotest::EnterDir(data);
 
     double minutes = 2;
@@ -142,9 +177,17 @@ TEST(Soak, RoundsOfTitleAndMenusLeaveNoMemoryFileOrThreadBehind) {
 
     const double wallStart = WallSeconds();
     uint64_t gameMs = 0, frames = 0;
-    int rounds = 0;
+    int rounds = 0, roads = 0;
     Resources first, firstRunning, lastRunning;
     do {
+        // Every other round plays the road after the title's round.
+        if (rounds % 2 == 1) {
+            Round road;
+            ASSERT_TRUE(PlayRoad(copy, &road)) << "road " << roads + 1 << " did not play to the recording's end";
+            ++roads;
+            gameMs += road.gameMs;
+            frames += road.frames;
+        }
         const Round r = PlayRound();
         ++rounds;
         gameMs += r.gameMs;
@@ -153,20 +196,23 @@ TEST(Soak, RoundsOfTitleAndMenusLeaveNoMemoryFileOrThreadBehind) {
             << "round " << rounds << ": menu " << r.menu << ", credits " << r.credits << ", load list " << r.loadList
             << ", quit " << r.quit;
         lastRunning = r.running;
-        if (rounds == 1) {
+        // Noted once the road has played too, so what it keeps for good is in both.
+        if (rounds == 2) {
             first = Measure();
             firstRunning = r.running;
         }
-    } while (gameMs < total);
+    } while (gameMs < total || rounds < 2);
     const Resources last = Measure();
     const double wall = WallSeconds() - wallStart;
 
+    std::printf("soak: %d roads of the replay\n", roads);
     std::printf("soak: %d rounds, %.1f minutes of game time, %llu frames in %.1f s: %.0f frames per second\n", rounds,
                 gameMs / 60000.0, static_cast<unsigned long long>(frames), wall, wall > 0 ? frames / wall : 0.0);
     std::printf("soak: on the menu of the first round %s, of the last %s\n", Describe(firstRunning).c_str(),
                 Describe(lastRunning).c_str());
     std::printf("soak: after the first round %s; at the end %s\n", Describe(first).c_str(), Describe(last).c_str());
     EXPECT_GE(rounds, 2);
+    EXPECT_GE(roads, 1);
     for (const auto& [a, b] : {std::pair{firstRunning, lastRunning}, std::pair{first, last}}) {
         EXPECT_EQ(b.blocks, a.blocks);
         EXPECT_EQ(b.bytes, a.bytes);
@@ -177,4 +223,6 @@ TEST(Soak, RoundsOfTitleAndMenusLeaveNoMemoryFileOrThreadBehind) {
     demotest::EnterDir(previous);
     plat::ddtest::Reset();
     plat::headless::Reset();
+    std::error_code ec;
+    fs::remove_all(copy, ec);
 }
