@@ -13,6 +13,7 @@
 #include "gen/art3d.h"
 #include "gen/battle_art.h"
 #include "gen/scene3d.h"
+#include "gen/story_art.h"
 #include "lib/bmpbag_writer.h"
 #include "lib/bmppack_writer.h"
 #include "lib/desc_text.h"
@@ -243,7 +244,7 @@ void BuildMenus(const Context& c) {
     bag.pictures.push_back({panel[10], PanelBar({60, 110, 230}).ToSprite()});
     bag.pictures.push_back({panel[11], PanelBar({240, 190, 40}).ToSprite()});
     bag.pictures.push_back({panel[12], PanelBarLabel().ToSprite()});
-    for (int id : {1, 2}) bag.pictures.push_back({"menu\\RolePic\\head_" + std::to_string(id) + ".bmp", RoleHead(id).ToSprite()});
+    for (int id : {1, 2, 3}) bag.pictures.push_back({"menu\\RolePic\\head_" + std::to_string(id) + ".bmp", RoleHead(id).ToSprite()});
     bag.pictures.push_back({"menu\\blood\\RolePointer.bmp", RolePointer().ToSprite()});
     // The numbers that rise over panels and enemies: HP gained and lost, MP gained and
     // lost, poison.
@@ -332,8 +333,8 @@ void BuildWorldMap(const Context& c) {
         throw std::invalid_argument(std::string("WorldMap.desc: ") + e.what());
     }
     std::vector<WorldMapSpot> spots;
-    const char kinds[] = "VCFR";
-    for (size_t i = 0; i < w.points.size(); ++i) spots.push_back({w.points[i].x, w.points[i].y, kinds[std::min<size_t>(i, 3)]});
+    const char kinds[] = "VCFRH";
+    for (size_t i = 0; i < w.points.size(); ++i) spots.push_back({w.points[i].x, w.points[i].y, kinds[std::min<size_t>(i, 4)]});
     kt::BmpPackDesc pics;
     pics.entries.push_back({w.background, WorldMapBackground(spots, w.lines).ToPicture()});
     kt::AniPackDesc anis;
@@ -341,6 +342,36 @@ void BuildWorldMap(const Context& c) {
     c.Write("Map/WorldMap.ini", kt::MakeWorldMapIni(w));
     c.Write("Map/WorldMapPic.GD", kt::MakeBmpPack(pics));
     c.Write("Map/WorldMapAni.GD", kt::MakeAniPack(anis));
+}
+
+// The story's later places: the harbour and the ruins with their pictures, the chest and
+// the seal, the scripts their characters and triggers run, and the film between chapters.
+const char* const kStoryScripts[] = {"Captain.scr", "Cook.scr", "Fisher.scr", "Chest.scr", "Boss.scr"};
+
+void BuildStory(const Context& c) {
+    kt::BmpPackDesc pics;
+    const struct {
+        const char* source;
+        const char* out;
+        const char* picture;
+    } maps[] = {{"Harbour.map.desc", "Map/Harbour.map", "Harbour.bmp"}, {"Ruins.map.desc", "Map/Ruins.map", "Ruins.bmp"}};
+    for (const auto& [source, out, picture] : maps) {
+        const auto desc = kt::LoadDescFile(c.Src(source));
+        try {
+            c.Write(out, kt::MakeMapFile(kt::MapFromDesc(desc)));
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(std::string(source) + ": " + e.what());
+        }
+        const auto rows = kt::MapGridRows(desc);
+        pics.entries.push_back({picture, (std::string(picture) == "Ruins.bmp" ? RuinsBackground(rows) : MapBackground(rows, 7)).ToPicture()});
+    }
+    kt::AniPackDesc anis;
+    AddAnimations(anis, pics, StoryAnimations("Map\\StoryPic.GD"));
+    c.Write("Map/StoryPic.GD", kt::MakeBmpPack(pics));
+    c.Write("StoryAni.GD", kt::MakeAniPack(anis));
+    for (const char* script : kStoryScripts) c.Write(std::string("Script/") + script, ScriptFromSource(c, script));
+    fs::create_directories(c.Out("Video"));
+    c.Write("Video/Chapter2.mpg", kt::EncodeVideo(ChapterVideo(ArtFonts())));
 }
 
 struct Job {
@@ -382,6 +413,12 @@ std::vector<Job> Jobs() {
          {},
          {},
          Build3DScene},
+        {"story",
+         {"Map/Harbour.map", "Map/Ruins.map", "Map/StoryPic.GD", "StoryAni.GD", "Script/Captain.scr", "Script/Cook.scr",
+          "Script/Fisher.scr", "Script/Chest.scr", "Script/Boss.scr", "Video/Chapter2.mpg"},
+         {"Harbour.map.desc", "Ruins.map.desc", "Captain.scr", "Cook.scr", "Fisher.scr", "Chest.scr", "Boss.scr"},
+         {&kKaiFontFile, &kHeiFontFile},
+         BuildStory},
         {"worldmap", {"Map/WorldMap.ini", "Map/WorldMapPic.GD", "Map/WorldMapAni.GD"}, {"WorldMap.desc"}, {}, BuildWorldMap},
     };
 }

@@ -7,6 +7,24 @@
 
 namespace demo {
 
+kt::AnimationDesc Animation(const std::string& name, int fps, const std::string& pack) {
+    kt::AnimationDesc a;
+    a.name = name;
+    a.framesPerSecond = fps;
+    a.colorKey = kGreenKey;
+    a.bitmapPack = pack;
+    a.framePrefix = "Pictures\\World\\" + name + "_";
+    return a;
+}
+
+void Frame(kt::AnimationDesc& a, const Canvas& c, int hx, int hy) {
+    kt::AniFrame fr;
+    fr.picture = c.ToSprite();
+    fr.hotX = hx;
+    fr.hotY = hy;
+    a.frames.push_back(std::move(fr));
+}
+
 namespace {
 
 constexpr int kCell = 16;
@@ -25,6 +43,8 @@ const Look kLooks[] = {
     {"Elder", Rgb(225, 225, 220), Rgb(225, 185, 150), Rgb(120, 90, 60), Rgb(200, 170, 110), Rgb(90, 70, 50), false, true, true},
     {"Farmer", Rgb(90, 60, 30), Rgb(215, 165, 120), Rgb(110, 140, 70), Rgb(180, 150, 90), Rgb(80, 70, 50), false, false, false},
     {"Girl", Rgb(130, 60, 30), Rgb(250, 210, 175), Rgb(240, 180, 60), Rgb(255, 255, 255), Rgb(160, 100, 40), true, false, true},
+    {"Sailor", Rgb(30, 30, 40), Rgb(200, 150, 110), Rgb(240, 240, 235), Rgb(40, 70, 150), Rgb(40, 60, 110), false, false, false},
+    {"Bandit", Rgb(20, 15, 15), Rgb(190, 140, 100), Rgb(70, 60, 55), Rgb(170, 40, 40), Rgb(45, 40, 35), true, true, false},
 };
 
 constexpr int kFigW = 32, kFigH = 48;
@@ -99,24 +119,6 @@ Canvas Figure(const Look& k, int dir, int step) {
         }
     }
     return c;
-}
-
-kt::AnimationDesc Animation(const std::string& name, int fps, const std::string& pack) {
-    kt::AnimationDesc a;
-    a.name = name;
-    a.framesPerSecond = fps;
-    a.colorKey = kGreenKey;
-    a.bitmapPack = pack;
-    a.framePrefix = "Pictures\\World\\" + name + "_";
-    return a;
-}
-
-void Frame(kt::AnimationDesc& a, const Canvas& c, int hx, int hy) {
-    kt::AniFrame fr;
-    fr.picture = c.ToSprite();
-    fr.hotX = hx;
-    fr.hotY = hy;
-    a.frames.push_back(std::move(fr));
 }
 
 // ---------------------------------------------------------------- background
@@ -355,6 +357,13 @@ Canvas WorldMapBackground(const std::vector<WorldMapSpot>& spots, const std::vec
                 break;
             case 'F':  // a field of crops in rows
                 for (int r = 0; r < 4; ++r) c.FillRect(x - 30, y - 28 + r * 6, x + 30, y - 25 + r * 6, Rgb(220, 190, 70));
+                break;
+            case 'H':  // a harbour: a quay, a pier and a boat
+                c.FillEllipse(x + 10, y - 10, 34, 14, Rgb(60, 110, 180));
+                c.FillRect(x - 30, y - 24, x + 4, y - 18, Rgb(150, 110, 70));
+                c.FillRect(x + 2, y - 24, x + 8, y - 4, Rgb(130, 90, 55));
+                c.FillPolygon({{x + 14, y - 12}, {x + 36, y - 12}, {x + 32, y - 6}, {x + 18, y - 6}}, Rgb(110, 70, 40));
+                c.FillPolygon({{x + 25, y - 34}, {x + 34, y - 14}, {x + 25, y - 14}}, Rgb(245, 240, 225));
                 break;
             default:  // broken pillars of a ruin
                 for (int i = 0; i < 3; ++i) c.FillRect(x - 22 + i * 16, y - 34 + (i % 2) * 10, x - 14 + i * 16, y - 8, Rgb(150, 146, 138));

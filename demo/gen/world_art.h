@@ -12,7 +12,12 @@
 
 namespace demo {
 
-// For each figure (Hero, Maid, Elder, Farmer, Girl): "<Figure>Stand<d>" (one frame) and
+// An animation whose frames lie in the bitmap pack `pack` under "Pictures\World\<name>_",
+// and one more frame of it: the canvas as a sprite with its hot spot.
+kt::AnimationDesc Animation(const std::string& name, int fps, const std::string& pack);
+void Frame(kt::AnimationDesc& a, const Canvas& c, int hx, int hy);
+
+// For each figure (Hero, Maid, Elder, Farmer, Girl, Sailor, Bandit): "<Figure>Stand<d>" (one frame) and
 // "<Figure>Walk<d>" (four frames) for the directions d = 0 right, 1 down, 2 left, 3 up;
 // the hot spot lies so that a figure drawn at a cell's corner stands in that cell.
 std::vector<kt::AnimationDesc> HumanAnimations(const std::string& pack);
@@ -26,7 +31,7 @@ std::vector<kt::AnimationDesc> MapObjectAnimations(const std::string& pack);
 Canvas MapBackground(const std::vector<std::string>& rows, unsigned seed);
 
 // A place of the world map: where it lies and what stands there ('V' village, 'C'
-// crossroads, 'F' field, anything else a ruin).
+// crossroads, 'F' field, 'H' harbour, anything else a ruin).
 struct WorldMapSpot {
     int x, y;
     char kind;

@@ -25,8 +25,8 @@
 
 namespace {
 
-const char* const kMaps[] = {"Map\\Village.map", "Map\\Field.map"};
-const int32_t kCharacters[] = {1, 2, 1049, 1050, 201, 202, 203, 301, 302};
+const char* const kMaps[] = {"Map\\Village.map", "Map\\Field.map", "Map\\Harbour.map", "Map\\Ruins.map"};
+const int32_t kCharacters[] = {1, 2, 3, 1049, 1050, 201, 202, 203, 211, 212, 215, 216, 220, 301, 302};
 
 class DemoWorld : public demotest::DemoDisplayTest {
 protected:
@@ -236,7 +236,7 @@ TEST_F(DemoWorld, TheWorldMapLoadsAndItsPlacesLeadToMapsThatExist) {
     CUISurface::SetPackFile("Pictures\\bitmap.gd");
     std::unique_ptr<CWorldMap> map(ZE_NEW CWorldMap);
     ASSERT_EQ(map->Load(flags, 1, 1, "Map\\WorldMap.ini"), 1);
-    EXPECT_EQ(map->GetPointCount(), 4);
+    EXPECT_EQ(map->GetPointCount(), 5);
     EXPECT_TRUE(map->GetNameDialog().IsCreated());
     EXPECT_EQ(map->GetBGAniCount(), 1);
     EXPECT_EQ(map->GetTopAniCount(), 1);
@@ -254,6 +254,7 @@ TEST_F(DemoWorld, TheWorldMapLoadsAndItsPlacesLeadToMapsThatExist) {
         EXPECT_GE(next->Entries[p.nSceneEntry].Places[0].nCellX, 1);
     }
     EXPECT_EQ(map->GetPoint(4).nShown, 0) << "the ruin stays closed";
+    EXPECT_EQ(map->GetPoint(5).nShown, 0) << "so does the harbour, until the story opens them";
     map.reset();
     CUISurface::SetPackFile("");
 }

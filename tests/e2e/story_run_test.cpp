@@ -77,19 +77,8 @@ TEST_F(StoryRun, TheElderAsksAndTheHeroAnswersAtTheBoard) {
     // Walks the leader onto the cell, turns it up and presses Space; true once pressed.
     auto walkAndTalk = [&](POINT cell) {
         CHuman* leader = g_pScene->GetRole(0);
-        const POINT at = g_pScene->GetRoleCell(0), p = leader->GetPixelPos();
         if (stage == 0) {
-            if (p.x == cell.x * 16 && p.y == cell.y * 16) {
-                keys.Hold(0);
-                stage = 1;
-                return false;
-            }
-            POINT step = testsupport::NextCell(at, cell, false);
-            if (step.x < 0) step = testsupport::NextCell(at, cell, true);
-            if (step.x < 0) return false;
-            const bool between = p.x % 16 != 0 || p.y % 16 != 0;
-            keys.Hold(between ? (keys.Held() != 0 ? keys.Held() : testsupport::ArrowTowards(p, at))
-                              : testsupport::ArrowTowards(p, step));
+            if (testsupport::WalkLeaderTo(keys, cell)) stage = 1;
             return false;
         }
         if (leader->GetDirection() != 3) {

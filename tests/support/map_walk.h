@@ -8,6 +8,7 @@
 
 #include "platform/headless.h"
 #include "shell/keyflags.h"
+#include "world/human.h"
 #include "world/scene.h"
 
 namespace testsupport {
@@ -82,6 +83,23 @@ inline int ArrowTowards(POINT p, POINT cell) {
     if (p.y < cell.y * 16) return VK_DOWN;
     if (p.y > cell.y * 16) return VK_UP;
     return 0;
+}
+
+// Holds the arrow that takes the leader one step further toward the cell, finishing a step
+// under way first; true (the arrow let go) once the leader stands on the cell.
+inline bool WalkLeaderTo(Keys& keys, POINT cell) {
+    CScene& s = *g_pScene;
+    const POINT at = s.GetRoleCell(0), p = s.GetRole(0)->GetPixelPos();
+    if (p.x == cell.x * 16 && p.y == cell.y * 16) {
+        keys.Hold(0);
+        return true;
+    }
+    POINT step = NextCell(at, cell, false);
+    if (step.x < 0) step = NextCell(at, cell, true);
+    if (step.x < 0) return false;
+    const bool between = p.x % 16 != 0 || p.y % 16 != 0;
+    keys.Hold(between ? (keys.Held() != 0 ? keys.Held() : ArrowTowards(p, at)) : ArrowTowards(p, step));
+    return false;
 }
 
 }  // namespace testsupport
