@@ -110,7 +110,7 @@ std::vector<kt::AnimationDesc> StoryAnimations(const std::string& pack) {
     {
         Canvas c(16, 16);
         Chest(c, 0, 0, true);
-        Frame(chest, c, 0, 8);
+        Frame(chest, c, 0, 0);
     }
     out.push_back(chest);
     // The seal: a ring of light that swells and breaks into shards, the stone shining last.

@@ -18,7 +18,7 @@ namespace demo {
 // "E" the way out.
 Canvas RuinsBackground(const std::vector<std::string>& rows);
 
-// "ChestOpen" (the opened chest, one cell, hot spot (0, 8) like the map objects' sub-cell
+// "ChestOpen" (the opened chest, one cell, hot spot at its corner: a script places it with no
 // offset) and "SealBreak" (the altar's seal bursting, played once, hot spot in its middle).
 std::vector<kt::AnimationDesc> StoryAnimations(const std::string& pack);
 
