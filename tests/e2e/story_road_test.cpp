@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -181,6 +182,10 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
         check([&] { s->StopAllWanderers(); }),
         talk({31, 17}, 3),  // the elder takes the stone: credits, then the end screen
     };
+
+    // The boss fight itself is the whole-game replay's to play: here its battle cannot start,
+    // which resumes the script with the last battle's result, a win.
+    std::filesystem::remove("Pictures/CombatScript.ini");
 
     size_t next = 0;
     Timeline t;
