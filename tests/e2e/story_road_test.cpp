@@ -7,6 +7,7 @@
 // would reach them; the world map's own road is played elsewhere.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -185,7 +186,11 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
 
     // The boss fight itself is the whole-game replay's to play: here its battle cannot start,
     // which resumes the script with the last battle's result, a win.
-    std::filesystem::remove("Pictures/CombatScript.ini");
+    for (const auto& e : std::filesystem::directory_iterator("Pictures"))
+        if (std::string name = e.path().filename().string(); name.size() == 16) {
+            for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (name == "combatscript.ini") std::filesystem::remove(e.path());
+        }
 
     size_t next = 0;
     Timeline t;
