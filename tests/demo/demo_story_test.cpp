@@ -1,0 +1,151 @@
+// The story's scripts against the rest of the demo data set: every mission a script adds
+// has its text, every item it gives is in the database, every character it loads is in the
+// character file, every shop a character opens has its stock, every animation and film it
+// plays is there, every world-map place it opens exists, and every dialogue fits the box
+// (each part within 255 bytes, portraits that load under names the markup can hold).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "demo/demo_display_fixture.h"
+#include "menu/salestock.h"
+#include "platform/files.h"
+#include "ui/uisurface.h"
+#include "world/gamemission.h"
+#include "world/itemlist.h"
+#include "world/rolerecord.h"
+#include "world/worldmap.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Call {
+    std::string file, name;
+    std::vector<std::string> args;  // split at runs of commas, as the commands split them
+};
+
+std::vector<std::string> SplitArgs(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : text) {
+        if (c == ',') {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+// Every innermost call "Name(args)" of every stored line of the data set's scripts, and the
+// talk lines of the characters that run a command.
+std::vector<Call> StoryCalls() {
+    std::vector<Call> calls;
+    const std::regex call("([A-Za-z]+)\\(([^()]*)\\)");
+    for (const auto& e : fs::directory_iterator("Script")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("//", 0) == 0 || line.rfind(":", 0) == 0) continue;
+            for (std::sregex_iterator m(line.begin(), line.end(), call), end; m != end; ++m)
+                calls.push_back({e.path().filename().string(), (*m)[1], SplitArgs((*m)[2])});
+        }
+    }
+    return calls;
+}
+
+bool Exists(const std::string& name) {
+    FILE* f = plat::OpenFile(name.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+class DemoStory : public demotest::DemoDisplayTest {};
+
+TEST_F(DemoStory, WhatTheScriptsNameIsInTheDataSet) {
+    const std::vector<Call> calls = StoryCalls();
+    ASSERT_GT(calls.size(), 100u);
+    g_ItemList.Load("Object.QEL");
+    auto missions = std::make_unique<CGameMission>();
+    int32_t flags[30]{};
+    CUISurface::SetPackFile("Pictures\\bitmap.gd");
+    std::unique_ptr<CWorldMap> world(ZE_NEW CWorldMap);
+    ASSERT_EQ(world->Load(flags, 1, 1, "Map\\WorldMap.ini"), 1);
+    std::set<std::string> seen;
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.file + ": " + c.name);
+        seen.insert(c.name);
+        const std::string first = c.args.empty() ? "" : c.args[0];
+        if (c.name == "AddMission" || c.name == "CompleteMission") {
+            EXPECT_GT(std::string(missions->GetTextById(std::stoi(first))).size(), 10u) << first;
+        } else if (c.name == "ItemGot" || c.name == "ItemLose") {
+            EXPECT_GT(g_ItemList.CountItem(std::stoi(first)), 0) << first;
+        } else if (c.name == "RoleLoad") {
+            auto r = std::make_unique<CRoleRecord>();
+            EXPECT_TRUE(ROLE_ReadFromFile(std::stoi(first), nullptr, r.get())) << first;
+        } else if (c.name == "AniLoad") {
+            ASSERT_EQ(c.args.size(), 2u);
+            CBmpAni ani;
+            ExpectLoads(ani, c.args[1].c_str(), first);
+        } else if (c.name == "VideoPlay" || c.name == "MusicPlay") {
+            EXPECT_TRUE(Exists(first)) << first;
+        } else if (c.name == "SetWorldMapPointUsable") {
+            EXPECT_GE(std::stoi(first), 1);
+            EXPECT_LE(std::stoi(first), world->GetPointCount());
+        } else if (c.name == "EnterWeaponShopMenu" || c.name == "EnterFoodShopMenu" || c.name == "EnterJadeShopMenu") {
+            CItemList stock;
+            EXPECT_GT(SALE_ReadStock(SALE_STOCK_FILE, first.c_str(), stock), 0) << first;
+        } else if (c.name == "DIALOG") {
+            ASSERT_EQ(c.args.size(), 2u);
+            for (const std::string& part : c.args) EXPECT_LE(part.size(), 255u) << part;
+            // Portraits: "/P<side;name>" or "/P<name>", at most 7 characters between the marks.
+            const std::regex portrait("/P<([^>]*)>");
+            for (std::sregex_iterator m(c.args[1].begin(), c.args[1].end(), portrait), end; m != end; ++m) {
+                const std::string inner = (*m)[1];
+                EXPECT_LE(inner.size(), 7u) << inner;
+                const auto semi = inner.find(';');
+                CBmpAni face;
+                ExpectLoads(face, "RoleSpeani.GD", semi == std::string::npos ? inner : inner.substr(semi + 1));
+            }
+        }
+    }
+    // The road uses them all.
+    for (const char* name : {"AddMission", "CompleteMission", "ItemGot", "RoleLoad", "AniLoad", "VideoPlay", "DIALOG",
+                             "SetWorldMapPointUsable", "RoleMove", "RoleSetEmotion", "EnterCombat", "EnterCreditMenu",
+                             "ShowPostAndExit"})
+        EXPECT_EQ(seen.count(name), 1u) << name;
+    world.reset();
+    CUISurface::SetPackFile("");
+    g_ItemList.Clear();
+}
+
+// The shops that characters open when talked to have their stock too.
+TEST_F(DemoStory, EveryShopACharacterOpensHasItsStock) {
+    g_ItemList.Load("Object.QEL");
+    int shops = 0;
+    for (int32_t id : {204, 205, 206, 213, 214}) {
+        auto r = std::make_unique<CRoleRecord>();
+        ASSERT_TRUE(ROLE_ReadFromFile(id, nullptr, r.get())) << id;
+        const std::string talk = r->m_szTalk;
+        const auto open = talk.find('('), close = talk.rfind(')');
+        ASSERT_NE(open, std::string::npos) << talk;
+        CItemList stock;
+        EXPECT_GT(SALE_ReadStock(SALE_STOCK_FILE, talk.substr(open + 1, close - open - 1).c_str(), stock), 0) << talk;
+        ++shops;
+    }
+    EXPECT_EQ(shops, 5);
+    g_ItemList.Clear();
+}
+
+}  // namespace
