@@ -192,7 +192,7 @@ TEST_F(Playthrough, FromTheTitleToTheSaveInSlotTwoAndItsLoad) {
         {"smith", "the smith sold the bronze sword", [] { return Is(g_pScene->GetParty().CountItem(kBronzeSword), 1); }},
         {"smith", "the smith bought a wooden sword", [] { return Is(g_pScene->GetParty().CountItem(kWoodenSword), 1); }},
         {"smith", "the smith's prices", [] { return Is(g_pScene->GetParty().GetMoney(), 380); }},
-        {"grocer", "the grocer sold rice", [] { return Is(g_pScene->GetParty().CountItem(kRice), 2); }},
+        {"grocer", "the grocer sold rice (two to the one from home)", [] { return Is(g_pScene->GetParty().CountItem(kRice), 3); }},
         {"grocer", "the grocer's price", [] { return Is(g_pScene->GetParty().GetMoney(), 370); }},
         {"inn", "the inn's rest costs 50", [] { return Is(g_pScene->GetParty().GetMoney(), 320); }},
         {"inn", "the rest heals every member",

@@ -288,7 +288,7 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
     EXPECT_EQ(pointFourAfter, 1);
     EXPECT_EQ(m3, 1);
     EXPECT_EQ(m4Open, 0);
-    EXPECT_EQ(grills, 1);
+    EXPECT_EQ(grills, 2) << "the grill from home and the cook's";
     EXPECT_GE(mushrooms, 3);
     EXPECT_EQ(m5, 0) << "the fisherman's errand stays open";
     // The ruins: the chest opens once, the armour and two herbs; the seal bursts.
