@@ -16,6 +16,7 @@
 #include "gen/story_art.h"
 #include "lib/bmpbag_writer.h"
 #include "lib/bmppack_writer.h"
+#include "lib/combatscript_text.h"
 #include "lib/desc_text.h"
 #include "lib/event_writer.h"
 #include "lib/foodtable_writer.h"
@@ -374,6 +375,17 @@ void BuildStory(const Context& c) {
     c.Write("Video/Chapter2.mpg", kt::EncodeVideo(ChapterVideo(ArtFonts())));
 }
 
+// The battles that scripts start by name.
+void BuildCombatScript(const Context& c) {
+    kt::CombatScriptDesc desc;
+    try {
+        desc = kt::CombatScriptFromDesc(kt::LoadDescFile(c.Src("CombatScript.desc")));
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("CombatScript.desc: ") + e.what());
+    }
+    c.Write("Pictures/CombatScript.ini", kt::MakeCombatScript(desc));
+}
+
 struct Job {
     const char* name;
     std::vector<std::string> outputs;
@@ -420,6 +432,7 @@ std::vector<Job> Jobs() {
          {&kKaiFontFile, &kHeiFontFile},
          BuildStory},
         {"worldmap", {"Map/WorldMap.ini", "Map/WorldMapPic.GD", "Map/WorldMapAni.GD"}, {"WorldMap.desc"}, {}, BuildWorldMap},
+        {"combatscript", {"Pictures/CombatScript.ini"}, {"CombatScript.desc"}, {}, BuildCombatScript},
     };
 }
 

@@ -32,7 +32,8 @@ struct BuildReport {
 };
 
 // The job names in build order: "texts", "fonts", "programm", "roles", "menus",
-// "sounds", "music", "characters", "maps", "3d-textures", "3d-scene", "story", "worldmap".
+// "sounds", "music", "characters", "maps", "3d-textures", "3d-scene", "story", "worldmap",
+// "combatscript".
 std::vector<std::string> JobNames();
 
 // Throws std::runtime_error (or std::invalid_argument for a bad source) naming the problem.

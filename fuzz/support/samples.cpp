@@ -8,6 +8,7 @@
 #include "lib/bmp8_file.h"
 #include "lib/bmp_file.h"
 #include "lib/bmpbag_writer.h"
+#include "lib/combatscript_writer.h"
 #include "lib/bmppack_writer.h"
 #include "lib/event_writer.h"
 #include "lib/foodtable_writer.h"
@@ -56,6 +57,23 @@ kt::IniDoc StockDocument(bool crlf) {
     doc.Add("WeaponShop").Add("TYPENUM", 2).Add("ITEM", "10001 3").Add("ITEM", "80001 1000");
     doc.Add("FoodShop").Add("TYPENUM", 1).Add("ITEM", "80001 5");
     return doc;
+}
+
+kt::CombatScriptDesc CombatScriptSample() {
+    kt::CombatScriptDesc f;
+    kt::CombatBattleDesc& boss = f.battles.emplace_back();
+    boss.name = "Boss";
+    boss.background = "bk.bmp";
+    boss.enemies = {301, 301, 302, 303};
+    boss.disableKeys = {0, 0, 0, 0, 0, 1, 0};
+    boss.entries.push_back({"1", {"Speak(3010,走开)", "Sleep(200)", "RandomAttack(3010)"}});
+    boss.entries.push_back({"HP 3010 < 50", {"AddEnemy(302,0,303)", "Message(援军到了)"}});
+    boss.entries.push_back({"TIMES 2", {"SetFlag(true)", "GotItem(10,80001,2)"}});
+    boss.entries.push_back({"GetFlag TRUE", {"Attack(10,0,3010)", "Animal(10,1)"}});
+    kt::CombatBattleDesc& plain = f.battles.emplace_back();
+    plain.name = "Plain";
+    plain.enemies = {301};
+    return f;
 }
 
 kt::Bytes EventSample(bool crlf) {
@@ -310,6 +328,7 @@ std::vector<TargetSamples> AllSamples() {
           kt::MakeBmp(Pattern(6, 2, 1), 24, true), kt::MakeBmp8(kt::ToBmp8(Pattern(5, 3, 2)))}},
         {"bmpbag", {kt::MakeBmpBag(bag)}},
         {"bmppack", {kt::MakeBmpPack(pack)}},
+        {"combatscript", {kt::MakeCombatScript(CombatScriptSample())}},
         {"event", {EventSample(false), EventSample(true)}},
         {"foodtable", {SampleFoodTable()}},
         {"hmn", {SampleHmn()}},

@@ -77,7 +77,7 @@ TEST_F(TableTest, LinesAreCutAtTheLastParenthesesAndRefusedWithoutThem) {
         {"Echo 1,0,2", 0, nullptr},      // no parentheses
         {"Echo(1,0,2", 0, nullptr},      // no ")"
         {"Echo1,0,2)", 0, nullptr},      // no "("
-        {"Echo)x(", 0, nullptr},         // the last ")" before the last "("
+        {"Echo(a)x(", 0, nullptr},       // the last ")" before the last "("
         {"Nowhere(1)", 0, nullptr},      // not in the table: refused silently
         {"", 0, nullptr},
     };
