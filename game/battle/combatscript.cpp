@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "battle/battle.h"
+#include "battle/combat.h"
+#include "battle/combatrole.h"
 #include "battle/scriptcommand.h"
 #include "tools/zeinifile.h"
 #include "tools/zestring.h"
@@ -17,8 +20,17 @@ constexpr int kConditionWords = 4;
 
 // What the conditions read of the battle: its cycle counter, and the HP of a combatant on
 // the field (false when none has the id).
-int BattleTurn() { return -1; }
-bool BattleHP(int, int*) { return false; }
+bool BattleTurn(int* turn) {
+    if (g_pCombat == nullptr) return false;
+    *turn = g_pCombat->GetTurn();
+    return true;
+}
+bool BattleHP(int id, int* hp) {
+    const CCombatRole* role = g_pCombat != nullptr ? g_pCombat->GetCombatant(id) : nullptr;
+    if (role == nullptr) return false;
+    *hp = role->GetHP();
+    return true;
+}
 
 // Copies at most 127 bytes of the text, whole characters only.
 void CopyText(char (&out)[COMBAT_SCRIPT_TEXT], const char* text) {
@@ -63,7 +75,10 @@ int CCombatScriptItem::TestCondition(const char* text) {
     if (std::strcmp(text, "1") == 0) return 1;
     char words[kConditionWords][BATTLE_FIELD_SIZE] = {};
     for (int i = 0; i < kConditionWords; ++i) GetSegment(text, words[i], BATTLE_FIELD_SIZE, i, ' ');
-    if (StrSameNoCase(words[0], "TIMES")) return BattleTurn() == StrToInt(words[1]) ? 1 : 0;
+    if (StrSameNoCase(words[0], "TIMES")) {
+        int turn = 0;
+        return BattleTurn(&turn) && turn == StrToInt(words[1]) ? 1 : 0;
+    }
     if (StrSameNoCase(words[0], "HP")) {
         const int id = StrToInt(words[1]);
         int hp = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "battle/scriptcommand.h"
 #include "lib/combatscript_text.h"
 
 namespace {
@@ -69,6 +70,15 @@ TEST(CombatScriptText, RefusesWhatTheGameWouldMisread) {
     EXPECT_NO_THROW(kt::CombatScriptFromDesc(kt::ParseDesc(
         battle + "[entry]\ncondition=HP 10 <= -5\nresult=Message(" + std::string(118, 'a') + ")\n" +
         fortyResults.substr(32))));
+}
+
+TEST(CombatScriptText, TakesEveryCommandOfTheBattleTable) {
+    const CScriptCommand table;
+    ASSERT_EQ(table.GetCount(), 18);
+    for (int i = 0; i < table.GetCount(); ++i) {
+        SCOPED_TRACE(table.GetEntry(i)->szName);
+        EXPECT_NO_THROW(Build(std::string("[battle]\nname=B\n[entry]\ncondition=1\nresult=") + table.GetEntry(i)->szName + "(1)\n"));
+    }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "battle/combatscript.h"
-#include "battle/scriptcommand.h"
 #include "lib/desc_text.h"
 #include "tools/zestring.h"
 
@@ -15,6 +14,11 @@ namespace {
 constexpr std::size_t kMaxValue = COMBAT_SCRIPT_TEXT - 1;
 constexpr std::size_t kEnemies = 6;
 constexpr std::size_t kDisableKeys = 7;
+// The battle's command table, by name. (The game's own table is not linked in: it would bring
+// the whole story machinery into every builder.)
+const char* const kCommands[] = {"RandomAttack", "HealthRole", "Attack",  "Defend",  "ItemUse", "Magic",
+                                 "Baowu",        "Animal",     "RunAway", "AddEnemy", "PlayAni", "Speak",
+                                 "Message",      "GotItem",    "LostItem", "GetFlag", "SetFlag", "Sleep"};
 
 bool IsNumber(const std::string& text) {
     std::size_t i = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
@@ -51,10 +55,9 @@ void CheckResult(const std::string& line, const std::string& where) {
     const std::size_t open = line.rfind('(');
     const std::size_t close = line.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) bad("is no command line");
-    static const CScriptCommand table;
     const std::string name = line.substr(0, line.find('('));
     bool known = false;
-    for (int i = 0; i < table.GetCount(); ++i) known = known || StrSameNoCase(table.GetEntry(i)->szName, name.c_str());
+    for (const char* command : kCommands) known = known || StrSameNoCase(command, name.c_str());
     if (!known) bad("names no battle command");
 }
 
