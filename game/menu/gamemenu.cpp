@@ -8,6 +8,7 @@
 #include "battle/combatrole.h"
 #include "battle/combatscript.h"
 #include "battle/combatview.h"
+#include "battle/scriptconsole.h"
 #include "draw/ddapi.h"
 #include "media/dmapi.h"
 #include "pak/bmptrue.h"
@@ -204,6 +205,12 @@ bool CGameMenu::OpenBattle() {
         COMBAT_Report("battle: %s does not load\n", COMBAT_BACKGROUND);
         return false;
     }
+    if (!g_ScriptConsole.Init()) {
+        COMBAT_Report("battle: the battle console does not start\n");
+        g_CombatBackground.Destroy();
+        return false;
+    }
+    SCRIPTCONSOLE_Begin();
     COMBAT_CreateObjects();
     return true;
 }
@@ -221,6 +228,7 @@ int CGameMenu::StartedBattle(int started) {
 
 void CGameMenu::CloseBattle() {
     g_CombatBackground.Destroy();
+    g_ScriptConsole.Release();
     COMBAT_KillTimers();
     COMBAT_DeleteObjects();
 }
@@ -312,7 +320,13 @@ int CGameMenu::Update() {
         case MENU_STATE_SYSTEM:
             if (m_pSystemMenu) m_pSystemMenu->Draw();
             break;
-        case MENU_STATE_COMBAT: COMBAT_Frame(); break;
+        case MENU_STATE_COMBAT:
+            COMBAT_Frame();
+            if (SCRIPTCONSOLE_IsVisible()) {
+                g_CombatBackground.Draw();
+                g_ScriptConsole.Draw();
+            }
+            break;
         default:
             break;
     }
@@ -361,6 +375,13 @@ int CGameMenu::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (m_pSystemMenu) m_pSystemMenu->OnEvent(hWnd, msg, wParam, lParam);
             break;
         case MENU_STATE_COMBAT:
+            if (msg == WM_KEYDOWN && SCRIPTCONSOLE_OnKeyDown(wParam)) break;
+            if (msg == WM_CHAR) {
+                // Typing belongs to the console while it shows and to nobody while not.
+                if (!SCRIPTCONSOLE_IsVisible()) break;
+                SCRIPTCONSOLE_OnChar(static_cast<unsigned char>(wParam), g_pCombat && g_pCombat->IsActing());
+                if (wParam == 27 || wParam == 13) break;
+            }
             // The script's sleep timer first; the screen may end the battle (and delete
             // every battle object) inside its handler.
             if (g_pCombatScript) g_pCombatScript->OnTimer(msg, wParam, lParam);

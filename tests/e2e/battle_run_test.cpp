@@ -22,6 +22,7 @@
 #include "shell/random.h"
 #include "support/demo_run.h"
 #include "support/timeline.h"
+#include "lib/script_writer.h"
 #include "media/dmapi.h"
 #include "world/human.h"
 #include "world/humanqueue.h"
@@ -176,6 +177,103 @@ TEST_F(BattleRun, ARandomBattleOnTheFieldPlaysToItsEnd) {
     } else {
         EXPECT_EQ(sceneAfter, CSceneState::ENDING);
     }
+    EXPECT_EQ(g_pCombat, nullptr);
+    for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
+
+TEST_F(BattleRun, StoryBattlesByNameWinFailToStartAndLose) {
+    // A script that names a battle the file lacks goes on at once.
+    ASSERT_TRUE(kt::WriteScript("Script/Nowhere.scr", kt::ScriptDesc{{"EnterCombat(Nowhere)", "SetFlag(AfterNowhere,1)"}}));
+    plat::FlushPathCache();
+    enum Step { kStart, kAutoFight, kAfterAutoFight, kNowhere, kDoom, kEnding, kDone };
+    Step step = kStart;
+    uint64_t lastEnter = 0, since = 0;
+    bool entryFired = false, autoFightSeen = false, doomSeen = false;
+    int autoFightResult = -1, sceneAfterAutoFight = -1, nowhereFlag = 0, sceneAfterNowhere = -1, doomResult = -1,
+        sceneAfterDoom = -1;
+    auto pressEnter = [&](uint64_t now) {
+        if (now < lastEnter + 300) return;
+        hl::PressKey(VK_RETURN);
+        lastEnter = now;
+    };
+
+    Timeline t;
+    t.At(1500, [] { hl::PressKey(VK_ESCAPE); });
+    t.At(3000, [] { hl::PressKey(VK_RETURN); });  // New Game
+    t.Every(10, [&] {
+        if (g_pScene == nullptr || g_GameState->GetState() != CGameState::SCENE) return;
+        CScene& s = *g_pScene;
+        const uint64_t now = hl::Now();
+        const bool inBattle = g_MenuStatus.GetState() == MENU_STATE_COMBAT;
+        switch (step) {
+            case kStart:
+                if (s.GetScript().IsRunning() || s.GetSwitch().IsRunning()) return;
+                plat::srand(3);
+                RandomSetSeed(3);
+                Console("/Script EnterCombat(AutoFight)");
+                step = kAutoFight;
+                return;
+            case kAutoFight:
+                if (inBattle) {
+                    autoFightSeen = true;
+                    if (g_pCombatScript && g_pCombatScript->GetRunning().IsFired()) entryFired = true;
+                    pressEnter(now);
+                    return;
+                }
+                if (!autoFightSeen) return;
+                autoFightResult = g_GameMenu->GetCombatResult();
+                since = now;
+                step = kAfterAutoFight;
+                return;
+            case kAfterAutoFight:
+                if (now < since + 1000) return;
+                sceneAfterAutoFight = s.GetState().GetState();
+                Console("/RunScriptFile Script\\Nowhere.scr");
+                since = now;
+                step = kNowhere;
+                return;
+            case kNowhere:
+                if (now < since + 1000 || s.GetScript().IsRunning()) return;
+                nowhereFlag = SCRIPT_GetFlag("AfterNowhere");
+                sceneAfterNowhere = s.GetState().GetState();
+                Console("/Script EnterCombat(Doom)");
+                step = kDoom;
+                return;
+            case kDoom:
+                if (inBattle) {
+                    doomSeen = true;
+                    pressEnter(now);
+                    return;
+                }
+                if (!doomSeen) return;
+                doomResult = g_GameMenu->GetCombatResult();
+                since = now;
+                step = kEnding;
+                return;
+            case kEnding:
+                if (now < since + 1000) return;
+                sceneAfterDoom = s.GetState().GetState();
+                PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+                step = kDone;
+                return;
+            default: return;
+        }
+    });
+    t.At(300000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    t.Stop();
+
+    ASSERT_TRUE(autoFightSeen) << "AutoFight never started";
+    EXPECT_TRUE(entryFired) << "the battle's script entry never ran";
+    EXPECT_EQ(autoFightResult, 1);
+    EXPECT_EQ(sceneAfterAutoFight, CSceneState::MAP);
+    EXPECT_EQ(nowhereFlag, 1) << "the script did not go on after the battle that could not start";
+    EXPECT_EQ(sceneAfterNowhere, CSceneState::MAP);
+    ASSERT_TRUE(doomSeen) << "Doom never started";
+    EXPECT_EQ(doomResult, 0);
+    EXPECT_EQ(step, kDone);
+    EXPECT_EQ(sceneAfterDoom, CSceneState::ENDING);
     EXPECT_EQ(g_pCombat, nullptr);
     for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "battle_fixture.h"
+#include "battle/scriptconsole.h"
+#include "shell/gamemain.h"
 #include "ui/uisurface.h"
 
 using namespace battletest;
@@ -56,11 +58,13 @@ TEST_F(BattleHost, StartsThatCannotFightEndAtOnce) {
         std::vector<int> enemies;
         const char* name;  // a named battle instead of the enemies
         bool initFails;
+        bool noFont = false;
     } const cases[] = {
         {"the screen does not build", {1}, {301}, nullptr, true},
         {"nobody in the party", {}, {301}, nullptr, false},
         {"no enemy loads", {1}, {999, 998}, nullptr, false},
         {"a battle the script file lacks", {1}, {}, "Nowhere", false},
+        {"the console has no font", {1}, {301}, nullptr, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,8 +76,12 @@ TEST_F(BattleHost, StartsThatCannotFightEndAtOnce) {
         Seen().clear();
         std::vector<int> enemies = c.enemies;
         enemies.resize(6);
+        if (c.noFont) std::filesystem::rename("Misc/GPSK00B.TTF", "Misc/kept.ttf");
+        plat::FlushPathCache();
         const int started = c.name ? g_GameMenu->StartCombatFromScript(c.name)
                                    : g_GameMenu->StartCombat(enemies.data(), "bk", nullptr);
+        if (c.noFont) std::filesystem::rename("Misc/kept.ttf", "Misc/GPSK00B.TTF");
+        plat::FlushPathCache();
         Pump();
         EXPECT_EQ(started, 0);
         EXPECT_EQ(g_MenuStatus.GetState(), MENU_STATE_NONE);
@@ -232,4 +240,25 @@ TEST_F(BattleHost, BeastFormAtTheEndGoesBackToTheMember) {
     EXPECT_EQ(hero.m_nHP, 70);
     EXPECT_EQ(hero.m_nRage, 0);
     ExpectNoBattleLeft();
+}
+
+TEST_F(BattleHost, F2ShowsTheConsoleOnceUnlockedAndTypingReachesItOnlyThen) {
+    MakeParty({1});
+    const int enemies[6] = {301};
+    ASSERT_EQ(g_GameMenu->StartCombat(enemies, "bk", nullptr), 1);
+    HWND hWnd = DD_GetMainWindow();
+    g_bDevUnlocked = 0;
+    SendMessage(hWnd, WM_KEYDOWN, VK_F2, 0);
+    EXPECT_FALSE(SCRIPTCONSOLE_IsVisible());
+    SendMessage(hWnd, WM_CHAR, 'x', 0);
+    EXPECT_STREQ(SCRIPTCONSOLE_GetTyped(), "");
+    g_bDevUnlocked = 1;
+    SendMessage(hWnd, WM_KEYDOWN, VK_F2, 0);
+    EXPECT_TRUE(SCRIPTCONSOLE_IsVisible());
+    for (char c : std::string("cls")) SendMessage(hWnd, WM_CHAR, static_cast<WPARAM>(c), 0);
+    EXPECT_STREQ(SCRIPTCONSOLE_GetTyped(), "cls");
+    Frame();
+    SendMessage(hWnd, WM_KEYDOWN, VK_F2, 0);
+    EXPECT_FALSE(SCRIPTCONSOLE_IsVisible());
+    g_bDevUnlocked = 0;
 }

@@ -190,6 +190,11 @@ TEST_F(BattleTest, AnEnemyLeavingBeforeTheTurnDoesNotMoveTheIndex) {
     bare.NextCombatant();
     EXPECT_EQ(bare.GetCurrent(), &p1);
     EXPECT_EQ(bare.GetTurn(), 1);
+    // Two fighters leaving in one action can leave the index past the end: it wraps.
+    bare.SetCurrentSlot(4);
+    bare.NextCombatant();
+    EXPECT_EQ(bare.GetCurrent(), &p1);
+    EXPECT_EQ(bare.GetTurn(), 2);
     // Nobody able to act: the turn stays where it is.
     p1.SetStatus(1);
     p2.SetStatus(1);
