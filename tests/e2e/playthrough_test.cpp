@@ -126,12 +126,7 @@ public:
         EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0) << file;
         replay.Stop();
         EXPECT_TRUE(replay.Ended()) << file << " ended at frame " << replay.LastFrame() << ", before its last line";
-        for (const auto& box : hl::MessageBoxes()) {
-            // Known: the map's ambient sound reopens the one sound pack all sounds share, so
-            // after a trip over the world map the menus' key sound is not found in it.
-            if (box.text.starts_with("Assert(dwID != 65535);")) continue;
-            EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << file << ": " << box.text;
-        }
+        for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << file << ": " << box.text;
     }
     // Every chapter of the table was reached and passed; the first failure is named.
     void Verify() const {
@@ -192,7 +187,7 @@ TEST_F(Playthrough, FromTheTitleToTheSaveInSlotTwoAndItsLoad) {
         {"smith", "the smith sold the bronze sword", [] { return Is(g_pScene->GetParty().CountItem(kBronzeSword), 1); }},
         {"smith", "the smith bought a wooden sword", [] { return Is(g_pScene->GetParty().CountItem(kWoodenSword), 1); }},
         {"smith", "the smith's prices", [] { return Is(g_pScene->GetParty().GetMoney(), 380); }},
-        {"grocer", "the grocer sold rice (two to the one from home)", [] { return Is(g_pScene->GetParty().CountItem(kRice), 3); }},
+        {"grocer", "the grocer sold rice", [] { return Is(g_pScene->GetParty().CountItem(kRice), 3); }},
         {"grocer", "the grocer's price", [] { return Is(g_pScene->GetParty().GetMoney(), 370); }},
         {"inn", "the inn's rest costs 50", [] { return Is(g_pScene->GetParty().GetMoney(), 320); }},
         {"inn", "the rest heals every member",
