@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,7 +70,11 @@ public:
     }
     // Walks the leader onto the cell along a shortest way, around whoever stands in it.
     void Walk(POINT cell) {
-        Then([this, cell] {
+        Walk([cell] { return cell; });
+    }
+    void Walk(std::function<POINT()> where) {
+        Then([this, where] {
+            const POINT cell = where();
             if (!road::Walking()) return false;
             CScene& s = *g_pScene;
             const POINT p = s.GetRole(0)->GetPixelPos(), at = s.GetRoleCell(0);
@@ -90,8 +95,12 @@ public:
     }
     // Turns the leader with the arrow (a step into someone is refused), then lets it go.
     void Face(int vk) {
-        const int dir = vk == VK_UP ? ROLE_DIR_UP : vk == VK_DOWN ? ROLE_DIR_DOWN : vk == VK_LEFT ? ROLE_DIR_LEFT : ROLE_DIR_RIGHT;
-        Then([this, vk, dir] {
+        Face([vk] { return vk; });
+    }
+    void Face(std::function<int()> arrow) {
+        Then([this, arrow] {
+            const int vk = arrow();
+            const int dir = vk == VK_UP ? ROLE_DIR_UP : vk == VK_DOWN ? ROLE_DIR_DOWN : vk == VK_LEFT ? ROLE_DIR_LEFT : ROLE_DIR_RIGHT;
             if (g_pScene->GetRole(0)->GetDirection() != dir) {
                 m_keys.Hold(vk);
                 return false;
@@ -114,13 +123,14 @@ public:
     }
     // Space on every finished page of a dialogue, and now and then while a script waits
     // with no menu open, until the condition holds.
-    void Talk(std::function<bool()> c) {
-        Then([this, c, last = uint64_t(0)]() mutable {
+    void Talk(std::function<bool()> c, bool onlyPages = false) {
+        Then([this, c, onlyPages, last = uint64_t(0)]() mutable {
             if (c()) return true;
             if (!road::InScene() || m_frame < last + 8) return false;
             CDialog& box = g_pScene->GetDialog();
             const bool page = box.IsVisible() && box.GetState() == CDialog::SHOWING && box.GetSubState() == CDialog::PAGE_COMPLETE;
-            const bool waiting = !box.IsVisible() && g_pScene->GetScript().IsRunning() && road::Menu() == MENU_STATE_NONE;
+            const bool waiting =
+                !onlyPages && !box.IsVisible() && g_pScene->GetScript().IsRunning() && road::Menu() == MENU_STATE_NONE;
             if (page || waiting) {
                 hl::PressKey(VK_SPACE);
                 last = m_frame;
@@ -153,16 +163,30 @@ public:
     // Where the game stood when the driver gave up.
     std::string Stuck() const { return m_stuck; }
 
+    bool Encounter() const { return m_encounter; }
+
     void OnFrame(uint64_t frame) {
         m_frame = frame;
+        // A random battle: these roads stay clear of them, this one is played again.
+        if (road::InScene() && road::Menu() == MENU_STATE_COMBAT && !m_encounter) {
+            m_encounter = true;
+            PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+        }
+        if (m_encounter) return;
         if (frame > kMaxFrames) {
             if (m_stuck.empty()) {
                 m_stuck = "map " + road::Map() + " walking " + std::to_string(road::Walking()) + " menu " + std::to_string(road::Menu());
+                if (g_GameMenu != nullptr && g_GameMenu->GetSystemMenu() != nullptr)
+                    m_stuck += " page " + std::to_string(g_GameMenu->GetSystemMenu()->GetLastID());
                 if (road::InScene()) {
                     const POINT c = g_pScene->GetRoleCell(0), p = g_pScene->GetRole(0)->GetPixelPos();
                     m_stuck += " cell " + std::to_string(c.x) + "," + std::to_string(c.y) + " pixel " + std::to_string(p.x) + "," +
                                std::to_string(p.y) + " script " + std::to_string(g_pScene->GetScript().IsRunning()) + " dialog " +
                                std::to_string(g_pScene->GetDialog().IsVisible());
+                    const int elder = g_pScene->FindRoleIndex(201);
+                    if (elder >= 0)
+                        m_stuck += " elder " + std::to_string(g_pScene->GetRoleCell(elder).x) + "," +
+                                   std::to_string(g_pScene->GetRoleCell(elder).y);
                 }
             }
             PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
@@ -180,6 +204,7 @@ private:
     size_t m_next = 0;
     uint64_t m_frame = 0;
     std::string m_stuck;
+    bool m_encounter = false;
     testsupport::Keys m_keys;
     std::vector<std::pair<uint64_t, std::string>> m_marks;
 };
@@ -187,6 +212,43 @@ private:
 // The village and the field, cell by cell (see the maps' descriptions).
 constexpr POINT kElderFront{31, 17}, kWellFront{16, 26}, kBoardFront{18, 21}, kSmithFront{26, 34}, kGrocerFront{35, 34},
     kInnFront{35, 38}, kEastGate{58, 22};
+// The harbour: the captain, the cook and the fisherman, each talked to from the cell below.
+constexpr POINT kCaptainFront{31, 24}, kCookFront{8, 20}, kFisherFront{14, 23};
+
+// Talks to the role wherever it stands: from the first free cell beside it (below, left,
+// right, above), reading each page, until the condition holds.
+void TalkTo(Driver& d, int id, std::function<bool()> until) {
+    struct Side {
+        POINT front;
+        int arrow;
+    };
+    auto side = std::make_shared<Side>();
+    d.Then([side, id] {
+        CScene& s = *g_pScene;
+        const POINT r = s.GetRoleCell(s.FindRoleIndex(id));
+        const Side sides[] = {{{r.x, r.y + 1}, VK_UP}, {{r.x - 1, r.y}, VK_RIGHT}, {{r.x + 1, r.y}, VK_LEFT}, {{r.x, r.y - 1}, VK_DOWN}};
+        for (const Side& c : sides) {
+            const MAP_Cell* cell = s.GetCell(c.front.x, c.front.y);
+            if (cell->nObject == -1 && (cell->nOccupant == -1 || cell->nOccupant == 0) && cell->nLevel < 10) {
+                *side = c;
+                return true;
+            }
+        }
+        return false;
+    });
+    d.Walk([side] { return side->front; });
+    d.Face([side] { return side->arrow; });
+    d.Press(VK_SPACE);
+    d.Talk(std::move(until), true);
+}
+
+// Talks to whoever stands above the cell, reading each page, until the condition holds.
+void TalkUp(Driver& d, POINT front, std::function<bool()> until) {
+    d.Walk(front);
+    d.Face(VK_UP);
+    d.Press(VK_SPACE);
+    d.Talk(std::move(until), true);
+}
 
 void NewGame(Driver& d) {
     d.Wait(45);
@@ -230,21 +292,16 @@ void InnSave(Driver& d, int slotDowns) {
 // The road from the title to the save in slot 2.
 void Road(Driver& d) {
     NewGame(d);
-    d.Walk(kElderFront);
-    d.Face(VK_UP);
-    d.Press(VK_SPACE);
-    d.Talk([] { return road::Flag("ElderMet") == 1 && road::Walking(); });
+    TalkUp(d, kElderFront, [] { return road::Flag("ElderMet") == 1 && road::Walking(); });
     d.Mark("elder");
-    d.Walk(kWellFront);
-    d.Face(VK_UP);
-    d.Press(VK_SPACE);
-    d.Talk([] { return road::Flag("Answer") == 2 && road::Walking(); });
+    TalkUp(d, kWellFront, [] { return road::Flag("Answer") == 2 && road::Walking(); });
     d.Mark("well");
-    d.Walk(kBoardFront);
-    d.Face(VK_UP);
-    d.Press(VK_SPACE);
-    d.Talk([] { return road::Flag("BoardRead") == 1 && road::Flag("Answer") == 1 && road::Walking(); });
+    TalkUp(d, kBoardFront, [] { return road::Flag("BoardRead") == 1 && road::Flag("Answer") == 1 && road::Walking(); });
     d.Mark("board");
+    // The elder again: the board's branch, the moonstone, the film between the chapters.
+    TalkTo(d, 201, [] { return road::Flag("Chapter") == 2 && road::Walking(); });
+    d.Wait(5);
+    d.Mark("chapter2");
 
     d.Walk(kSmithFront);
     d.Face(VK_DOWN);
@@ -296,15 +353,18 @@ void Road(Driver& d) {
 
     InnSave(d, 1);
     d.Mark("saved");
-    d.Quit();
-}
 
-// The next run: slot 2 from the start menu's Load list.
-void LoadRoad(Driver& d) {
-    d.Wait(45);
+    // Back to the title through the system menu's last row and its question, and slot 2
+    // from the Load list.
     d.Press(VK_ESCAPE);
-    d.Until(road::StartMenu);
-    d.Wait(20);
+    d.Until([] { return road::SystemMenuOn(SYS_MAIN_LIST_ID); });
+    for (int i = 0; i < 7; ++i) d.Press(VK_DOWN);
+    d.Press(VK_RETURN);
+    d.Until([] { return road::SystemMenuOn(SYS_QUESTION_ID); });
+    d.Press(VK_RETURN);
+    d.Until(road::TitleMenu);
+    d.Wait(30);
+    d.Mark("title-again");
     d.Press(VK_DOWN);
     d.Press(VK_RETURN);  // Load
     d.Wait(45);
@@ -313,12 +373,49 @@ void LoadRoad(Driver& d) {
     d.Until(road::Walking);
     d.Wait(5);
     d.Mark("loaded");
+
+    // Out of the south exit onto the world map, and over the roads to the harbour.
+    d.Walk({30, 43});
+    d.HoldUntil(VK_DOWN, road::OnWorldMap);
+    d.Wait(40);
+    d.Steer(5);
+    d.Press(VK_SPACE);
+    d.Until([] { return road::Map() == "Map\\Harbour.map" && road::Walking(); });
+    d.Wait(5);
+    d.Mark("harbour");
+    TalkUp(d, kCaptainFront, [] { return g_pScene->GetParty().GetMemberCount() == 3 && road::Walking(); });
+    d.Wait(5);
+    d.Mark("joined");
+    TalkUp(d, kCookFront, [] { return g_pScene->GetParty().CountItem(80104) >= 3 && road::Walking(); });
+    TalkUp(d, kFisherFront, [] { return road::Flag("NetAsked") == 1 && road::Walking(); });
+    d.Wait(5);
+    d.Mark("errands");
+
+    // The system menu's quest log.
+    d.Press(VK_ESCAPE);
+    d.Until([] { return road::SystemMenuOn(SYS_MAIN_LIST_ID); });
+    d.Wait(20);
+    for (int i = 0; i < 6; ++i) d.Press(VK_DOWN);
+    d.Press(VK_RETURN);  // missions
+    d.Until([] { return road::SystemMenuOn(SYS_MISSION_PAGE_ID); });
+    d.Wait(20);
+    d.Mark("questlog");
+    d.Press(VK_ESCAPE);
+    d.Press(VK_ESCAPE);
+    d.Until(road::Walking);
     d.Quit();
 }
 
-// Quick save on the field, a walk, and the quick load that brings the party back.
+// The well's branch of the story, then a quick save on the field, a walk, and the quick load
+// that brings the party back.
 void QuickRoad(Driver& d) {
     NewGame(d);
+    // The other branch of the elder's question: the well, then the elder again.
+    TalkUp(d, kElderFront, [] { return road::Flag("ElderMet") == 1 && road::Walking(); });
+    TalkUp(d, kWellFront, [] { return road::Flag("Answer") == 2 && road::Walking(); });
+    TalkTo(d, 201, [] { return road::Flag("Chapter") == 2 && road::Walking(); });
+    d.Wait(5);
+    d.Mark("well-branch");
     ToTheField(d);
     d.Walk({8, 44});
     d.Wait(5);
@@ -341,8 +438,8 @@ using PlaythroughRecord = testsupport::DemoCopyRun;
 // driver got stuck.
 bool RecordRoad(void (*road)(Driver&), uint64_t seed, const fs::path& out, std::string* why) {
     testsupport::RestartGameRun();
-    // Every road but the load starts without saved games.
-    if (road != LoadRoad) fs::remove_all("Save");
+    // Every road starts without saved games.
+    fs::remove_all("Save");
     Driver d;
     road(d);
     hl::SetTime(seed);
@@ -366,12 +463,12 @@ bool RecordRoad(void (*road)(Driver&), uint64_t seed, const fs::path& out, std::
     WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
     t.Stop();
     plat::rec::StopRecording();
-    if (!d.Done()) {
-        *why = "stopped at step " + std::to_string(d.Reached()) + " (" + d.Stuck() + ")";
+    if (d.Encounter() || hl::DebugOutput().find("battle not built") != std::string::npos) {
+        *why = "an encounter";
         return false;
     }
-    if (hl::DebugOutput().find("battle not built") != std::string::npos) {
-        *why = "an encounter";
+    if (!d.Done()) {
+        *why = "stopped at step " + std::to_string(d.Reached()) + " (" + d.Stuck() + ")";
         return false;
     }
     plat::rec::Recording r;
@@ -399,17 +496,15 @@ TEST_F(PlaythroughRecord, DISABLED_WriteTheRoads) {
     const Job jobs[] = {{"playthrough.rec", Road}, {"quicksave.rec", QuickRoad}};
     for (const Job& job : jobs) {
         std::string why;
-        // The field's encounters draw from a generator seeded by the calendar's second: the
-        // seeds (the clock at start) lie a second apart.
+        // The field's encounters draw from a generator seeded by the calendar's second, whose
+        // first numbers move little from one second to the next: the seeds (the clock at
+        // start) lie 100 seconds apart.
         uint64_t seed = 7001;
-        for (; seed < 37001 && !RecordRoad(job.road, seed, fs::path(dir) / job.file, &why); seed += 1000) {
+        const uint64_t last = seed + 30 * 100000;
+        for (; seed < last && !RecordRoad(job.road, seed, fs::path(dir) / job.file, &why); seed += 100000) {
             std::fprintf(stderr, "%s from seed %llu: %s\n", job.file, static_cast<unsigned long long>(seed), why.c_str());
             ASSERT_EQ(why, "an encounter") << job.file;
         }
-        ASSERT_LT(seed, 37001u) << job.file << ": " << why;
-        // The load follows the road in the same data folder, which holds its slot 2.
-        if (job.road == Road) {
-            ASSERT_TRUE(RecordRoad(LoadRoad, 9001, fs::path(dir) / "load.rec", &why)) << why;
-        }
+        ASSERT_LT(seed, last) << job.file << ": " << why;
     }
 }

@@ -8,6 +8,7 @@
 #include "menu/menustate.h"
 #include "menu/salemenu.h"
 #include "menu/savemenu.h"
+#include "menu/sysmenu.h"
 #include "menu/startmenu.h"
 #include "shell/flipenable.h"
 #include "shell/gamemain.h"
@@ -44,6 +45,15 @@ inline int Flag(const char* name) {
 inline int HotelList() {
     CHotelMenu* h = g_GameMenu != nullptr ? g_GameMenu->GetHotelMenu() : nullptr;
     return h != nullptr ? h->GetLastID() : 0;
+}
+
+// The system menu is open on the list or page `id`.
+inline bool SystemMenuOn(int id) {
+    return Menu() == MENU_STATE_SYSTEM && g_GameMenu->GetSystemMenu() != nullptr && g_GameMenu->GetSystemMenu()->GetLastID() == id;
+}
+inline bool TitleMenu() {
+    return g_GameState != nullptr && g_GameState->GetState() == CGameState::TITLE && Menu() == MENU_STATE_START_OR_SAVE &&
+           g_GameMenu->GetStartMenu() != nullptr;
 }
 
 }  // namespace road

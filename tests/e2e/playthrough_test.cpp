@@ -30,7 +30,7 @@ namespace hl = plat::headless;
 
 namespace {
 
-constexpr int kWoodenSword = 10001, kBronzeSword = 10002, kRice = 80101;
+constexpr int kWoodenSword = 10001, kBronzeSword = 10002, kRice = 80101, kGrill = 70003, kHerb = 80108, kMushroom = 80104;
 
 // What a saved game keeps, in words, so two moments compare as text.
 std::string Snapshot() {
@@ -73,8 +73,8 @@ double ShareOf(const testsupport::Picture565& pic, POINT origin) {
     });
     return all ? double(same) / all : 0;
 }
-std::string ShowsMap(const char* background) {
-    const testsupport::Picture565 pic = testsupport::LoadPackPicture("Map\\MapPic.GD", background);
+std::string ShowsMap(const char* background, const char* pack = "Map\\MapPic.GD") {
+    const testsupport::Picture565 pic = testsupport::LoadPackPicture(pack, background);
     const double share = ShareOf(pic, g_pScene->GetScrollOrigin());
     return Holds(share > 0.5, "the map's picture covers " + std::to_string(int(share * 100)) + "% of the screen");
 }
@@ -165,7 +165,7 @@ using Playthrough = testsupport::DemoCopyRun;
 
 }  // namespace
 
-TEST_F(Playthrough, FromTheTitleToTheSaveInSlotTwoAndItsLoad) {
+TEST_F(Playthrough, FromTheTitleOverTheVillageAndTheWorldMapToTheHarbour) {
     Chapters* self = nullptr;
     const std::vector<Check> table = {
         {"title", "the intro ends on the start menu", [] { return Holds(road::StartMenu(), "no start menu"); }},
@@ -184,6 +184,9 @@ TEST_F(Playthrough, FromTheTitleToTheSaveInSlotTwoAndItsLoad) {
         {"board", "the board takes the yes", [] { return Is(road::Flag("BoardRead") * 10 + road::Flag("Answer"), 11); }},
         {"board", "the elder's money", [] { return Is(g_pScene->GetParty().GetMoney(), 800); }},
         {"board", "the elder's wooden sword", [] { return Is(g_pScene->GetParty().CountItem(kWoodenSword), 2); }},
+        {"chapter2", "the branches meet: the first chapter ends", [] { return Is(road::Flag("Chapter"), 2); }},
+        {"chapter2", "mission 1 is completed, mission 3 given", [] { return Is(Mission(1) * 10 + Mission(3), 10); }},
+        {"chapter2", "the harbour opens on the world map", [] { return Is(g_pScene->GetWorldMapPoint(5), 1); }},
         {"smith", "the smith sold the bronze sword", [] { return Is(g_pScene->GetParty().CountItem(kBronzeSword), 1); }},
         {"smith", "the smith bought a wooden sword", [] { return Is(g_pScene->GetParty().CountItem(kWoodenSword), 1); }},
         {"smith", "the smith's prices", [] { return Is(g_pScene->GetParty().GetMoney(), 380); }},
@@ -223,20 +226,37 @@ TEST_F(Playthrough, FromTheTitleToTheSaveInSlotTwoAndItsLoad) {
              self->saved["slot2"] = Snapshot();
              return std::string();
          }},
+        {"title-again", "the system menu's last row goes back to the title", [] { return Holds(road::TitleMenu(), "no start menu"); }},
+        {"title-again", "the start menu is drawn", NotBlack},
         {"loaded", "slot 2 loads from the start menu", [] { return Is(road::Map(), std::string("Map\\Village.map")); }},
         {"loaded", "the loaded game is the saved one", [&self] { return Is(Snapshot(), self->saved["slot2"]); }},
+        {"harbour", "the world map's roads lead to the harbour", [] { return Is(road::Map(), std::string("Map\\Harbour.map")); }},
+        {"harbour", "the party stands on the harbour's entry 0", [] { return Is(PartyCells(), std::string("23,3 24,3")); }},
+        {"harbour", "the harbour is on the screen", [] { return ShowsMap("Harbour.bmp", "Map\\StoryPic.GD"); }},
+        {"joined", "the captain's grandson joins as the third member", [] { return Is(g_pScene->GetParty().GetMemberCount(), 3); }},
+        {"joined", "mission 3 is completed, mission 4 given", [] { return Is(Mission(3) * 10 + Mission(4), 10); }},
+        {"joined", "the ruins open on the world map", [] { return Is(g_pScene->GetWorldMapPoint(4), 1); }},
+        {"errands", "the cook gives a grill to the one from home", [] { return Is(g_pScene->GetParty().CountItem(kGrill), 2); }},
+        {"errands", "the cook gives mushrooms to try", [] { return Holds(g_pScene->GetParty().CountItem(kMushroom) >= 3, "no mushrooms"); }},
+        {"errands", "the fisherman's mission stays open", [] { return Is(Mission(5), 0); }},
+        {"questlog", "the system menu opens the quest log",
+         [] { return Holds(road::SystemMenuOn(SYS_MISSION_PAGE_ID), "no mission page"); }},
+        {"questlog", "the quest log lists the five missions given",
+         [] { return Is(g_GameMenu->GetSystemMenu()->GetMissionPage()->GetCount(), 5); }},
     };
     Chapters chapters(table);
     self = &chapters;
     chapters.Play("playthrough.rec");
     testsupport::ExpectNoSaveLeftovers();
-    chapters.Play("load.rec");
     chapters.Verify();
 }
 
-TEST_F(Playthrough, QuickSaveAndQuickLoadOnTheField) {
+TEST_F(Playthrough, TheWellsBranchThenQuickSaveAndQuickLoadOnTheField) {
     Chapters* self = nullptr;
     const std::vector<Check> table = {
+        {"well-branch", "resting at the well answers no", [] { return Is(road::Flag("Answer"), 2); }},
+        {"well-branch", "the companion talks the hero round: the branches meet", [] { return Is(road::Flag("Chapter"), 2); }},
+        {"well-branch", "the elder's herbs on the well's branch", [] { return Is(g_pScene->GetParty().CountItem(kHerb), 3); }},
         {"field", "the east gate opens the field", [] { return Is(road::Map(), std::string("Map\\Field.map")); }},
         {"quicksaved", "F4 writes slot 0",
          [&self] {
