@@ -112,7 +112,7 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
     int partyAtHarbour = 0, partyAfterJoin = 0, thirdId = 0;
     int pointFiveBefore = -1, pointFiveAfter = -1, pointFourBefore = -1, pointFourAfter = -1;
     int herbsBefore = 0, herbsAfterWell = 0, herbsBeforeChest = 0, herbsAfterChest = 0, armour = 0, stone = 0, stoneAfterEnd = -1;
-    int chestObject = -1, grills = 0, mushrooms = 0;
+    int chestObject = -1, grillsBefore = 0, grills = 0, mushroomsBefore = 0, mushrooms = 0;
     int m1 = -1, m3 = -1, m4Open = -1, m4Done = -1, m5 = -1;
     int chapterAfterVideo = -1;
 
@@ -141,6 +141,8 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
         check([&] {
             s->StopAllWanderers();
             partyAtHarbour = s->GetParty().GetMemberCount();
+            grillsBefore = s->GetParty().CountItem(70003);
+            mushroomsBefore = s->GetParty().CountItem(80104);
         }),
         talk({31, 24}, 3),  // the captain on the quay
         settle(),
@@ -288,8 +290,8 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
     EXPECT_EQ(pointFourAfter, 1);
     EXPECT_EQ(m3, 1);
     EXPECT_EQ(m4Open, 0);
-    EXPECT_EQ(grills, 2) << "the grill from home and the cook's";
-    EXPECT_GE(mushrooms, 3);
+    EXPECT_EQ(grills, grillsBefore + 1) << "the cook's grill on top of what the party holds";
+    EXPECT_EQ(mushrooms, mushroomsBefore + 3);
     EXPECT_EQ(m5, 0) << "the fisherman's errand stays open";
     // The ruins: the chest opens once, the armour and two herbs; the seal bursts.
     EXPECT_EQ(armour, 1);
