@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/anipack_writer.h"
+#include "lib/attackani_writer.h"
 #include "lib/bmp8_file.h"
 #include "lib/bmp_file.h"
 #include "lib/bmpbag_writer.h"
@@ -273,6 +274,10 @@ kt::Bytes SampleHmn() { return kt::MakeHmnFile(kt::HmnDesc{{Role(1), Role(2), Ro
 
 kt::Bytes SampleAniPack() { return kt::MakeAniPack(AniSample()); }
 
+kt::Bytes SampleAttackAni() {
+    return kt::MakeAttackAni({{{"Walk", 1}, {"Stand", 2}}}, kt::AniFrameCounts(SampleAniPack()));
+}
+
 kt::Bytes SampleWorldPictures() {
     kt::BmpBagDesc bag;
     bag.pictures.push_back({kSampleWorldNameDialog, Pattern(60, 20, 1), 16});
@@ -323,6 +328,7 @@ std::vector<TargetSamples> AllSamples() {
     return {
         {"alias", {kt::MakeAliasTable({{"Door", "Open"}, {"名字", "值"}}), kt::MakeAliasTable({})}},
         {"anipack", {kt::MakeAniPack(AniSample())}},
+        {"attackani", {SampleAttackAni()}},
         {"bmp",
          {kt::MakeBmp(Pattern(5, 3, 1), 24), kt::MakeBmp(Pattern(3, 2, 0), 16),
           kt::MakeBmp(Pattern(6, 2, 1), 24, true), kt::MakeBmp8(kt::ToBmp8(Pattern(5, 3, 2)))}},

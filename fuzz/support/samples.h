@@ -36,6 +36,8 @@ kt::Bytes SampleAniPictures();
 // Those animations' pack, under this name.
 inline constexpr const char* kSampleAniPack = "Ani\\Role.ani";
 kt::Bytes SampleAniPack();
+// The battle animation index of those animations: "Walk" hits on frame 1, "Stand" on 2.
+kt::Bytes SampleAttackAni();
 // The world map's picture bag, holding its name dialog under this name.
 inline constexpr const char* kSampleWorldPictures = "Pictures\\bitmap.gd";
 inline constexpr const char* kSampleWorldNameDialog = "worldmap\\name.bmp";
