@@ -24,7 +24,16 @@ void ReportOnce(const char* file, const char* what) {
     OutputDebugString(text);
 }
 
+char g_szPackName[256] = "";
+
 }  // namespace
+
+void COMBAT_SetPackName(const char* szName) {
+    if (szName == nullptr || std::strlen(szName) >= sizeof g_szPackName) szName = "";
+    std::strcpy(g_szPackName, szName);
+}
+
+const char* COMBAT_GetPackName() { return g_szPackName; }
 
 CAttackAni::CAttackAni()
     : m_nHitFrame(0), m_nCurrentFrame(0), m_bStopped(1), m_nX(0), m_nY(0), m_lpTarget(nullptr), m_nDrawMode(0) {

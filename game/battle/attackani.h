@@ -20,6 +20,11 @@
 #define ATTACKANI_PACK "FightFxAni.GD"
 #define ATTACKANI_INDEX "AttackAni.GD"
 
+// The bitmap bag the battle's pictures come from ("Pictures\bitmap.gd" while the menus
+// run); empty: plain files. A name that does not fit is refused and leaves it empty.
+void COMBAT_SetPackName(const char* szName);
+const char* COMBAT_GetPackName();
+
 class CAttackAni : public CBmpAni {
 public:
     CAttackAni();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "battle/attackani.h"
 #include "battle/battle.h"
 #include "battle/combat.h"
 #include "battle/combatrole.h"
@@ -55,6 +56,7 @@ CGameMenu::~CGameMenu() { Release(); }
 int CGameMenu::Init() {
     CUISurface::SetPackFile(MENU_PICTURE_PACK);
     // The battle's enemy pictures take the same pack once the battle is built.
+    COMBAT_SetPackName(MENU_PICTURE_PACK);
     g_MenuBackground.Create("menu\\bk.bmp", 0, DDSURF_SYSTEMMEMORY);
     m_pSaleMenu = nullptr;
     m_pStartMenu = nullptr;
@@ -97,6 +99,7 @@ void CGameMenu::Release() {
     delete m_pCreditMenu;
     m_pCreditMenu = nullptr;
     CUISurface::SetPackFile("");
+    COMBAT_SetPackName("");
 }
 
 namespace {
