@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "lib/anipack_writer.h"
+#include "lib/attackani_writer.h"
 #include "gen/art.h"
 #include "gen/art3d.h"
 #include "gen/battle_art.h"
@@ -71,6 +72,9 @@ const struct {
     {"Village.map.desc", "Map/Village.map", "Village.bmp", 3},
     {"Field.map.desc", "Map/Field.map", "Field.bmp", 5},
 };
+
+// The battlefields: the one of maps that name none (the field) and the boss's cave.
+const std::vector<std::string> kBattlefields = {"menu\\combatbk\\贝飒家战斗场景 .bmp", "menu\\combatbk\\洞窟战斗场景.bmp"};
 
 // Size and time of a system file: enough to notice a package update without reading it.
 std::uint64_t HashFileStat(const std::string& path, std::uint64_t seed) {
@@ -257,11 +261,15 @@ void BuildMenus(const Context& c) {
     bag.pictures.push_back({"worldmap\\name.bmp", WorldMapNamePanel().ToSprite()});
     AddSystemMenuPictures(bag, Values(ini, "SYSTEM_BMP", "NAME"), fonts);
     AddBattlePictures(bag);
+    AddBattleScreenPictures(bag, Values(ini, "COMBAT_BMP", "NAME"), kBattlefields);
     c.Write("Pictures/bitmap.gd", kt::MakeBmpBag(bag));
 }
 
 void BuildSounds(const Context& c) {
-    c.Write("SoundEffect/QEL.GD", kt::MakeSoundPack(EffectPack()));
+    // The menus' player plays a blow's sound from this pack by the animation's name.
+    kt::SoundPackDesc effects = EffectPack();
+    for (kt::SoundPackEntry& e : BattleSounds(BattleAnimationNames())) effects.entries.push_back(std::move(e));
+    c.Write("SoundEffect/QEL.GD", kt::MakeSoundPack(effects));
     c.Write("SoundEffect/Ambient.GD", kt::MakeSoundPack(AmbientPack()));
 }
 
@@ -287,6 +295,24 @@ void BuildMusic(const Context& c) {
     c.Write("Music/Village.mp3", kt::EncodeMp3(VillageTune(c.opt.tuneSeconds), 128));
     c.Write("Music/Field.mp3", kt::EncodeMp3(FieldTune(c.opt.tuneSeconds), 128));
     c.Write("Music/WorldMap.mp3", kt::EncodeMp3(WorldMapTune(c.opt.tuneSeconds), 128));
+    c.Write("Music/combat_back.mp3", kt::EncodeMp3(CombatTune(c.opt.tuneSeconds), 128));
+    c.Write("Music/combat_back1.mp3", kt::EncodeMp3(CombatTune2(c.opt.tuneSeconds), 128));
+}
+
+// The battles' animations, their frames and the index of their hit frames.
+void BuildBattle(const Context& c) {
+    kt::BmpPackDesc frames;
+    kt::AniPackDesc anis;
+    AddAnimations(anis, frames, BattleAnimations("FightFxPic.GD"));
+    const kt::Bytes pack = kt::MakeAniPack(anis);
+    c.Write("FightFxAni.GD", pack);
+    c.Write("FightFxPic.GD", kt::MakeBmpPack(frames));
+    try {
+        c.Write("AttackAni.GD", kt::MakeAttackAni(kt::AttackAniFromDesc(kt::LoadDescFile(c.Src("AttackAni.desc"))),
+                                                  kt::AniFrameCounts(pack)));
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("AttackAni.desc: ") + e.what());
+    }
 }
 
 // The characters: their records and their walking figures.
@@ -320,7 +346,7 @@ void BuildMaps(const Context& c) {
     AddAnimations(objects, pics, MapObjectAnimations("Map\\MapPic.GD"));
     c.Write("Map/MapPic.GD", kt::MakeBmpPack(pics));
     c.Write("MapObjAni.GD", kt::MakeAniPack(objects));
-    for (const char* script : {"Elder.scr", "Board.scr", "Inn.scr", "Well.scr"})
+    for (const char* script : {"Elder.scr", "Board.scr", "Inn.scr", "Well.scr", "Boss.scr"})
         c.Write(std::string("Script/") + script, ScriptFromSource(c, script));
 }
 
@@ -410,12 +436,17 @@ std::vector<Job> Jobs() {
         {"roles", {"RolePic.GD", "Roleani.GD", "RoleSpeani.GD"}, {}, {&kHeiFontFile}, BuildRoles},
         {"menus", {"Pictures/bitmap.gd"}, {"QEL_Menu.ini"}, artFonts, BuildMenus},
         {"sounds", {"SoundEffect/QEL.GD", "SoundEffect/Ambient.GD"}, {}, {}, BuildSounds},
-        {"music", {"Music/Title.mp3", "Music/Village.mp3", "Music/Field.mp3", "Music/WorldMap.mp3"}, {}, {}, BuildMusic},
+        {"music",
+         {"Music/Title.mp3", "Music/Village.mp3", "Music/Field.mp3", "Music/WorldMap.mp3", "Music/combat_back.mp3",
+          "Music/combat_back1.mp3"},
+         {},
+         {},
+         BuildMusic},
         {"characters", {"QEL.hmn", "HumanPic.GD", "HumanAni.GD"}, {"characters.desc"}, {}, BuildCharacters},
         {"maps",
          {"Map/Village.map", "Map/Field.map", "Map/MapPic.GD", "MapObjAni.GD", "Script/Elder.scr", "Script/Board.scr",
-          "Script/Inn.scr", "Script/Well.scr"},
-         {"Village.map.desc", "Field.map.desc", "Elder.scr", "Board.scr", "Inn.scr", "Well.scr"},
+          "Script/Inn.scr", "Script/Well.scr", "Script/Boss.scr"},
+         {"Village.map.desc", "Field.map.desc", "Elder.scr", "Board.scr", "Inn.scr", "Well.scr", "Boss.scr"},
          {},
          BuildMaps},
         {"3d-textures", {"3D/Texture.pak"}, {}, {}, Build3DTextures},
@@ -433,6 +464,7 @@ std::vector<Job> Jobs() {
          BuildStory},
         {"worldmap", {"Map/WorldMap.ini", "Map/WorldMapPic.GD", "Map/WorldMapAni.GD"}, {"WorldMap.desc"}, {}, BuildWorldMap},
         {"combatscript", {"Pictures/CombatScript.ini"}, {"CombatScript.desc"}, {}, BuildCombatScript},
+        {"battle", {"FightFxAni.GD", "FightFxPic.GD", "AttackAni.GD"}, {"AttackAni.desc"}, {}, BuildBattle},
     };
 }
 

@@ -73,6 +73,22 @@ kt::SoundPackDesc EffectPack() {
     return pack;
 }
 
+std::vector<kt::SoundPackEntry> BattleSounds(const std::vector<std::string>& animations) {
+    std::vector<kt::SoundPackEntry> out;
+    unsigned k = 0;
+    for (const std::string& name : animations) {
+        // Each blow its own pitch: a noise crack over a falling tone.
+        const double hz = 180 + 420 * Hash01(1000 + k++);
+        out.push_back(Effect(("SoundEffect\\GfcSound\\" + name + ".wav").c_str(), 0.4,
+                             [hz, lp = 0.0, ph = 0.0](double t) mutable {
+                                 lp += (Noise(t) - lp) * 0.3;
+                                 ph += 2 * M_PI * hz * (1 - 0.6 * t) / kFxRate;
+                                 return std::exp(-t * 9) * (0.9 * lp + 0.5 * std::sin(ph));
+                             }));
+    }
+    return out;
+}
+
 kt::SoundPackDesc AmbientPack() {
     kt::SoundPackDesc pack;
     // Birds: chirps of two kinds scattered over a soft rustle; loops without a seam.
@@ -268,6 +284,30 @@ kt::PcmAudio WorldMapTune(double seconds) {
         "A4:1 D5:1 F#5:1.5 E5:0.5 "  "D5:1 B4:1 G4:2 "  "A4:1 C#5:1 E5:1 A5:1 "  "F#5:3 R:1 "
         "B4:1 D5:1 F#5:1 B5:1 "      "G5:1.5 F#5:0.5 E5:1 D5:1 "  "E5:1 G5:1 B4:1 E5:1 "  "A4:3 R:1 ";
     return Tune(96, bars, melody, seconds);
+}
+
+kt::PcmAudio CombatTune(double seconds) {
+    // A driving battle theme in E minor.
+    const std::vector<Bar> bars = {
+        {"E2", {"E4", "G4", "B4"}}, {"C2", {"E4", "G4", "C5"}}, {"D2", {"D4", "F#4", "A4"}}, {"B1", {"D#4", "F#4", "B4"}},
+        {"E2", {"E4", "G4", "B4"}}, {"A1", {"E4", "A4", "C5"}}, {"B1", {"D#4", "F#4", "B4"}}, {"E2", {"E4", "G4", "B4"}},
+    };
+    const char* melody =
+        "E5:0.5 E5:0.5 B4:0.5 E5:0.5 G5:1 F#5:1 "  "E5:0.5 G5:0.5 C6:1 B5:1 G5:1 "  "A5:1 F#5:1 D5:1 F#5:1 "
+        "B5:2 A5:1 F#5:1 "  "G5:1 E5:1 B4:1 E5:1 "  "A5:1 C6:1 B5:1 A5:1 "  "F#5:1 D#5:1 B4:1 D#5:1 "  "E5:3 R:1 ";
+    return Tune(144, bars, melody, seconds);
+}
+
+kt::PcmAudio CombatTune2(double seconds) {
+    // A tense second theme in D minor.
+    const std::vector<Bar> bars = {
+        {"D2", {"D4", "F4", "A4"}}, {"A#1", {"D4", "F4", "A#4"}}, {"C2", {"C4", "E4", "G4"}}, {"A1", {"C#4", "E4", "A4"}},
+        {"D2", {"D4", "F4", "A4"}}, {"G1", {"D4", "G4", "A#4"}}, {"A1", {"C#4", "E4", "A4"}}, {"D2", {"D4", "F4", "A4"}},
+    };
+    const char* melody =
+        "D5:1 A4:0.5 D5:0.5 F5:1 E5:1 "  "D5:1 F5:1 A#5:2 "  "G5:1 E5:1 C5:1 E5:1 "  "C#5:2 E5:1 A5:1 "
+        "F5:1 D5:1 A4:1 D5:1 "  "G5:1 A#5:1 A5:1 G5:1 "  "E5:1 C#5:1 A4:1 C#5:1 "  "D5:3 R:1 ";
+    return Tune(132, bars, melody, seconds);
 }
 
 }  // namespace demo

@@ -16,6 +16,9 @@ kt::SoundPackDesc EffectPack();
 // The looping ambient sounds of the maps: "birds" and "wind".
 kt::SoundPackDesc AmbientPack();
 
+// One blow's sound per attack animation, named "SoundEffect\\GfcSound\\<name>.wav".
+std::vector<kt::SoundPackEntry> BattleSounds(const std::vector<std::string>& animations);
+
 // The title tune: a melody over harp arpeggios, a pad and a bass, about 40 seconds.
 // `seconds` > 0 cuts it shorter (tests).
 kt::PcmAudio TitleTune(double seconds = 0);
@@ -23,5 +26,8 @@ kt::PcmAudio TitleTune(double seconds = 0);
 kt::PcmAudio VillageTune(double seconds = 0);
 kt::PcmAudio FieldTune(double seconds = 0);
 kt::PcmAudio WorldMapTune(double seconds = 0);
+// The battles' two themes, one chosen at random for each battle.
+kt::PcmAudio CombatTune(double seconds = 0);
+kt::PcmAudio CombatTune2(double seconds = 0);
 
 }  // namespace demo

@@ -13,13 +13,7 @@ static void Body(std::vector<std::string>& args) {
     if (args.size() != 3) throw kt::UsageError("the hit frames, the animation pack and an output file are needed");
     kt::Bytes pack;
     if (!kt::ReadFile(args[1], pack)) throw std::invalid_argument("cannot read " + args[1]);
-    kt::AttackAniDesc index;
-    for (const kt::DescSection& s : kt::LoadDescFile(args[0])) {
-        if (s.name.empty()) continue;
-        s.OnlyKeys({"hit"});
-        if (!s.Has("hit")) throw std::invalid_argument(s.Where() + " needs hit=FRAME");
-        index.entries.push_back({s.name, kt::ParseInt32(s.Get("hit"), s.Where())});
-    }
+    const kt::AttackAniDesc index = kt::AttackAniFromDesc(kt::LoadDescFile(args[0]));
     kt::WriteOrThrow(args[2], kt::MakeAttackAni(index, kt::AniFrameCounts(pack)));
 }
 

@@ -22,6 +22,17 @@ std::int32_t Le32(const Bytes& b, std::size_t at) {
 
 }  // namespace
 
+AttackAniDesc AttackAniFromDesc(const std::vector<DescSection>& sections) {
+    AttackAniDesc index;
+    for (const DescSection& s : sections) {
+        if (s.name.empty()) continue;
+        s.OnlyKeys({"hit"});
+        if (!s.Has("hit")) throw std::invalid_argument(s.Where() + " needs hit=FRAME");
+        index.entries.push_back({s.name, ParseInt32(s.Get("hit"), s.Where())});
+    }
+    return index;
+}
+
 std::map<std::string, int> AniFrameCounts(const Bytes& aniPack) {
     static const char kMagic[] = "Advance Bitmap Animation Package";
     if (aniPack.size() < kAniPackHeaderSize || std::string(aniPack.begin(), aniPack.begin() + 32) != kMagic)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "lib/bytes.h"
+#include "lib/desc_text.h"
 
 namespace kt {
 
@@ -32,6 +33,9 @@ struct AttackAniEntry {
 struct AttackAniDesc {
     std::vector<AttackAniEntry> entries;
 };
+
+// One section per animation, "[NAME]" with "hit=FRAME".
+AttackAniDesc AttackAniFromDesc(const std::vector<DescSection>& sections);
 
 // Frame count of every animation of an animation pack's bytes, by name folded to upper
 // case (the game matches names without regard to case). Throws on a file that is not an
