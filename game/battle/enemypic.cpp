@@ -462,7 +462,8 @@ void CCombatEnemyPic::ShowMPChange() {
     m_Sliders.ShowChange(SLIDER_MP_GAIN, x + w / 2, y - 20, GetMPChange());
 }
 
-int CCombatEnemyPic::ShowPoison(int nValue) {
+int CCombatEnemyPic::PoisonTick() {
+    const int nValue = CCombatRole::PoisonTick();
     if (nValue > 0) {
         int x = 0, y = 0, w = 0, h = 0;
         GetPosition(&x, &y);

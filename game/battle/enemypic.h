@@ -161,8 +161,8 @@ public:
     void SetId(int nId) override;
     void ShowHPChange() override;
     void ShowMPChange() override;
-    // The poison tick's HP left shown as the poison number when above 0.
-    int ShowPoison(int nValue);
+    // The fighter's poison tick; the HP it leaves, when above 0, rises as the poison number.
+    int PoisonTick() override;
 
     CEnemyPicture* GetPicture() { return &m_Picture; }
     CRoleSlider* GetSlider(int nKind) { return nKind >= 0 && nKind < SLIDER_KINDS ? &m_Sliders.m_Sliders[nKind] : nullptr; }

@@ -328,6 +328,12 @@ TEST_F(EnemyPicTest, EnemiesLoadAndTakeTheirPlaces) {
     EXPECT_EQ(ENEMYPIC_Percent(5, 0), 0);
     EXPECT_EQ(ENEMYPIC_Percent(3000000000LL, 3000000000LL), 100);
     EXPECT_EQ(ENEMYPIC_Percent(-5, 10), 0);
+    // Poison: the HP left rises as the poison number.
+    EXPECT_EQ(enemy.PoisonTick(), 0);
+    EXPECT_TRUE(enemy.GetSlider(SLIDER_POISON)->IsHidden());
+    enemy.SetPoisonTurns(2);
+    EXPECT_EQ(enemy.PoisonTick(), 35);
+    EXPECT_FALSE(enemy.GetSlider(SLIDER_POISON)->IsHidden());
     ASSERT_EQ(enemy.StartDeath(), 1);
     EXPECT_EQ(enemy.StartDeath(), 0);
     enemy.Release();
