@@ -133,7 +133,7 @@ TEST_F(SysMenuRun, TheMenuPlaysEveryPageSavesAndGoesBackToTheTitle) {
     EXPECT_EQ(s.hpRow, "60 / 100");
     EXPECT_EQ(s.woodOwned, 0);
     EXPECT_EQ(s.bonus, "＋8");
-    EXPECT_EQ(s.foodRows, (std::vector<std::string>{"大米", "鲜鱼", "鱼粥", "野菇"}));
+    EXPECT_EQ(s.foodRows, (std::vector<std::string>{"大米", "鲜鱼", "鱼粥", "野菇", "叫花鸡"}));
     EXPECT_EQ(s.panelHp, 100);
     EXPECT_EQ(s.recipes, (std::vector<std::string>{"", "鱼粥", "烤蘑菇"}));
     EXPECT_EQ(s.mission, "去村子东门外的原野看看。");
