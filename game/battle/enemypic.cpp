@@ -378,7 +378,9 @@ int CCombatEnemyPic::Load(int nEnemyId) {
     m_Picture.SetOpenStyle(ENEMYPIC_FADEIN);
     m_Picture.SetFadeStep(25);
     m_Sliders.Load();
+    // Four frames side by side.
     m_Pointer.SetFrameCount(4);
+    m_Pointer.SetFramesStacked(0);
     if (m_Pointer.Create(ENEMYPIC_POINTER, 1, DDSURF_SYSTEMMEMORY)) {
         m_Pointer.SetColorKey(kKeyGreen);
         m_Pointer.SetDelay(3);
