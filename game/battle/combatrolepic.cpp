@@ -228,11 +228,11 @@ int CCombatRolePic::LoadPictures(const CRoleRecord* record) {
         Release();
         return 0;
     }
-    m_Panel.SetHPNow(m_Work.m_nHP, m_Work.m_nMaxHP);
-    m_Panel.SetMPNow(m_Work.m_nMP, m_Work.m_nMaxMP);
-    m_Panel.SetRageNow(m_Work.m_nRage, m_Work.m_nMaxRage);
+    SetBarsNow();
     m_Numbers.Load();
+    // Four frames side by side.
     m_Pointer.SetFrameCount(4);
+    m_Pointer.SetFramesStacked(0);
     if (m_Pointer.Create(PANEL_POINTER_PICTURE, 1, DDSURF_SYSTEMMEMORY)) {
         m_Pointer.SetColorKey(kKeyGreen);
         m_Pointer.SetDelay(3);
@@ -281,6 +281,12 @@ void CCombatRolePic::Release() {
     CCombatRole::Reset();
 }
 
+void CCombatRolePic::SetBarsNow() {
+    m_Panel.SetHPNow(m_Work.m_nHP, m_Work.m_nMaxHP);
+    m_Panel.SetMPNow(m_Work.m_nMP, m_Work.m_nMaxMP);
+    m_Panel.SetRageNow(m_Work.m_nRage, m_Work.m_nMaxRage);
+}
+
 void CCombatRolePic::NumberStart(int* x, int* y) {
     int w = 0, h = 0;
     GetPosition(x, y);
@@ -304,10 +310,27 @@ void CCombatRolePic::ShowMPChange() {
 }
 
 void CCombatRolePic::GainRage() {
-    const int64_t change = GetHPChange();
-    if (change >= 0) return;
-    const int64_t missing = static_cast<int64_t>(m_Work.m_nMaxRage) - m_Work.m_nRage;
-    const int64_t gain = std::min(std::max<int64_t>(-change / 8, 1), missing);
-    if (gain > 0) SetRage(static_cast<int>(m_Work.m_nRage + gain));
+    ApplyRageRule();
     m_Panel.AnimateRage(m_Work.m_nRage, m_Work.m_nMaxRage);
+}
+
+int CCombatRolePic::PoisonTick() {
+    const int left = CCombatRole::PoisonTick();
+    if (left > 0) {
+        int x = 0, y = 0;
+        NumberStart(&x, &y);
+        m_Numbers.Show(SLIDER_POISON, x, y, left);
+    }
+    return left;
+}
+
+int CCombatRolePic::Reload(int nMode) {
+    if (!CCombatRole::Reload(nMode)) return 0;
+    const int slot = m_Panel.GetSlot();
+    // A panel that cannot be built for the new form stays away; the fighter fights on.
+    if (!m_Panel.Build(m_Work.m_nId, m_Work.m_szName)) return 1;
+    SetBarsNow();
+    SetSlot(slot);
+    ReopenPanel();
+    return 1;
 }

@@ -113,6 +113,10 @@ public:
     ~CCombatRolePic() override;
 
     void Reset() override;
+    // The fighter switches form (see CCombatRole) and its panel is built again for the new
+    // record in the same slot, bars set at once, and reopened. 0, nothing changed, when the
+    // form is not found.
+    int Reload(int nMode) override;
     // One frame: the background follows the active flag, the bars step and the panel
     // draws; the pointer while the member is pointed at. The pointer's draw result, or
     // the pointed flag.
@@ -125,6 +129,8 @@ public:
     // A loss of HP grants an eighth of it as rage, at least 1, never past the maximum;
     // the rage bar walks there.
     void GainRage() override;
+    // The poison's tick; the HP left rises as the poison number.
+    int PoisonTick() override;
 
     // The record into the combatant and its panel built with the bars set at once, the
     // pointer made. 0, with everything reset, when the record or the panel fails.
@@ -146,6 +152,7 @@ public:
 private:
     // Where the numbers start: the panel's top middle, 20 above.
     void NumberStart(int* x, int* y);
+    void SetBarsNow();
 
     CRoleStatusPanel m_Panel;
     ROLE_Sliders m_Numbers;

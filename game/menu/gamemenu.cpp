@@ -8,12 +8,14 @@
 #include "battle/combat.h"
 #include "battle/combatrole.h"
 #include "battle/combatscript.h"
+#include "battle/combatui.h"
 #include "battle/combatview.h"
 #include "battle/scriptconsole.h"
 #include "draw/ddapi.h"
 #include "media/dmapi.h"
 #include "pak/bmptrue.h"
 #include "media/dsapi.h"
+#include "media/wapfile.h"
 #include "menu/hotelmenu.h"
 #include "menu/salemenu.h"
 #include "menu/savemenu.h"
@@ -32,11 +34,20 @@ CUISurface g_CombatBackground;
 CDMDevice* g_MenuMedia = nullptr;
 CDSSound* g_MenuSound = nullptr;
 
-void MENU_PlayKeySound() {
-    if (!g_MenuSound) return;
+void MENU_PlayKeySound() { MENU_PlaySound(MENU_KEY_SOUND); }
+
+int MENU_PlaySound(const char* szName) {
+    if (!g_MenuSound || !szName || !szName[0]) return 0;
     // The sound players share one pack reader, which a map's ambient sound takes over.
-    g_MenuSound->ReopenPack(MENU_SOUND_PACK);
-    g_MenuSound->Play(MENU_KEY_SOUND, FALSE);
+    if (g_WAPFile.FindByName(szName) == WAP_NOENTRY) g_MenuSound->ReopenPack(MENU_SOUND_PACK);
+    if (g_WAPFile.FindByName(szName) == WAP_NOENTRY) {
+        char text[300];
+        std::snprintf(text, sizeof text, "sound %s is not in %s\n", szName, MENU_SOUND_PACK);
+        OutputDebugString(text);
+        return 0;
+    }
+    g_MenuSound->Play(szName, FALSE);
+    return 1;
 }
 
 CGameMenu::CGameMenu()
@@ -57,6 +68,8 @@ int CGameMenu::Init() {
     CUISurface::SetPackFile(MENU_PICTURE_PACK);
     // The battle's enemy pictures take the same pack once the battle is built.
     COMBAT_SetPackName(MENU_PICTURE_PACK);
+    // Battles show on the battle screen.
+    COMBAT_SetViewMaker(COMBAT_MakeScreen);
     g_MenuBackground.Create("menu\\bk.bmp", 0, DDSURF_SYSTEMMEMORY);
     m_pSaleMenu = nullptr;
     m_pStartMenu = nullptr;

@@ -130,3 +130,7 @@ extern CDSSound* g_MenuSound;
 
 // The menu key click, on the manager's sound player when there is one.
 void MENU_PlayKeySound();
+// A sound of the menu sound pack on the manager's sound player, once. The packs share one
+// reader, which the map's ambient sound may hold: the menu pack is opened again when the
+// sound is not in the open one. A sound the pack lacks is logged and left out. 1 played.
+int MENU_PlaySound(const char* szName);

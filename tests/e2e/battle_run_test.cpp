@@ -21,6 +21,7 @@
 #include "shell/gamestate.h"
 #include "shell/random.h"
 #include "support/demo_run.h"
+#include "support/dev_console.h"
 #include "support/timeline.h"
 #include "lib/script_writer.h"
 #include "media/dmapi.h"
@@ -30,6 +31,7 @@
 #include "world/scriptengine.h"
 
 namespace hl = plat::headless;
+using testsupport::Console;
 using testsupport::Timeline;
 
 namespace {
@@ -61,18 +63,6 @@ void ReadOutcome(Outcome& o) {
     }
 }
 
-// Unlocks the developer keys and runs one statement on the console.
-void Console(const char* statement) {
-    SYSTEMTIME today;
-    GetLocalTime(&today);
-    char phrase[32];
-    GAME_UnlockPhrase(today, phrase, sizeof phrase);
-    hl::TypeText(phrase);
-    hl::PressKey(VK_F1);
-    hl::TypeText(statement);
-    hl::PressKey(VK_RETURN);
-    hl::PressKey(VK_F1);
-}
 
 }  // namespace
 

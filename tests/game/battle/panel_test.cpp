@@ -364,3 +364,45 @@ TEST_F(PanelTest, FillsOfLargeValuesDoNotOverflow) {
     pic.Update();
     EXPECT_EQ(hp->GetShown(), 1800000000);
 }
+
+TEST_F(PanelTest, ATakenFormRebuildsThePanelInItsSlot) {
+    CCombatRolePic pic;
+    CRoleRecord r = Record(1, 50, 100);
+    r.m_nAltForm = 2;  // the character file's member 2: HP 60, a head 71 high
+    ASSERT_EQ(pic.LoadPictures(&r), 1);
+    pic.SetSlot(2);
+    pic.ReopenPanel();
+    ASSERT_EQ(pic.Reload(1), 1);
+    EXPECT_EQ(pic.GetRoleId(), 2);
+    EXPECT_EQ(pic.GetId(), 20);
+    EXPECT_STREQ(pic.GetPanel()->GetRoleName(), "队员2");
+    EXPECT_EQ(pic.GetPanel()->GetSlot(), 2);
+    int x = 0, y = 0;
+    pic.GetPosition(&x, &y);
+    EXPECT_EQ(x, 325);
+    EXPECT_EQ(pic.GetPointer()->GetPosition().x, 325 + 75 - 8);
+    EXPECT_EQ(pic.GetPanel()->GetHead()->GetPosition().y, 0);
+    EXPECT_STREQ(pic.GetPanel()->GetValueText(0)->GetText(), " 60");
+    EXPECT_EQ(pic.GetPanel()->GetBar(0)->GetShown(), 60);
+    EXPECT_NE(pic.GetPanel()->GetDialog()->GetState(), UIDS_CLOSED);
+
+    // A form the file lacks: nothing changes.
+    pic.GetRecord().m_nAltForm = 9;
+    EXPECT_EQ(pic.Reload(1), 0);
+    EXPECT_EQ(pic.GetRoleId(), 2);
+    EXPECT_STREQ(pic.GetPanel()->GetValueText(0)->GetText(), " 60");
+}
+
+TEST_F(PanelTest, PoisonShowsTheHPLeft) {
+    CCombatRolePic pic;
+    const CRoleRecord r = Record(1, 100, 100);
+    ASSERT_EQ(pic.LoadPictures(&r), 1);
+    pic.SetSlot(0);
+    EXPECT_EQ(pic.PoisonTick(), 0);
+    EXPECT_EQ(pic.GetNumber(SLIDER_POISON)->IsHidden(), 1);
+    pic.SetPoisonTurns(1);
+    EXPECT_EQ(pic.PoisonTick(), 90);
+    EXPECT_EQ(pic.GetNumber(SLIDER_POISON)->IsHidden(), 0);
+    EXPECT_EQ(pic.GetNumber(SLIDER_POISON)->GetNumber(), 90);
+    EXPECT_EQ(pic.GetNumber(SLIDER_POISON)->GetCurrent().x, 19 + 75);
+}
