@@ -178,6 +178,9 @@ TEST_F(Playthrough, FromTheTitleOverTheVillageAndTheWorldMapToTheHarbour) {
         {"village", "the party stands on entry 0", [] { return Is(PartyCells(), std::string("30,31 29,31")); }},
         {"village", "the village's music plays", [] { return Holds(MusicOpen("Music\\Village.mp3"), "no village music"); }},
         {"village", "the village is on the screen", [] { return ShowsMap("Village.bmp"); }},
+        {"village", "the harbour and the ruins are locked on the world map", [] {
+             return Is(g_pScene->GetWorldMapPoint(5) * 10 + g_pScene->GetWorldMapPoint(4), 0);
+         }},
         {"elder", "the elder's talk sets its flags", [] { return Is(road::Flag("ElderMet") * 10 + road::Flag("Asked"), 11); }},
         {"elder", "the elder gives mission 1", [] { return Is(Mission(1), 0); }},
         {"well", "resting at the well answers no", [] { return Is(road::Flag("Answer"), 2); }},
@@ -232,6 +235,7 @@ TEST_F(Playthrough, FromTheTitleOverTheVillageAndTheWorldMapToTheHarbour) {
         {"loaded", "the loaded game is the saved one", [&self] { return Is(Snapshot(), self->saved["slot2"]); }},
         {"harbour", "the world map's roads lead to the harbour", [] { return Is(road::Map(), std::string("Map\\Harbour.map")); }},
         {"harbour", "the party stands on the harbour's entry 0", [] { return Is(PartyCells(), std::string("23,3 24,3")); }},
+        {"harbour", "the ruins stay locked until the third member joins", [] { return Is(g_pScene->GetWorldMapPoint(4), 0); }},
         {"harbour", "the harbour is on the screen", [] { return ShowsMap("Harbour.bmp", "Map\\StoryPic.GD"); }},
         {"joined", "the captain's grandson joins as the third member", [] { return Is(g_pScene->GetParty().GetMemberCount(), 3); }},
         {"joined", "mission 3 is completed, mission 4 given", [] { return Is(Mission(3) * 10 + Mission(4), 10); }},
