@@ -117,6 +117,7 @@ TEST_F(CombatUITest, TheMessageBoxClosesFifteenHundredMillisecondsAfterItOpened)
     EXPECT_EQ(Count(box, RECT{0, 0, 100, 40}, kBoxColour), 100 * 40);
 
     // The timer starts when the box reports itself open, not at the text.
+    EXPECT_EQ(KillTimer(DD_GetMainWindow(), COMBAT_MESSAGE_ID), FALSE) << "a timer before the box is open";
     plat::headless::AdvanceTime(5000);
     int frames = 0;
     while (box->GetState() != UIDS_OPEN && frames < 60) Frames(1), ++frames;
