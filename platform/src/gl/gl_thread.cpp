@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <malloc.h>
 
 #include <condition_variable>
 #include <deque>
@@ -12,6 +13,21 @@
 #include "platform/win.h"
 
 namespace plat::gl {
+
+namespace {
+
+// A software rasteriser bins every frame's triangles into blocks of a few hundred KB, tens
+// of MB a busy frame, and frees them when the next frame starts. With the allocator's
+// default thresholds each freed block goes back to the system and comes back as fresh
+// pages to be zeroed the next frame, which costs more than drawing it. The limits are
+// the ones the allocator itself grows to for large blocks, fixed from the start: blocks
+// below 32 MB come from the heap, and up to 64 MB of free heap stays with the process.
+void KeepFrameMemory() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+}  // namespace
 
 struct Thread::Impl {
     std::mutex mutex;
@@ -65,6 +81,7 @@ struct Thread::Impl {
 Thread* Thread::Get() {
     // Never destroyed: the thread runs until the process ends, and Mesa's context with it.
     static Thread* thread = [] {
+        KeepFrameMemory();
         auto* t = new Thread;
         t->impl_ = new Impl;
         Impl* impl = t->impl_;
