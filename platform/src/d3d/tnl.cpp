@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/d3dx.h"
 
@@ -21,7 +26,15 @@ Color Unpack(D3DCOLOR c) {
 
 Color FromValue(const D3DCOLORVALUE& v) { return {v.r, v.g, v.b, v.a}; }
 
-DWORD ToByte(float v) { return DWORD(std::lrint(std::clamp(v, 0.f, 1.f) * 255.f)); }
+// Rounded to nearest, ties to even, as lrint in the default rounding mode (a NaN gives 0).
+DWORD ToByte(float v) {
+    const float x = std::clamp(v, 0.f, 1.f) * 255.f;
+#if defined(__SSE__) && defined(__x86_64__)
+    return DWORD(_mm_cvtss_si64(_mm_set_ss(x)));
+#else
+    return DWORD(std::lrint(x));
+#endif
+}
 
 D3DCOLOR Pack(const Color& c) { return ToByte(c.a) << 24 | ToByte(c.r) << 16 | ToByte(c.g) << 8 | ToByte(c.b); }
 
@@ -88,6 +101,37 @@ bool FvfLayout::Parse(DWORD f) {
     return true;
 }
 
+namespace {
+
+// Row vector times matrix with w = 1 (a point) or w = 0 (a direction), summed in the same
+// order as D3DXVec4Transform so the results are the same to the bit.
+inline void XformPoint(const D3DXVECTOR3& p, const D3DMATRIX& m, float out[4]) {
+    for (int j = 0; j < 4; ++j) out[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + 1.f * m.m[3][j];
+}
+
+inline D3DXVECTOR3 XformDirection(const D3DXVECTOR3& v, const D3DMATRIX& m) {
+    float r[3];
+    for (int j = 0; j < 3; ++j) r[j] = v.x * m.m[0][j] + v.y * m.m[1][j] + v.z * m.m[2][j] + 0.f * m.m[3][j];
+    return {r[0], r[1], r[2]};
+}
+
+inline float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+inline D3DXVECTOR3 Normalized(const D3DXVECTOR3& v) {
+    const float len = std::sqrt(Dot(v, v));
+    return len > 0.f ? v / len : D3DXVECTOR3(0, 0, 0);
+}
+
+// What of a light stays the same for every vertex of a call.
+struct LightPrep {
+    const D3DLIGHT7* light;
+    D3DXVECTOR3 position, toLight;  // toLight: the normalised reverse direction (directional)
+    float cosTheta = 0.f, cosPhi = 0.f;
+    D3DXVECTOR3 spotDirection;
+};
+
+}  // namespace
+
 void TransformAndLight(const TnlState& s, const FvfLayout& in, const uint8_t* src, size_t count, bool light,
                        ScreenVertex* out, DWORD* clipCodes) {
     const D3DXMATRIX world(s.world), view(s.view), proj(s.projection);
@@ -109,103 +153,123 @@ void TransformAndLight(const TnlState& s, const FvfLayout& in, const uint8_t* sr
     D3DXMATRIX viewInverse;
     D3DXVECTOR3 eye(0, 0, 0);
     if (D3DXMatrixInverse(&viewInverse, nullptr, &view)) eye = D3DXVECTOR3(viewInverse._41, viewInverse._42, viewInverse._43);
-    D3DXVECTOR3 toViewer(-view._13, -view._23, -view._33);
-    D3DXVec3Normalize(&toViewer, &toViewer);
+    const D3DXVECTOR3 toViewer = Normalized(D3DXVECTOR3(-view._13, -view._23, -view._33));
     const Color globalAmbient = Unpack(s.ambient);
     const bool texTransform = (s.texTransformFlags & 0xFF) != D3DTTFF_DISABLE;
+    const bool hasDiffuse = in.diffuse >= 0, hasSpecular = in.specular >= 0, hasNormal = in.normal >= 0;
+
+    // At most eight lights are enabled on a device; more are taken as they come.
+    LightPrep fixedPreps[8];
+    std::vector<LightPrep> morePreps;
+    LightPrep* preps = fixedPreps;
+    if (doLight && s.lights.size() > 8) {
+        morePreps.resize(s.lights.size());
+        preps = morePreps.data();
+    }
+    for (size_t k = 0; doLight && k < s.lights.size(); ++k) {
+        const D3DLIGHT7& l = s.lights[k];
+        LightPrep& q = preps[k];
+        q.light = &l;
+        q.position = D3DXVECTOR3(l.dvPosition);
+        if (l.dltType == D3DLIGHT_DIRECTIONAL) q.toLight = Normalized(-D3DXVECTOR3(l.dvDirection));
+        if (l.dltType == D3DLIGHT_SPOT) {
+            q.spotDirection = Normalized(D3DXVECTOR3(l.dvDirection));
+            q.cosTheta = std::cos(l.dvTheta / 2);
+            q.cosPhi = std::cos(l.dvPhi / 2);
+        }
+    }
+    // Material colours that do not come from the vertices.
+    auto fromVertex = [&](DWORD mcs) {
+        return s.colorVertex && ((mcs == D3DMCS_COLOR1 && hasDiffuse) || (mcs == D3DMCS_COLOR2 && hasSpecular));
+    };
+    const Color fixedDiffuse = FromValue(s.material.diffuse), fixedAmbient = FromValue(s.material.ambient);
+    const Color fixedSpecular = FromValue(s.material.specular), fixedEmissive = FromValue(s.material.emissive);
 
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* v = src + i * size_t(in.stride);
         ScreenVertex& o = out[i];
         const D3DXVECTOR3 p = Read3(v + in.position);
-        D3DXVECTOR4 c;
-        D3DXVec3Transform(&c, &p, &wvp);
-        o.hx = c.x * hw + c.w * (vx + hw);
-        o.hy = -c.y * hh + c.w * (vy + hh);
-        o.hz = c.z * zRange + c.w * zMin;
-        o.hw = c.w;
+        float c[4];
+        XformPoint(p, wvp, c);
+        const float cx = c[0], cy = c[1], cz = c[2], cw = c[3];
+        o.hx = cx * hw + cw * (vx + hw);
+        o.hy = -cy * hh + cw * (vy + hh);
+        o.hz = cz * zRange + cw * zMin;
+        o.hw = cw;
         if (clipCodes) {
             DWORD code = 0;
-            if (c.x < -c.w) code |= D3DCLIP_LEFT;
-            if (c.x > c.w) code |= D3DCLIP_RIGHT;
-            if (c.y > c.w) code |= D3DCLIP_TOP;
-            if (c.y < -c.w) code |= D3DCLIP_BOTTOM;
-            if (c.z < 0.f) code |= D3DCLIP_FRONT;
-            if (c.z > c.w) code |= D3DCLIP_BACK;
+            if (cx < -cw) code |= D3DCLIP_LEFT;
+            if (cx > cw) code |= D3DCLIP_RIGHT;
+            if (cy > cw) code |= D3DCLIP_TOP;
+            if (cy < -cw) code |= D3DCLIP_BOTTOM;
+            if (cz < 0.f) code |= D3DCLIP_FRONT;
+            if (cz > cw) code |= D3DCLIP_BACK;
             clipCodes[i] = code;
         }
 
-        const bool hasDiffuse = in.diffuse >= 0, hasSpecular = in.specular >= 0;
         const D3DCOLOR vDiffuse = hasDiffuse ? ReadColor(v + in.diffuse) : 0xFFFFFFFFu;
         const D3DCOLOR vSpecular = hasSpecular ? ReadColor(v + in.specular) : 0xFF000000u;
 
         if (doLight) {
-            auto source = [&](DWORD mcs, const D3DCOLORVALUE& material) {
-                if (s.colorVertex && mcs == D3DMCS_COLOR1 && hasDiffuse) return Unpack(vDiffuse);
-                if (s.colorVertex && mcs == D3DMCS_COLOR2 && hasSpecular) return Unpack(vSpecular);
-                return FromValue(material);
+            auto source = [&](DWORD mcs, const Color& material) {
+                if (!fromVertex(mcs)) return material;
+                return Unpack(mcs == D3DMCS_COLOR1 ? vDiffuse : vSpecular);
             };
-            const Color md = source(s.diffuseSource, s.material.diffuse);
-            const Color ma = source(s.ambientSource, s.material.ambient);
-            const Color ms = source(s.specularSource, s.material.specular);
-            const Color me = source(s.emissiveSource, s.material.emissive);
+            const Color md = source(s.diffuseSource, fixedDiffuse);
+            const Color ma = source(s.ambientSource, fixedAmbient);
+            const Color ms = source(s.specularSource, fixedSpecular);
+            const Color me = source(s.emissiveSource, fixedEmissive);
 
-            D3DXVECTOR3 pw;
-            D3DXVec3TransformCoord(&pw, &p, &world);
-            const bool hasNormal = in.normal >= 0;
+            float r[4];
+            XformPoint(p, world, r);
+            const float inv = r[3] != 0.f ? 1.f / r[3] : 0.f;
+            const D3DXVECTOR3 pw(r[0] * inv, r[1] * inv, r[2] * inv);
             D3DXVECTOR3 n(0, 0, 0);
             if (hasNormal) {
-                const D3DXVECTOR3 n0 = Read3(v + in.normal);
-                D3DXVec3TransformNormal(&n, &n0, &normalMatrix);
-                if (s.normalizeNormals) D3DXVec3Normalize(&n, &n);
+                n = XformDirection(Read3(v + in.normal), normalMatrix);
+                if (s.normalizeNormals) n = Normalized(n);
             }
+            // Only the specular term looks at the viewer.
             D3DXVECTOR3 toEye = toViewer;
-            if (s.localViewer) {
-                toEye = eye - pw;
-                D3DXVec3Normalize(&toEye, &toEye);
-            }
+            if (s.specularEnable && s.localViewer) toEye = Normalized(eye - pw);
 
             LightSum sum;
-            for (const D3DLIGHT7& l : s.lights) {
+            for (size_t k = 0; k < s.lights.size(); ++k) {
+                const LightPrep& q = preps[k];
+                const D3DLIGHT7& l = *q.light;
                 D3DXVECTOR3 toLight;
                 float atten = 1.f, spot = 1.f;
                 if (l.dltType == D3DLIGHT_DIRECTIONAL) {
-                    toLight = -D3DXVECTOR3(l.dvDirection);
-                    D3DXVec3Normalize(&toLight, &toLight);
+                    toLight = q.toLight;
                 } else {
-                    toLight = D3DXVECTOR3(l.dvPosition) - pw;
-                    const float d = D3DXVec3Length(&toLight);
+                    toLight = q.position - pw;
+                    const float d = std::sqrt(Dot(toLight, toLight));
                     if (d > l.dvRange) continue;
                     toLight = d > 0.f ? toLight / d : D3DXVECTOR3(0, 0, 0);
                     const float denom = l.dvAttenuation0 + l.dvAttenuation1 * d + l.dvAttenuation2 * d * d;
                     atten = denom > 0.f ? 1.f / denom : 1.f;
                     if (l.dltType == D3DLIGHT_SPOT) {
-                        D3DXVECTOR3 dir(l.dvDirection);
-                        D3DXVec3Normalize(&dir, &dir);
-                        const D3DXVECTOR3 fromLight = -toLight;
-                        const float rho = D3DXVec3Dot(&dir, &fromLight);
-                        const float cosTheta = std::cos(l.dvTheta / 2), cosPhi = std::cos(l.dvPhi / 2);
-                        if (rho > cosTheta)
+                        const float rho = Dot(q.spotDirection, -toLight);
+                        if (rho > q.cosTheta)
                             spot = 1.f;
-                        else if (rho <= cosPhi)
+                        else if (rho <= q.cosPhi)
                             spot = 0.f;
                         else
-                            spot = std::pow((rho - cosPhi) / (cosTheta - cosPhi), l.dvFalloff);
+                            spot = std::pow((rho - q.cosPhi) / (q.cosTheta - q.cosPhi), l.dvFalloff);
                     }
                 }
-                const float k = atten * spot;
-                sum.Add(sum.ambient, l.dcvAmbient, k);
+                const float k2 = atten * spot;
+                sum.Add(sum.ambient, l.dcvAmbient, k2);
                 if (!hasNormal) continue;
-                const float nDotL = D3DXVec3Dot(&n, &toLight);
+                const float nDotL = Dot(n, toLight);
                 if (nDotL <= 0.f) continue;
-                sum.Add(sum.diffuse, l.dcvDiffuse, k * nDotL);
+                sum.Add(sum.diffuse, l.dcvDiffuse, k2 * nDotL);
                 if (s.specularEnable) {
-                    D3DXVECTOR3 half = toLight + toEye;
-                    D3DXVec3Normalize(&half, &half);
-                    const float nDotH = std::max(0.f, D3DXVec3Dot(&n, &half));
+                    const D3DXVECTOR3 half = Normalized(toLight + toEye);
+                    const float nDotH = std::max(0.f, Dot(n, half));
                     const float power = s.material.power;
                     const float sp = nDotH > 0.f ? std::pow(nDotH, power) : (power == 0.f ? 1.f : 0.f);
-                    sum.Add(sum.specular, l.dcvSpecular, k * sp);
+                    sum.Add(sum.specular, l.dcvSpecular, k2 * sp);
                 }
             }
             Color d;
@@ -223,9 +287,11 @@ void TransformAndLight(const TnlState& s, const FvfLayout& in, const uint8_t* sr
         }
 
         if (fog) {
-            D3DXVECTOR3 pv;
-            D3DXVec3TransformCoord(&pv, &p, &worldView);
-            const float d = s.rangeFog ? D3DXVec3Length(&pv) : pv.z;
+            float r[4];
+            XformPoint(p, worldView, r);
+            const float inv = r[3] != 0.f ? 1.f / r[3] : 0.f;
+            const D3DXVECTOR3 pv(r[0] * inv, r[1] * inv, r[2] * inv);
+            const float d = s.rangeFog ? std::sqrt(Dot(pv, pv)) : pv.z;
             o.specular = (o.specular & 0x00FFFFFFu) | ToByte(FogFactor(s, d)) << 24;
         }
 

@@ -78,9 +78,9 @@ HRESULT VertexBuffer::ProcessVertices(DWORD operations, DWORD destIndex, DWORD c
     if (sourceIndex > source->count_ || count > source->count_ - sourceIndex) return DDERR_INVALIDPARAMS;
     if (count == 0) return D3D_OK;
 
-    std::vector<ScreenVertex> out(count);
+    ScreenVertex* out = processed_.data() + destIndex;
     TransformAndLight(device->CurrentTnl(), source->layout_, source->data_.data() + size_t(sourceIndex) * source->layout_.stride,
-                      count, (operations & D3DVOP_LIGHT) != 0, out.data(), clipCodes_.data() + destIndex);
+                      count, (operations & D3DVOP_LIGHT) != 0, out, clipCodes_.data() + destIndex);
     for (DWORD i = 0; i < count; ++i) {
         const ScreenVertex& v = out[i];
         uint8_t* d = data_.data() + size_t(destIndex + i) * layout_.stride;
@@ -92,7 +92,6 @@ HRESULT VertexBuffer::ProcessVertices(DWORD operations, DWORD destIndex, DWORD c
             std::memcpy(d + layout_.tex, &tl.tu, 4);
             std::memcpy(d + layout_.tex + 4, &tl.tv, 4);
         }
-        processed_[destIndex + i] = v;
         processedValid_[destIndex + i] = 1;
     }
     Tests().processed.calls += 1;
@@ -102,9 +101,12 @@ HRESULT VertexBuffer::ProcessVertices(DWORD operations, DWORD destIndex, DWORD c
 
 void VertexBuffer::ScreenVertices(DWORD first, DWORD count, std::vector<ScreenVertex>& out) const {
     out.resize(count);
-    FromTransformed(layout_, data_.data() + size_t(first) * layout_.stride, count, out.data());
-    for (DWORD i = 0; i < count; ++i)
-        if (processedValid_[first + i]) out[i] = processed_[first + i];
+    for (DWORD i = 0; i < count; ++i) {
+        if (processedValid_[first + i])
+            out[i] = processed_[first + i];
+        else
+            FromTransformed(layout_, data_.data() + size_t(first + i) * layout_.stride, 1, &out[i]);
+    }
 }
 
 }  // namespace plat::d3d
