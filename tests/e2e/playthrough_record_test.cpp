@@ -153,6 +153,21 @@ public:
             return false;
         });
     }
+    // Presses Up or Down, a few frames apart, until `offset` says the cursor is on its row
+    // (0), then Enter. `offset` gives -1 or 1 for the way to go, or kNotYet while the list is
+    // not there.
+    static constexpr int kNotYet = 99;
+    void Seek(std::function<int()> offset) {
+        Then([this, offset, last = uint64_t(0)]() mutable {
+            if (m_frame < last + 4) return false;
+            const int o = offset();
+            if (o == kNotYet) return false;
+            last = m_frame;
+            hl::PressKey(o == 0 ? VK_RETURN : o < 0 ? VK_UP : VK_DOWN);
+            return o == 0;
+        });
+        Wait(6);
+    }
     void Quit() {
         Then([] {
             PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
@@ -199,7 +214,7 @@ public:
     const std::vector<std::pair<uint64_t, std::string>>& Marks() const { return m_marks; }
 
 private:
-    static constexpr uint64_t kMaxFrames = 12000;
+    static constexpr uint64_t kMaxFrames = 30000;
     std::vector<Step> m_steps;
     size_t m_next = 0;
     uint64_t m_frame = 0;
@@ -214,6 +229,9 @@ constexpr POINT kElderFront{31, 17}, kWellFront{16, 26}, kBoardFront{18, 21}, kS
     kInnFront{35, 38}, kEastGate{58, 22};
 // The harbour: the captain, the cook and the fisherman, each talked to from the cell below.
 constexpr POINT kCaptainFront{31, 24}, kCookFront{8, 20}, kFisherFront{14, 23};
+// The ruins: the chest, talked to from the cell below; the corridor's last cell below the
+// hall's threshold.
+constexpr POINT kChestFront{9, 16}, kThresholdFront{19, 10};
 
 // Talks to the role wherever it stands: from the first free cell beside it (below, left,
 // right, above), reading each page, until the condition holds.
@@ -248,6 +266,64 @@ void TalkUp(Driver& d, POINT front, std::function<bool()> until) {
     d.Face(VK_UP);
     d.Press(VK_SPACE);
     d.Talk(std::move(until), true);
+}
+
+CSystemMenu* SysMenu() { return g_GameMenu->GetSystemMenu(); }
+
+// The way from the list's cursor to the row: -1 up, 1 down, 0 there.
+int Towards(const CBasicList* list, int row) {
+    const int at = list->GetTop() + list->GetCursor();
+    return at == row ? 0 : at < row ? 1 : -1;
+}
+
+// The system menu's main list: the row chosen.
+void MenuRow(Driver& d, int row) {
+    d.Seek([row] { return road::SystemMenuOn(SYS_MAIN_LIST_ID) ? Towards(SysMenu()->GetMainList(), row) : Driver::kNotYet; });
+}
+
+// The system menu's item page: the row that names the item chosen.
+void PickItem(Driver& d, std::string name) {
+    d.Seek([name] {
+        if (!road::SystemMenuOn(SYS_ITEM_PAGE_ID)) return Driver::kNotYet;
+        CColumnList* page = SysMenu()->GetItemPage();
+        for (int i = 0; i < page->GetCount(); ++i) {
+            const char* cell = page->GetCell(i - page->GetTop(), 0);
+            if (cell != nullptr && name == cell) return Towards(page, i);
+        }
+        return Driver::kNotYet;
+    });
+}
+
+// The try-mixing page: the button chosen (Down moves the focus round).
+void MixButton(Driver& d, int button) {
+    d.Seek([button] {
+        if (!road::SystemMenuOn(SYS_MIX_PAGE_ID)) return Driver::kNotYet;
+        return SysMenu()->GetMixFocus() == button ? 0 : 1;
+    });
+}
+
+// From the main list, the status (or equipment) page of the hero.
+void HeroPage(Driver& d, int row, int page) {
+    MenuRow(d, row);
+    d.Until([] { return road::SystemMenuOn(SYS_PANELS_ID); });
+    d.Wait(5);
+    d.Press(VK_RETURN);  // the first panel: the hero
+    d.Until([page] { return road::SystemMenuOn(page); });
+    d.Wait(15);
+}
+
+// Holds the arrow until the world map opens, and lets its opening play.
+void OntoTheWorldMap(Driver& d, int arrow) {
+    d.HoldUntil(arrow, road::OnWorldMap);
+    d.Wait(40);
+}
+
+// The world map's cursor onto the place, Space, and the walk over the roads to its map.
+void Travel(Driver& d, int place, std::string map) {
+    d.Steer(place);
+    d.Press(VK_SPACE);
+    d.Until([map] { return road::Map() == map && road::Walking(); });
+    d.Wait(5);
 }
 
 void NewGame(Driver& d) {
@@ -342,13 +418,9 @@ void Road(Driver& d) {
     d.Mark("inn");
 
     ToTheField(d);
-    d.HoldUntil(VK_DOWN, road::OnWorldMap);  // the path out to the world map
-    d.Wait(40);
+    OntoTheWorldMap(d, VK_DOWN);  // the field's path
     d.Mark("worldmap");
-    d.Steer(1);
-    d.Press(VK_SPACE);
-    d.Until([] { return road::Map() == "Map\\Village.map" && road::Walking(); });
-    d.Wait(5);
+    Travel(d, 1, "Map\\Village.map");
     d.Mark("back");
 
     InnSave(d, 1);
@@ -376,12 +448,8 @@ void Road(Driver& d) {
 
     // Out of the south exit onto the world map, and over the roads to the harbour.
     d.Walk({30, 43});
-    d.HoldUntil(VK_DOWN, road::OnWorldMap);
-    d.Wait(40);
-    d.Steer(5);
-    d.Press(VK_SPACE);
-    d.Until([] { return road::Map() == "Map\\Harbour.map" && road::Walking(); });
-    d.Wait(5);
+    OntoTheWorldMap(d, VK_DOWN);
+    Travel(d, 5, "Map\\Harbour.map");
     d.Mark("harbour");
     TalkUp(d, kCaptainFront, [] { return g_pScene->GetParty().GetMemberCount() == 3 && road::Walking(); });
     d.Wait(5);
@@ -401,8 +469,66 @@ void Road(Driver& d) {
     d.Wait(20);
     d.Mark("questlog");
     d.Press(VK_ESCAPE);
+
+    // Cooking: the known recipe, then the mushrooms on the grill.
+    MenuRow(d, SYS_ROW_COOKING);
+    d.Until([] { return road::SystemMenuOn(SYS_RECIPE_PAGE_ID); });
+    d.Wait(15);
+    d.Mark("recipes");
+    d.Press(VK_RETURN);  // the first row: try mixing
+    d.Until([] { return road::SystemMenuOn(SYS_MIX_PAGE_ID); });
+    d.Wait(15);
+    MixButton(d, 0);
+    PickItem(d, "野菇");
+    MixButton(d, 2);
+    PickItem(d, "烤架");
+    MixButton(d, 3);
+    d.Until([] { return SysMenu()->IsResultShown() != FALSE; });
+    d.Wait(15);
+    d.Mark("mixed");
+    d.Press(VK_ESCAPE);  // the result box
+    d.Press(VK_ESCAPE);  // back to the recipes
+    d.Until([] { return road::SystemMenuOn(SYS_RECIPE_PAGE_ID); });
+    d.Wait(15);
+    d.Mark("recipe-found");
+    d.Press(VK_ESCAPE);
     d.Press(VK_ESCAPE);
     d.Until(road::Walking);
+
+    // Out of the north exit, over the world map to the ruins.
+    d.Walk({23, 2});
+    OntoTheWorldMap(d, VK_UP);
+    Travel(d, 4, "Map\\Ruins.map");
+    d.Mark("ruins");
+    TalkUp(d, kChestFront, [] { return road::Flag("ChestOpened") == 1 && road::Walking(); });
+    d.Wait(5);
+    d.Mark("chest");
+
+    // The hero's figures, the armour put on, the figures again.
+    d.Press(VK_ESCAPE);
+    HeroPage(d, SYS_ROW_STATUS, SYS_STATUS_PAGE_ID);
+    d.Mark("status");
+    d.Press(VK_ESCAPE);
+    d.Press(VK_ESCAPE);
+    HeroPage(d, SYS_ROW_EQUIP, SYS_EQUIP_PAGE_ID);
+    d.Seek([] { return road::SystemMenuOn(SYS_EQUIP_PAGE_ID) ? Towards(SysMenu()->GetEquipPage(), 1) : Driver::kNotYet; });
+    PickItem(d, "玄铁甲");
+    d.Wait(10);
+    d.Mark("equipped");
+    d.Press(VK_ESCAPE);
+    d.Press(VK_ESCAPE);
+    d.Press(VK_ESCAPE);
+    HeroPage(d, SYS_ROW_STATUS, SYS_STATUS_PAGE_ID);
+    d.Mark("status-armour");
+    d.Press(VK_ESCAPE);
+    d.Press(VK_ESCAPE);
+    d.Press(VK_ESCAPE);
+    d.Until(road::Walking);
+
+    // Up the corridor to the hall's threshold.
+    d.Walk(kThresholdFront);
+    d.Wait(5);
+    d.Mark("threshold");
     d.Quit();
 }
 

@@ -30,7 +30,8 @@ namespace hl = plat::headless;
 
 namespace {
 
-constexpr int kWoodenSword = 10001, kBronzeSword = 10002, kRice = 80101, kGrill = 70003, kHerb = 80108, kMushroom = 80104;
+constexpr int kWoodenSword = 10001, kBronzeSword = 10002, kRice = 80101, kGrill = 70003, kHerb = 80108, kMushroom = 80104,
+              kRoastMushroom = 80105, kArmour = 20003, kCloth = 20001, kBoss = 220;
 
 // What a saved game keeps, in words, so two moments compare as text.
 std::string Snapshot() {
@@ -102,6 +103,30 @@ int Member(int i) {
 }
 bool MusicOpen(const char* name) {
     return g_pScene->GetMusicName() == std::string(name) && g_pScene->GetMusicPlayer()->GetGraph() != nullptr;
+}
+
+CSystemMenu* Sys() { return g_GameMenu->GetSystemMenu(); }
+// The dishes of the cooking page's rows, "|" before each.
+std::string RecipeDishes() {
+    std::string out;
+    CColumnList* page = Sys()->GetRecipePage();
+    for (int r = 0; r < page->GetCount(); ++r) out += std::string("|") + page->GetCell(r, 3);
+    return out;
+}
+// Pixels near the bonus colour (a bright blue; the text is smoothed) where the status page
+// draws the defence bonus.
+int BonusPixels() {
+    static_assert(GetBValue(SYS_BONUS_COLOUR) == 0xFF && GetRValue(SYS_BONUS_COLOUR) == 0);
+    int n = 0;
+    testsupport::ForFrontRect(400, 115, 470, 140, [&](int, int, uint16_t v) {
+        const int r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+        n += b >= 20 && r <= 12 && b * 2 > g + 10;
+    });
+    return n;
+}
+POINT BossCell() {
+    const int boss = g_pScene->FindRoleIndex(kBoss);
+    return boss >= 0 ? g_pScene->GetRoleCell(boss) : POINT{-1, -1};
 }
 
 // One row of the table: in a chapter, a feature and how to see it ("" when it holds).
@@ -247,6 +272,43 @@ TEST_F(Playthrough, FromTheTitleOverTheVillageAndTheWorldMapToTheHarbour) {
          [] { return Holds(road::SystemMenuOn(SYS_MISSION_PAGE_ID), "no mission page"); }},
         {"questlog", "the quest log lists the five missions given",
          [] { return Is(g_GameMenu->GetSystemMenu()->GetMissionPage()->GetCount(), 5); }},
+        {"recipes", "the cooking page lists the recipe known from the start",
+         [] { return Is(RecipeDishes(), std::string("||鱼粥")); }},
+        {"mixed", "trying the mushrooms on the grill cooks a roast mushroom",
+         [] { return Holds(Sys()->GetResultText().find("烤蘑菇") != std::string::npos, "result \"" + Sys()->GetResultText() + "\""); }},
+        {"mixed", "the dish is in the bag", [] { return Is(g_pScene->GetParty().CountItem(kRoastMushroom), 1); }},
+        {"recipe-found", "the new recipe joins the list", [] { return Is(RecipeDishes(), std::string("||鱼粥|烤蘑菇")); }},
+        {"ruins", "the world map's roads lead to the ruins", [] { return Is(road::Map(), std::string("Map\\Ruins.map")); }},
+        {"ruins", "the party stands at the ruins' south entrance", [] { return Is(PartyCells(), std::string("19,26 20,26")); }},
+        {"ruins", "the ruins are on the screen", [] { return ShowsMap("Ruins.bmp", "Map\\StoryPic.GD"); }},
+        {"ruins", "the herbs before the chest",
+         [&self] {
+             self->saved["herbs"] = std::to_string(g_pScene->GetParty().CountItem(kHerb));
+             return std::string();
+         }},
+        {"chest", "the chest gives the black iron armour", [] { return Is(g_pScene->GetParty().CountItem(kArmour), 1); }},
+        {"chest", "the chest gives two herbs",
+         [&self] { return Is(g_pScene->GetParty().CountItem(kHerb), std::stoi(self->saved["herbs"]) + 2); }},
+        {"chest", "the open chest stands on its cell", [] { return Holds(g_pScene->GetCell(9, 15)->nObject >= 0, "no object"); }},
+        {"status", "the status page shows the hero", [] { return Is(Sys()->GetStatusName(), std::string("林风")); }},
+        {"status", "the cloth from home adds its defence", [] { return Is(Sys()->GetStatusBonus(1), std::string("＋5")); }},
+        {"status", "the bonus is drawn",
+         [&self] {
+             self->saved["bonus"] = std::to_string(BonusPixels());
+             return Holds(BonusPixels() > 10, std::to_string(BonusPixels()) + " pixels of the bonus colour");
+         }},
+        {"equipped", "the equipment page puts the armour on",
+         [] { return Is(g_pScene->GetParty().GetMember(0)->GetEquip(1).Item.nID, kArmour); }},
+        {"equipped", "the armour left the bag, the cloth came back",
+         [] { return Is(g_pScene->GetParty().CountItem(kArmour) * 10 + g_pScene->GetParty().CountItem(kCloth), 1); }},
+        {"equipped", "the equipment page names it", [] { return Is(std::string(Sys()->GetEquipPage()->GetString(1)), std::string("玄铁甲")); }},
+        {"status-armour", "the status page adds the armour's defence", [] { return Is(Sys()->GetStatusBonus(1), std::string("＋18")); }},
+        {"status-armour", "the status page lists the armour", [] { return Is(Sys()->GetStatusSlot(1), std::string("玄铁甲")); }},
+        {"status-armour", "the wider bonus is drawn",
+         [&self] {
+             return Holds(BonusPixels() > std::stoi(self->saved["bonus"]), std::to_string(BonusPixels()) + " pixels of the bonus colour");
+         }},
+        {"threshold", "the corridor leads to the hall's threshold", [] { return Is(Cells(g_pScene->GetRoleCell(0), BossCell()), std::string("19,10 19,4")); }},
     };
     Chapters chapters(table);
     self = &chapters;

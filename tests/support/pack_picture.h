@@ -50,16 +50,22 @@ void ForFrontPixels(F&& f) {
     DD_UnlockFrontScreen();
 }
 
-// Pixels of the colour inside a rectangle of the front buffer.
-inline int CountFront(int x0, int y0, int x1, int y1, uint16_t colour) {
+// f(x, y, pixel) for every pixel inside a rectangle of the front buffer, under one lock.
+template <class F>
+void ForFrontRect(int x0, int y0, int x1, int y1, F&& f) {
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
-    if (!DD_LockFrontScreen(&desc)) return 0;
-    int n = 0;
+    if (!DD_LockFrontScreen(&desc)) return;
     for (int y = std::max(0, y0); y < std::min(480, y1); ++y)
         for (int x = std::max(0, x0); x < std::min(640, x1); ++x)
-            n += reinterpret_cast<const uint16_t*>(static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch)[x] == colour;
+            f(x, y, reinterpret_cast<const uint16_t*>(static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch)[x]);
     DD_UnlockFrontScreen();
+}
+
+// Pixels of the colour inside a rectangle of the front buffer.
+inline int CountFront(int x0, int y0, int x1, int y1, uint16_t colour) {
+    int n = 0;
+    ForFrontRect(x0, y0, x1, y1, [&](int, int, uint16_t v) { n += v == colour; });
     return n;
 }
 
