@@ -28,6 +28,9 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kFrameStrip = 130;
 constexpr int kSpeakerSpacing = 15;
 constexpr int kPlateLift = 6;
+constexpr int kPortraitShift = 60;     // the box moves this far away from its portrait
+constexpr int kLeftFrameReach = 20;    // a left portrait's frame ends this far into the box
+constexpr int kRightFrameInset = 13;   // a right one's begins this far inside its right edge
 
 const char kPictures[] = "Programm.GD";
 const char kBackgroundName[] = "Pictures\\Programm\\DialogBGPic.bmp";
@@ -389,12 +392,29 @@ void CDialog::DrawBackground(int w, int h) {
     box->Blt(&dst, m_Background.GetSurface(), &src, DDBLT_WAIT, nullptr);
 }
 
+int CDialog::TextShift() const {
+    if (m_nMode != MODE_PORTRAIT) return 0;
+    const int rowWidth = kCellsPerRow * kCellWidth;
+    const bool left = m_nPortraitSide == 0;
+    const int boxX = (640 - m_nFullWidth) / 2 + (left ? kPortraitShift : -kPortraitShift);
+    // A left portrait's frame ends 10 pixels before the rows begin; a right one's frame
+    // begins 13 pixels inside the box's right edge, and the rows end 10 pixels before it.
+    int shift = 0;
+    if (!left) shift = m_nFullWidth - kRightFrameInset - (kTextLeft - kLeftFrameReach) - (kTextLeft + rowWidth);
+    // The box stands 60 pixels off the middle; the rows stay on the screen all the same.
+    const int rowsLeft = boxX + kTextLeft + shift;
+    if (rowsLeft < 0) shift -= rowsLeft;
+    if (rowsLeft + rowWidth > 640) shift -= rowsLeft + rowWidth - 640;
+    return shift;
+}
+
 void CDialog::DrawCells(int first, int last) {
     last = std::min(last, m_nLength - 1);
+    const int shift = TextShift();
     for (int i = std::max(first, 0); i <= last; ++i) {
         DIALOG_Cell& c = m_Cells[i];
         Shake(c);
-        const POINT pt{c.nX, c.nY};
+        const POINT pt{c.nX + shift, c.nY};
         m_Font22.DrawText(c.szText, &pt, c.crColor, 1);
     }
 }
@@ -404,7 +424,8 @@ void CDialog::DrawPortrait() {
     if (back == nullptr) return;
     const int x = m_ptPos.x, y = m_ptPos.y, W = m_nFullWidth, H = m_nFullHeight;
     const bool left = m_nPortraitSide == 0;
-    const RECT frame = left ? RECT{x - 120, y, x + 20, y + 120} : RECT{x + W - 13, y, x + W + 120, y + H};
+    const RECT frame = left ? RECT{x - 120, y, x + kLeftFrameReach, y + 120}
+                            : RECT{x + W - kRightFrameInset, y, x + W + 120, y + H};
     if (m_Background.GetSurface() != nullptr) {
         RECT strip = left ? RECT{0, 0, kFrameStrip, H} : RECT{W - kFrameStrip, 0, W, H};
         RECT dst = frame;
@@ -487,7 +508,7 @@ void CDialog::Run(int lowerHalf) {
     }
     // From the middle of the screen and of the box's full height.
     m_ptPos.x = (640 - m_nWidth) / 2;
-    if (m_nMode == MODE_PORTRAIT) m_ptPos.x += m_nPortraitSide == 0 ? 60 : -60;
+    if (m_nMode == MODE_PORTRAIT) m_ptPos.x += m_nPortraitSide == 0 ? kPortraitShift : -kPortraitShift;
     m_ptPos.y = (lowerHalf ? DIALOG_UPPER_Y : DIALOG_LOWER_Y) + (H - m_nHeight) / 2;
     LPDIRECTDRAWSURFACE7 back = DD_GetBackScreen();
     if (back != nullptr && m_Box.GetSurface() != nullptr && m_nWidth > 0 && m_nHeight > 0) {

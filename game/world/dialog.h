@@ -115,6 +115,9 @@ private:
     void Shake(DIALOG_Cell& c);
     void DrawBackground(int w, int h);
     void DrawCells(int first, int last);
+    // Pixels the text rows move right on the box: with a right portrait they end beside its
+    // frame instead of starting off the screen's left edge.
+    int TextShift() const;
     void DrawPortrait();
 
     // ---- state, in the order the box has always kept it

@@ -360,6 +360,41 @@ TEST_F(DialogTest, TextShowsInItsColourAsItTypes) {
     EXPECT_GT(CountBack(kDefaultText565, text), 5 * first);
 }
 
+// A full row of text beside a portrait on either side: wholly on the screen and between
+// the screen's edge and the portrait's frame (left: x - 120 to x + 20; right: from
+// x + W - 13).
+TEST_F(DialogTest, RowsStandBesideThePortraitOnEitherSide) {
+    MakeBox(620, 130);
+    struct Side {
+        const char* tag;
+        int boxX, fromX, toX;  // the box, and where the row may lie
+    };
+    int drawn[2] = {};
+    for (int s = 0; s < 2; ++s) {
+        const Side side = s == 0 ? Side{"/P<L;Elder>", 70, 90, 640} : Side{"/P<R;Elder>", -50, 0, 557};
+        Box().SetText("", (side.tag + Repeat("字", 30)).c_str());
+        Open();
+        TypePage();
+        ClearBack();
+        Frame();
+        ASSERT_EQ(Box().GetPosition().x, side.boxX);
+        // The box's top row: no portrait, plate or marker reaches it.
+        int minX = 640, maxX = -1;
+        for (int y = 345 + 30; y < 345 + 58; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (Back(x, y) == kDefaultText565) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    ++drawn[s];
+                }
+        ASSERT_GT(drawn[s], 0) << side.tag;
+        EXPECT_GT(minX, side.fromX) << side.tag << ": the first character";
+        EXPECT_LT(maxX, side.toX - 1) << side.tag << ": the last character";
+    }
+    // Nothing of the row is cut on either side.
+    EXPECT_EQ(drawn[0], drawn[1]);
+}
+
 TEST_F(DialogTest, PortraitsSwitchAtTheirCellAndAFailedOneKeepsTheLast) {
     MakeBox(620, 130);
     Box().SetText("", "/P<L;Elder>一二/P<R;Aren>三/P<L;Nobody>四");
