@@ -113,8 +113,10 @@ void CScene::DrawMap() {
         DrawDebugGridLines();
         DrawDebugCellValues();
     }
-    m_Script.Draw();
+    // The show-through copies belong to the map: what a script shows (its black screen,
+    // film and animations) covers them as it covers the rest.
     DrawTranslucentRoles();
+    m_Script.Draw();
     // The box runs whenever it shows: a script that took the focus away still waits for it
     // to close. It keeps clear of the focus role: at the top when that role stands in the
     // lower half of the screen.

@@ -3,6 +3,7 @@
 // the story command.
 #include <gtest/gtest.h>
 
+#include "lib/script_writer.h"
 #include "platform/ddraw_test.h"
 #include "play_fixture.h"
 #include "shell/console.h"
@@ -72,6 +73,27 @@ TEST_F(SceneDraw, EveryCharacterBehindAnObjectShowsThroughAtLevel77) {
     // The form was not drawn by the scene: the tree stands untouched where its frame went.
     EXPECT_EQ(Back(129, 95), To565(kTree));
     EXPECT_EQ(Back(125, 100), To565(kTree));
+}
+
+// A script's black screen (and so its films and animations over it) covers the characters'
+// show-through copies as well as the map.
+TEST_F(SceneDraw, AScriptsBlackScreenCoversTheShowThroughCopies) {
+    kt::MapDesc m = BaseMap();
+    m.objects.push_back({8, 7, "Obj.GD", "Tree", 0, 0, 0, 8});
+    Play(m, 1);
+    PutRole(7, 8, 5);
+    Scene().Draw();
+    ASSERT_EQ(Back(125, 76), Blend565(kWhite, kTree, 77));
+    kt::ScriptDesc film;
+    film.lines = {"BlackScreen(1)", "Sleep(5000)"};
+    ASSERT_TRUE(kt::WriteScript("Script/Film.scr", film));
+    plat::FlushPathCache();
+    ASSERT_TRUE(Scene().GetScript().RunScript("Script\\Film.scr"));
+    Scene().GetScript().Run();
+    ASSERT_TRUE(Scene().GetScript().IsWaiting());
+    Scene().Draw();
+    EXPECT_EQ(Count(0, 0, 640, 480, 0), 640 * 480);
+    Scene().GetScript().StopRunning();
 }
 
 TEST_F(SceneDraw, WhatTheBackgroundDoesNotCoverIsBlackAndEmptyObjectSlotsDrawNothing) {
