@@ -121,28 +121,38 @@ int CTalkDialog::TakeCharacter(int* pWidth) {
     return 2;
 }
 
+bool CTalkDialog::TypeNext() {
+    int width = 0;
+    const int bytes = TakeCharacter(&width);
+    if (bytes == 0) return false;
+    if (m_nIndex % TALK_LINE_BYTES == 0) {
+        m_nPenX = m_nOriginX;
+        m_nPenY = m_nOriginY + (m_nIndex / TALK_LINE_BYTES) * TALK_LINE_HEIGHT;
+    }
+    CUIMDialog& bubble = *GetChosenBubble();
+    if (m_pFont != nullptr && bubble.IsCreated()) {
+        m_pFont->SetSurface(bubble.GetSurface()->GetSurface());
+        const POINT shadow{m_nPenX + 1, m_nPenY + 1}, pen{m_nPenX, m_nPenY};
+        m_pFont->DrawText(m_szChar, &shadow, m_crShadow, 1);
+        m_pFont->DrawText(m_szChar, &pen, m_crText, 1);
+    }
+    // The next character starts where this one ends.
+    m_nPenX += width;
+    m_nIndex += bytes;
+    return true;
+}
+
 void CTalkDialog::Show() {
     if (!m_bFinished && !m_bWaiting) {
-        int width = 0;
-        const int bytes = TakeCharacter(&width);
-        if (bytes == 0) {
+        if (!TypeNext()) {
             m_bFinished = 1;
             if (m_bAutoClose == 1) Close();
         } else {
-            if (m_nIndex % TALK_LINE_BYTES == 0) {
-                m_nPenX = m_nOriginX;
-                m_nPenY = m_nOriginY + (m_nIndex / TALK_LINE_BYTES) * TALK_LINE_HEIGHT;
-            }
-            CUIMDialog& bubble = *GetChosenBubble();
-            if (m_pFont != nullptr && bubble.IsCreated()) {
-                m_pFont->SetSurface(bubble.GetSurface()->GetSurface());
-                const POINT shadow{m_nPenX + 1, m_nPenY + 1}, pen{m_nPenX, m_nPenY};
-                m_pFont->DrawText(m_szChar, &shadow, m_crShadow, 1);
-                m_pFont->DrawText(m_szChar, &pen, m_crText, 1);
-            }
-            // The next character starts where this one ends.
-            m_nPenX += width;
-            m_nIndex += bytes;
+            // Hurried: the rest of the text in this frame (a timer fires once a frame at
+            // most), shown until the timer's next turn finds the end and closes the bubble.
+            if (m_bAutoClose == 1)
+                while (TypeNext()) {
+                }
             SetTimer(DD_GetMainWindow(), static_cast<UINT_PTR>(GetId()), static_cast<UINT>(m_nInterval), nullptr);
             m_bWaiting = 1;
         }
@@ -154,6 +164,11 @@ int CTalkDialog::Close() {
     if (!m_bFinished) {
         m_nInterval = 1;
         m_bAutoClose = 1;
+        // The rest comes at the next frame, without waiting out the character's pause.
+        if (m_bWaiting) {
+            KillTimer(DD_GetMainWindow(), static_cast<UINT_PTR>(GetId()));
+            m_bWaiting = 0;
+        }
         return 0;
     }
     CUIMDialog& bubble = *GetChosenBubble();

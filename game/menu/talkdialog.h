@@ -69,6 +69,8 @@ private:
     // The character at the index into the current character; its width in pixels and its
     // bytes, or 0 bytes at the end of the text.
     int TakeCharacter(int* pWidth);
+    // The next character drawn at the pen, the pen and index moved on; false at the end.
+    bool TypeNext();
 
     int32_t m_nSpare;
     int32_t m_nCharStep;

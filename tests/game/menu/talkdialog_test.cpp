@@ -173,13 +173,18 @@ TEST_F(TalkDialogTest, AKeyHurriesTheTextAndTheBubbleClosesByItself) {
     TalkFrame();
     EXPECT_EQ(talk.Close(), 0) << "an unfinished text is hurried, not closed";
     EXPECT_EQ(talk.GetInterval(), 1);
+    // The next frame shows the whole rest; the bubble stays open for it.
+    TalkFrame();
+    EXPECT_EQ(talk.GetIndex(), 40);
+    EXPECT_TRUE(talk.GetBubble(1)->IsOpened());
+    EXPECT_EQ(talk.GetPen().y, 6 + 20) << "the second line typed";
     int frames = 0;
     while (frames < 40 && !talk.GetBubble(1)->IsClosed()) {
         TalkFrame();
         ++frames;
     }
     EXPECT_TRUE(talk.GetBubble(1)->IsClosed());
-    EXPECT_LE(frames, 30);
+    EXPECT_LE(frames, 12);
     EXPECT_EQ(talk.IsFinished(), 1);
     EXPECT_EQ(talk.GetLength(), 0);
     EXPECT_STREQ(talk.GetText(), "");
