@@ -102,7 +102,8 @@ bool CHuman::Load(int id) {
             slot.Item.Reset();
         slot.nValue1 = 100;
     }
-    std::swap(m_Equip[2].Item, m_Equip[3].Item);
+    // Slot k takes the record's id k: the file lists the ids slot by slot (category k in
+    // slot k), so no two slots trade places.
     return read;
 }
 

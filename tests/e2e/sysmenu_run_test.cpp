@@ -48,7 +48,7 @@ TEST_F(SysMenuRun, TheMenuPlaysEveryPageSavesAndGoesBackToTheTitle) {
     struct Seen {
         std::string hpRow, bonus, woodLeft = "?", hpAfterEating, mission;
         int woodOwned = -1, porridge = -1, roast = -1, hp = -1, worn = -1, panelHp = -1;
-        std::vector<std::string> foodRows, recipes;
+        std::vector<std::string> foodRows, recipes, equipRows;
         bool saved = false, title = false, musicStopped = false;
     } s;
     const int kEnter = VK_RETURN, kEsc = VK_ESCAPE, kUp = VK_UP, kDown = VK_DOWN;
@@ -68,7 +68,10 @@ TEST_F(SysMenuRun, TheMenuPlaysEveryPageSavesAndGoesBackToTheTitle) {
     Keys(d, {kDown, kEnter, kEnter});
     d.Until([] { return MenuHas(SYS_EQUIP_PAGE_ID); });
     Keys(d, {kEnter, kEnter});
-    d.Do([&] { s.woodOwned = Party().CountItem(kWoodSword); });
+    d.Do([&] {
+        s.woodOwned = Party().CountItem(kWoodSword);
+        for (int k = 0; k < 4; ++k) s.equipRows.push_back(Menu()->GetEquipPage()->GetString(k));
+    });
     Keys(d, {kEsc, kEsc, kEsc, kUp, kEnter, kEnter});
     d.Until([] { return MenuHas(SYS_STATUS_PAGE_ID); });
     d.Do([&] { s.bonus = Menu()->GetStatusBonus(0); });
@@ -132,6 +135,8 @@ TEST_F(SysMenuRun, TheMenuPlaysEveryPageSavesAndGoesBackToTheTitle) {
 
     EXPECT_EQ(s.hpRow, "60 / 100");
     EXPECT_EQ(s.woodOwned, 0);
+    // Each piece the hero starts with in its own slot: weapon, armour, shoes, ornament.
+    EXPECT_EQ(s.equipRows, (std::vector<std::string>{"木剑", "布衣", "草鞋", " "}));
     EXPECT_EQ(s.bonus, "＋8");
     EXPECT_EQ(s.foodRows, (std::vector<std::string>{"大米", "鲜鱼", "鱼粥", "野菇", "叫花鸡"}));
     EXPECT_EQ(s.panelHp, 100);
