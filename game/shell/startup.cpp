@@ -139,6 +139,9 @@ bool CreateGameObjects() {
     g_ItemList.Load("Object.QEL");
     g_FoodTable.Load("Food.fod");
 
+    // No menu shows yet, whatever a run before this one in the same process left behind.
+    g_MenuStatus = CMenuStatus{};
+
     g_Console = ZE_NEW CConsole;
     g_MediaPlayer = ZE_NEW CDMDevice;
     g_SoundPlayer = ZE_NEW CDSSound;

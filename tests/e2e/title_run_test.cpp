@@ -247,6 +247,32 @@ TEST_F(TitleRun, EscSkipsTheIntro) {
     EXPECT_LT(menuAt, 1600u);
 }
 
+// A run in the same process after one that ended inside a menu (tests, the soak) starts
+// with no menu open, as a fresh process does.
+TEST_F(TitleRun, AMenuTheRunBeforeLeftOpenIsForgotten) {
+    g_MenuStatus.SetState(MENU_STATE_SYSTEM, nullptr);
+    g_MenuStatus.SetState(MENU_STATE_COMBAT, nullptr);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    Timeline t;
+    int state = -1, previous = -1;
+    bool startMenu = false;
+    t.At(500, [&] {
+        state = g_MenuStatus.GetState();
+        previous = g_MenuStatus.GetPrevState();
+    });
+    t.At(1500, [] { plat::headless::PressKey(VK_ESCAPE); });
+    t.At(2500, [&] { startMenu = g_MenuStatus.GetState() == MENU_STATE_START_OR_SAVE; });
+    t.At(3000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    t.Stop();
+    EXPECT_EQ(state, MENU_STATE_NONE);
+    EXPECT_EQ(previous, 0);
+    EXPECT_TRUE(startMenu);
+}
+
 TEST_F(TitleRun, QuickTapsBetweenFramesMoveTheStartMenu) {
     Timeline t;
     t.At(1500, [] { plat::headless::PressKey(VK_ESCAPE); });
