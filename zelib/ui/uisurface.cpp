@@ -160,7 +160,7 @@ BOOL CUISurface::Create(const char* szFile, BOOL bColorKey, int nMemory) {
     // A second creation starts afresh and keeps the one list entry.
     if (m_bCreated) {
         Unlist();
-        Init();
+        InitKeepingLayout();
     }
     if (!szFile) szFile = "";
     BOOL ok;
@@ -222,7 +222,19 @@ BOOL CUISurface::LoadFromLWC(const char* szFile, BOOL bColorKey) {
 void CUISurface::Destroy() {
     Unlist();
     UI_GetSound().Release();
+    InitKeepingLayout();
+}
+
+void CUISurface::InitKeepingLayout() {
+    // Where the widget stands and how its frames lie belong to whoever laid it out (its own
+    // class, or its owner before creating it): a new picture takes the same place.
+    const int x = m_nX, y = m_nY, frames = m_nFrameCount;
+    const BOOL stacked = m_bFramesStacked;
     Init();
+    m_nX = x;
+    m_nY = y;
+    m_nFrameCount = frames;
+    m_bFramesStacked = stacked;
 }
 
 // ---------------------------------------------------------------- drawing

@@ -57,6 +57,8 @@ public:
     // ---- virtual operations
     // nMemory as for CDDSurface (DDSURF_SYSTEMMEMORY, DDSURF_VIDEOMEMORY, DDSURF_ANYMEMORY).
     virtual BOOL Create(const char* szFile, BOOL bColorKey, int nMemory);
+    // Gives the pictures back and leaves the lists; the widget keeps its place and frame
+    // layout for a later Create.
     virtual void Destroy();
     // 0 when the widget has no picture or the blit failed; 1 also when nothing of it lies
     // on the screen (or in its dialog), which leaves it nothing to hit.
@@ -139,6 +141,8 @@ public:
 protected:
     // The base fields as after construction; surfaces are not touched.
     void Init();
+    // The same, but the position, the frame count and the frame layout stay.
+    void InitKeepingLayout();
     // Whether the point (client coordinates) lies in the rectangle last drawn.
     BOOL HitTest(int x, int y) const;
     // Where the dialog the widget draws into lies on the screen ((0, 0) outside one).

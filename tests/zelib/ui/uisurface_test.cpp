@@ -42,6 +42,45 @@ TEST_F(SurfaceWidgetTest, StackedFramesDrawTheChosenBandAndSetTheRectangle) {
     EXPECT_EQ(BackPixel(50, 40), BandPixel(0));
 }
 
+// A widget whose picture is given back (Destroy) or replaced (a second Create) keeps where
+// it stands and how its frames lie, whoever set them (the widget itself or its owner before
+// creating it); what it last drew and its created state start afresh.
+TEST_F(SurfaceWidgetTest, DestroyAndASecondCreateKeepThePlaceAndTheFrameGrid) {
+    // Four frames side by side in a 100 x 20 bitmap, each 25 columns of its own colour.
+    WritePicture("row.bmp", 100, 20, [](int x, int) { return x / 25; });
+    CUISurface w;
+    w.SetFrameCount(4);
+    w.SetFramesStacked(0);
+    w.SetPosition(30, 40);
+    ASSERT_TRUE(w.Create("row.bmp", 0, DDSURF_SYSTEMMEMORY));
+    w.SetFrame(1, FALSE);
+    ASSERT_TRUE(w.Draw());
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0) {
+            w.Destroy();
+            EXPECT_FALSE(w.IsCreated());
+            RECT gone;
+            w.GetRect(&gone);
+            EXPECT_EQ(gone.right - gone.left, 0) << "nothing drawn, nothing to hit";
+        }
+        ASSERT_TRUE(w.Create("row.bmp", 0, DDSURF_SYSTEMMEMORY)) << round;
+        EXPECT_EQ(w.GetFrame(), 0) << round;
+        EXPECT_EQ(w.GetPosition().x, 30) << round;
+        EXPECT_EQ(w.GetPosition().y, 40) << round;
+        EXPECT_EQ(w.GetFrameCount(), 4) << round;
+        DD_EraseBackScreen(0, nullptr);
+        ASSERT_TRUE(w.Draw());
+        RECT rc;
+        w.GetRect(&rc);
+        EXPECT_EQ(rc.left, 30) << round;
+        EXPECT_EQ(rc.top, 40) << round;
+        EXPECT_EQ(rc.right, 55) << round;
+        EXPECT_EQ(rc.bottom, 60) << round;
+        EXPECT_EQ(BackPixel(54, 59), BandPixel(0)) << round;
+        EXPECT_EQ(BackPixel(55, 50), 0) << round;
+    }
+}
+
 TEST_F(SurfaceWidgetTest, CountsBelowOneDrawTheWholeBitmapAsOneFrame) {
     WritePicture("two.bmp", 40, 20, [](int x, int) { return x / 20; });
     CUISurface w;
