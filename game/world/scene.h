@@ -82,8 +82,9 @@ public:
     // script resumes and the map comes back with its music.
     void StartBattleWithEnemies(const int* enemies, const int* keys);
     void StartBattleFromScript(const char* name);
-    // The leader's cell trigger, or Space facing a role or a talking trigger; true when
-    // something was started.
+    // The stepping trigger of the cell the leader has stepped onto (once, until it leaves
+    // the cell), or Space facing a role or a talking trigger; true when something was
+    // started.
     bool CheckScriptTrigger();
     // Keeps the focus role inside the focus rectangle, the view inside the map.
     void UpdateScroll();
@@ -180,6 +181,7 @@ public:
     // The role's cell; (-1, -1) when it stands on no cell.
     POINT GetRoleCell(int slot) const;
     // Every role cell becomes (-1, -1); for a new game and whenever a new grid is taken.
+    // A stepping trigger under the leader then runs again.
     void ClearRoleCells();
 
     // The lowest slot whose role has the record id; -1 with an error line when none.
@@ -274,6 +276,8 @@ private:
     CHumanQueue m_Party;
     CHuman* m_pRoles[SCENE_ROLES];
     POINT m_RoleCells[SCENE_ROLES];
+    // The cell whose stepping trigger ran last; it runs again once the leader has left it.
+    POINT m_ptSteppedCell{-1, -1};
     BYTE m_bFocus;
     int m_nFocusRole;
 

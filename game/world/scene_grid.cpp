@@ -55,6 +55,7 @@ POINT CScene::GetRoleCell(int slot) const { return slot >= 0 && slot < SCENE_ROL
 
 void CScene::ClearRoleCells() {
     for (POINT& c : m_RoleCells) c = kNoCell;
+    m_ptSteppedCell = kNoCell;
 }
 
 int CScene::FindRoleIndex(int id) {

@@ -217,8 +217,16 @@ bool CScene::CheckScriptTrigger() {
     const POINT at = m_RoleCells[0];
     if (leader == nullptr || at.x < 0 || at.y < 0 || at.x >= m_nCellWidth || at.y >= m_nCellHeight) return false;
     const int t = m_Map.Cells[at.y][at.x].nTrigger;
-    if (t >= 0 && t < MAP_TRIGGERS && m_Map.Triggers[t].nActivation == MAP_TRIGGER_ON_STEP &&
-        m_Map.Triggers[t].szText[0] != 0) {
+    const bool stepping = t >= 0 && t < MAP_TRIGGERS && m_Map.Triggers[t].nActivation == MAP_TRIGGER_ON_STEP &&
+                          m_Map.Triggers[t].szText[0] != 0;
+    // A stepping trigger runs as the leader steps onto its cell, not on every frame it
+    // stands there: a script started anew each frame would be running whenever the keys
+    // arrive, so the system menu, the quick save and the deferred events would stay away
+    // for as long as the party stands still.
+    if (!stepping) {
+        m_ptSteppedCell = POINT{-1, -1};
+    } else if (at.x != m_ptSteppedCell.x || at.y != m_ptSteppedCell.y) {
+        m_ptSteppedCell = at;
         RunTriggerText(m_Map.Triggers[t]);
         StandParty();
         return true;

@@ -22,6 +22,7 @@
 #include "shell/random.h"
 #include "support/demo_run.h"
 #include "support/dev_console.h"
+#include "support/field_walk.h"
 #include "support/timeline.h"
 #include "lib/script_writer.h"
 #include "media/dmapi.h"
@@ -32,6 +33,7 @@
 
 namespace hl = plat::headless;
 using testsupport::Console;
+using testsupport::FieldWalk;
 using testsupport::Timeline;
 
 namespace {
@@ -67,8 +69,8 @@ void ReadOutcome(Outcome& o) {
 }  // namespace
 
 TEST_F(BattleRun, ARandomBattleOnTheFieldPlaysToItsEnd) {
-    enum Step { kStart, kToField, kWalk, kBattle, kBack, kDone };
-    Step step = kStart;
+    enum Step { kWalk, kBattle, kBack, kDone };
+    Step step = kWalk;
     uint64_t since = 0, lastEnter = 0;
     int moneyBefore = 0, lootBefore = 0, battles = 0;
     Outcome out;
@@ -76,32 +78,20 @@ TEST_F(BattleRun, ARandomBattleOnTheFieldPlaysToItsEnd) {
     bool musicOff = false, walkedAfter = false, musicBack = false;
     int hpAfter[2] = {-2, -2}, moneyAfter = 0, lootAfter = 0, sceneAfter = -1;
 
+    FieldWalk walk(5);
     Timeline t;
-    t.At(1500, [] { hl::PressKey(VK_ESCAPE); });
-    t.At(3000, [] { hl::PressKey(VK_RETURN); });  // New Game
+    walk.NewGame(t);
     t.Every(10, [&] {
         if (g_pScene == nullptr || g_GameState->GetState() != CGameState::SCENE) return;
         CScene& s = *g_pScene;
         const uint64_t now = hl::Now();
         switch (step) {
-            case kStart:
-                if (s.GetScript().IsRunning() || s.GetSwitch().IsRunning()) return;
-                Console("/Script LoadScene(Map\\Field.map,0)");
-                step = kToField;
-                return;
-            case kToField:
-                if (std::string(s.GetMap().szMapFile) != "Map\\Field.map" || s.GetSwitch().IsRunning()) return;
-                moneyBefore = s.GetParty().GetMoney();
-                lootBefore = s.GetParty().GetInventory().GetCount(ITEM_CATEGORY_ALL);
-                // A fixed seed: the encounter and the whole battle replay.
-                plat::srand(5);
-                RandomSetSeed(5);
-                hl::InjectKeyDown(VK_RIGHT);
-                step = kWalk;
-                return;
             case kWalk:
-                if (g_MenuStatus.GetState() != MENU_STATE_COMBAT) return;
-                hl::InjectKeyUp(VK_RIGHT);
+                if (!walk.Tick(s, [&](CScene& s) {
+                        moneyBefore = s.GetParty().GetMoney();
+                        lootBefore = s.GetParty().GetInventory().GetCount(ITEM_CATEGORY_ALL);
+                    }))
+                    return;
                 ++battles;
                 musicOff = s.GetMusicPlayer()->GetGraph() == nullptr;
                 for (int i = 0; i < 3; ++i) {

@@ -243,22 +243,38 @@ TEST_F(ScenePlay, TheCameraKeepsTheFocusRoleInItsRectangleAndTheViewOnTheMap) {
     EXPECT_EQ(Scene().GetScrollOrigin().y, 0);
 }
 
-TEST_F(ScenePlay, ASteppingTriggerRunsOnEveryFrameTheLeaderStandsOnIt) {
+TEST_F(ScenePlay, ASteppingTriggerRunsAsTheLeaderStepsOntoItsCellNotWhileItStands) {
     kt::MapDesc m = BaseMap();
     m.triggers.push_back({1, 0, "SetFlag(Stepped,1)", {{5, 5}}});
     m.triggers.push_back({1, 0, "", {{6, 5}}});
     Play(m, 2);
+    // The entry puts the leader on the trigger: it runs in the first frame, and the party
+    // stands.
+    Scene().Update();
+    EXPECT_EQ(Flag("Stepped"), 1);
+    EXPECT_EQ(Scene().GetRole(0)->GetAction(), ROLE_ACTION_STAND);
+    // Standing on it: nothing runs again, so between frames no script runs to keep the
+    // menu keys away.
     for (int frame = 0; frame < 3; ++frame) {
         SCRIPT_SetFlag("Stepped", 0);
         Scene().Update();
-        EXPECT_EQ(Flag("Stepped"), 1) << frame;
+        EXPECT_EQ(Flag("Stepped"), 0) << frame;
+        EXPECT_FALSE(Scene().GetScript().IsRunning()) << frame;
     }
-    EXPECT_EQ(Scene().GetRole(0)->GetAction(), ROLE_ACTION_STAND);
-    // A trigger with no text runs nothing.
-    Scene().GetScript().Run();
+    // Off the cell (a trigger with no text runs nothing) and back onto it: it runs again.
     ASSERT_TRUE(Scene().PutRoleInScene(0, 96, 80, FALSE));
     EXPECT_FALSE(Scene().CheckScriptTrigger());
     EXPECT_FALSE(Scene().GetScript().IsRunning());
+    ASSERT_TRUE(Scene().PutRoleInScene(0, 80, 80, FALSE));
+    EXPECT_TRUE(Scene().CheckScriptTrigger());
+    Scene().GetScript().Run();
+    EXPECT_EQ(Flag("Stepped"), 1);
+    // The map taken again with the leader on the trigger's cell: it runs once more.
+    SCRIPT_SetFlag("Stepped", 0);
+    ASSERT_TRUE(Scene().LoadScene("Map\\Play.map", 0));
+    while (Scene().GetSwitch().IsRunning()) Scene().GetSwitch().DrawFrame();
+    Scene().Update();
+    EXPECT_EQ(Flag("Stepped"), 1);
 }
 
 TEST_F(ScenePlay, SpaceTalksToTheFirstRoleAheadAndAnEmptyTalkBlocks) {
