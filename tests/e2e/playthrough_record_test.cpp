@@ -19,6 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "battle/battle.h"
+#include "battle/combat.h"
+#include "battle/combatmenu.h"
+#include "battle/combatrole.h"
+#include "battle/combatscript.h"
+#include "battle/combatui.h"
 #include "draw/ddapi.h"
 #include "e2e/playthrough_road.h"
 #include "platform/headless.h"
@@ -31,11 +37,14 @@
 #include "support/map_walk.h"
 #include "support/timeline.h"
 #include "world/human.h"
+#include "world/humanqueue.h"
+#include "world/scriptcmd.h"
 
 namespace fs = std::filesystem;
 namespace hl = plat::headless;
 using testsupport::ArrowTowards;
 using testsupport::NextCell;
+using namespace road;
 
 namespace {
 
@@ -60,6 +69,15 @@ public:
         });
         Wait(frames);
     }
+    // From this step on, marks the first frame at whose end the condition holds (once).
+    void Watch(const std::string& name, std::function<bool()> c) {
+        Then([this, name, c] {
+            m_watches.push_back({name, c});
+            return true;
+        });
+    }
+    // A mark of the frame now ending.
+    void MarkNow(const std::string& name) { m_marks.push_back({m_frame + 1, name}); }
     void Mark(const std::string& name) {
         Then([this, name] {
             // The driver looks at the end of a frame: what it saw is what the next one
@@ -157,13 +175,15 @@ public:
     // (0), then Enter. `offset` gives -1 or 1 for the way to go, or kNotYet while the list is
     // not there.
     static constexpr int kNotYet = 99;
-    void Seek(std::function<int()> offset) {
-        Then([this, offset, last = uint64_t(0)]() mutable {
+    void Seek(std::function<int()> offset) { Seek(VK_UP, VK_DOWN, std::move(offset)); }
+    // The same with other keys for the two ways.
+    void Seek(int less, int more, std::function<int()> offset) {
+        Then([this, less, more, offset, last = uint64_t(0)]() mutable {
             if (m_frame < last + 4) return false;
             const int o = offset();
             if (o == kNotYet) return false;
             last = m_frame;
-            hl::PressKey(o == 0 ? VK_RETURN : o < 0 ? VK_UP : VK_DOWN);
+            hl::PressKey(o == 0 ? VK_RETURN : o < 0 ? less : more);
             return o == 0;
         });
         Wait(6);
@@ -179,11 +199,19 @@ public:
     std::string Stuck() const { return m_stuck; }
 
     bool Encounter() const { return m_encounter; }
+    // From here on a battle belongs to the road (the story's).
+    void Fight() {
+        Then([this] {
+            m_fight = true;
+            return true;
+        });
+    }
+    uint64_t Frame() const { return m_frame; }
 
     void OnFrame(uint64_t frame) {
         m_frame = frame;
         // A random battle: these roads stay clear of them, this one is played again.
-        if (road::InScene() && road::Menu() == MENU_STATE_COMBAT && !m_encounter) {
+        if (road::InScene() && road::Menu() == MENU_STATE_COMBAT && !m_encounter && !m_fight) {
             m_encounter = true;
             PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
         }
@@ -207,9 +235,23 @@ public:
             PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
             return;
         }
+        for (auto w = m_watches.begin(); w != m_watches.end();) {
+            if (!w->second()) {
+                ++w;
+                continue;
+            }
+            MarkNow(w->first);
+            w = m_watches.erase(w);
+        }
         if (m_next < m_steps.size() && m_steps[m_next]()) ++m_next;
     }
     bool Done() const { return m_next >= m_steps.size(); }
+    // The watches that never saw their moment, by name.
+    std::string Unfired() const {
+        std::string names;
+        for (const auto& w : m_watches) names += " " + w.first;
+        return names;
+    }
     size_t Reached() const { return m_next; }
     const std::vector<std::pair<uint64_t, std::string>>& Marks() const { return m_marks; }
 
@@ -219,9 +261,10 @@ private:
     size_t m_next = 0;
     uint64_t m_frame = 0;
     std::string m_stuck;
-    bool m_encounter = false;
+    bool m_encounter = false, m_fight = false;
     testsupport::Keys m_keys;
     std::vector<std::pair<uint64_t, std::string>> m_marks;
+    std::vector<std::pair<std::string, std::function<bool()>>> m_watches;
 };
 
 // The village and the field, cell by cell (see the maps' descriptions).
@@ -232,6 +275,130 @@ constexpr POINT kCaptainFront{31, 24}, kCookFront{8, 20}, kFisherFront{14, 23};
 // The ruins: the chest, talked to from the cell below; the corridor's last cell below the
 // hall's threshold.
 constexpr POINT kChestFront{9, 16}, kThresholdFront{19, 10};
+
+// Roles by id: the hero, the elder, the captain's grandson, the cave lord on the map and in
+// his battle.
+constexpr int kHero = 1, kElder = 201, kGrandson = 212, kBoss = 220, kHeroInBattle = 10, kCompanionInBattle = 20,
+              kBeastInBattle = 10490, kBossInBattle = 4010, kHerb = 80108, kFireball = 50101;
+
+// A dialogue box shows a whole page.
+bool PageShown() {
+    if (!road::InScene()) return false;
+    CDialog& box = g_pScene->GetDialog();
+    return box.IsVisible() && box.GetState() == CDialog::SHOWING && box.GetSubState() == CDialog::PAGE_COMPLETE;
+}
+
+// The way from the list's cursor to the row: -1 up, 1 down, 0 there.
+int Towards(const CBasicList* list, int row) {
+    const int at = list->GetTop() + list->GetCursor();
+    return at == row ? 0 : at < row ? 1 : -1;
+}
+
+// The battle played with the keys, a few frames between them, until its end dialog has
+// been closed. To win: the hero takes his beast form at his first turn, a herb goes to a
+// member who has lost 50 HP or more (once), every other turn attacks the first standing
+// enemy. To lose: every turn defends.
+void Battle(Driver& d, bool win) {
+    struct State {
+        uint64_t last = 0, spoken = 0;
+        // The item or magic chosen from the list; whether a target was chosen (the level
+        // stays until the lists have closed).
+        std::string item;
+        bool beast = false, herb = false, ended = false, chosen = false;
+        int herbTarget = 0, herbHP = 0;
+    };
+    auto st = std::make_shared<State>();
+    // Marks taken along: the hero's beast form, the herb's HP.
+    d.Watch("boss-speaks", [] {
+        if (BattleScreen() == nullptr || BattleScreen()->GetSpeaker() != kBossInBattle) return false;
+        CTalkDialog* speech = BattleScreen()->GetSpeech();
+        return speech->GetChosenBubble()->GetState() == UIDS_OPEN && speech->GetLength() > 0 && speech->GetIndex() >= speech->GetLength();
+    });
+    if (win) {
+        d.Watch("beast", [] { return BattleScreen() != nullptr && PartyFighter(kBeastInBattle) != nullptr; });
+        d.Watch("herb-healed", [st] {
+            CCombatRole* r = st->herb && BattleScreen() != nullptr ? PartyFighter(st->herbTarget) : nullptr;
+            return r != nullptr && r->GetHP() > st->herbHP;
+        });
+    }
+    d.Watch("battle-end", [] { return BattleScreen() != nullptr && BattleScreen()->GetEndDialog()->GetState() == UIDS_OPEN; });
+    d.Then([&d, st, win] {
+        CCombatUI* ui = BattleScreen();
+        if (ui == nullptr || road::Menu() != MENU_STATE_COMBAT) return st->ended;
+        if (d.Frame() < st->last + 5) return false;
+        auto press = [&](int vk) {
+            hl::PressKey(vk);
+            st->last = d.Frame();
+            return false;
+        };
+        if (ui->GetEndDialog()->GetState() == UIDS_OPEN) {
+            st->ended = true;
+            return d.Frame() < st->last + 30 ? false : press(VK_RETURN);
+        }
+        // A speech bubble waits for a key once its words are out.
+        CTalkDialog* speech = ui->GetSpeech();
+        if (ui->GetSpeaker() > 0 && speech->GetChosenBubble()->GetState() == UIDS_OPEN && speech->GetIndex() >= speech->GetLength()) {
+            if (st->spoken == 0) st->spoken = d.Frame();
+            return d.Frame() < st->spoken + 40 ? false : press(VK_RETURN);
+        }
+        st->spoken = 0;
+        CCombatMenu* m = ui->GetMenu();
+        CCombatRole* actor = g_pCombat != nullptr ? g_pCombat->GetCurrent() : nullptr;
+        if (actor == nullptr) return false;
+        switch (m->GetLevel()) {
+            case COMBAT_COMMAND_LIST_ID: {
+                st->chosen = false;
+                if (m->GetCommandList()->GetDialog()->GetState() != UIDS_OPEN) return false;
+                int entry = COMBAT_CMD_ATTACK;
+                st->item.clear();
+                if (!win) {
+                    entry = COMBAT_CMD_DEFEND;
+                } else if (!st->beast && actor->GetId() == kHeroInBattle && actor->GetRage() == actor->GetMaxRage()) {
+                    entry = COMBAT_CMD_BEAST;
+                } else if (!st->herb && g_pScene->GetParty().CountItem(kHerb) > 0) {
+                    for (int i = 0; i < COMBAT_PARTY_PANELS; ++i)
+                        if (CCombatRole* r = ui->GetRolePic(i); r != nullptr && r->GetId() > 0 && r->GetHP() > 0 &&
+                                                                r->GetMaxHP() - r->GetHP() >= 50) {
+                            entry = COMBAT_CMD_ITEM;
+                            st->item = "止血草";
+                            st->herbTarget = r->GetId();
+                            break;
+                        }
+                }
+                if (win && entry == COMBAT_CMD_ATTACK && actor->GetId() == kCompanionInBattle &&
+                    g_pScene->GetParty().CountItem(kFireball) > 0) {
+                    entry = COMBAT_CMD_MAGIC;
+                    st->item = "火球术";
+                }
+                const int o = Towards(m->GetCommandList(), entry);
+                if (o == 0 && entry == COMBAT_CMD_BEAST) st->beast = true;
+                return press(o == 0 ? VK_RETURN : o < 0 ? VK_UP : VK_DOWN);
+            }
+            case COMBAT_ITEM_LIST_ID: {
+                CColumnList* list = m->GetItemList();
+                for (int i = 0; i < list->GetCount(); ++i)
+                    if (const char* cell = list->GetCell(i - list->GetTop(), 0); cell != nullptr && st->item == cell) {
+                        const int o = Towards(list, i);
+                        return press(o == 0 ? VK_RETURN : o < 0 ? VK_UP : VK_DOWN);
+                    }
+                return press(VK_ESCAPE);
+            }
+            case COMBAT_LEVEL_ITEM_TARGET: {
+                if (st->chosen) return false;
+                if (m->GetTarget() != st->herbTarget) return press(VK_RIGHT);
+                st->herbHP = PartyFighter(st->herbTarget)->GetHP();
+                st->herb = st->chosen = true;
+                d.MarkNow("herb-aimed");
+                return press(VK_RETURN);
+            }
+            case COMBAT_LEVEL_ATTACK_TARGET:
+                if (st->chosen) return false;
+                st->chosen = true;
+                return press(VK_RETURN);
+            default: st->chosen = false; return false;
+        }
+    });
+}
 
 // Talks to the role wherever it stands: from the first free cell beside it (below, left,
 // right, above), reading each page, until the condition holds.
@@ -270,11 +437,6 @@ void TalkUp(Driver& d, POINT front, std::function<bool()> until) {
 
 CSystemMenu* SysMenu() { return g_GameMenu->GetSystemMenu(); }
 
-// The way from the list's cursor to the row: -1 up, 1 down, 0 there.
-int Towards(const CBasicList* list, int row) {
-    const int at = list->GetTop() + list->GetCursor();
-    return at == row ? 0 : at < row ? 1 : -1;
-}
 
 // The system menu's main list: the row chosen.
 void MenuRow(Driver& d, int row) {
@@ -365,19 +527,84 @@ void InnSave(Driver& d, int slotDowns) {
     d.Wait(5);
 }
 
-// The road from the title to the save in slot 2.
-void Road(Driver& d) {
+// The first chapter: the elder's question answered at the board (after resting at the well
+// first, when `well`), the elder again and the film between the chapters.
+void ChapterOne(Driver& d, bool well) {
     NewGame(d);
+    d.Watch("elder-bubble", [] { return PageShown() && Emotion(kElder) > 0; });
     TalkUp(d, kElderFront, [] { return road::Flag("ElderMet") == 1 && road::Walking(); });
     d.Mark("elder");
-    TalkUp(d, kWellFront, [] { return road::Flag("Answer") == 2 && road::Walking(); });
-    d.Mark("well");
+    if (well) {
+        TalkUp(d, kWellFront, [] { return road::Flag("Answer") == 2 && road::Walking(); });
+        d.Mark("well");
+    }
     TalkUp(d, kBoardFront, [] { return road::Flag("BoardRead") == 1 && road::Flag("Answer") == 1 && road::Walking(); });
     d.Mark("board");
+    // A second into the film.
+    d.Watch("film", [frames = 0]() mutable {
+        frames = g_ScriptCmdTable.GetVideo() != 0 ? frames + 1 : 0;
+        return frames >= 30;
+    });
     // The elder again: the board's branch, the moonstone, the film between the chapters.
-    TalkTo(d, 201, [] { return road::Flag("Chapter") == 2 && road::Walking(); });
+    TalkTo(d, kElder, [] { return road::Flag("Chapter") == 2 && road::Walking(); });
     d.Wait(5);
     d.Mark("chapter2");
+}
+
+// Out of a map by its exit onto the world map, and over its roads to the place's map.
+void Journey(Driver& d, POINT exit, int arrow, int place, const std::string& map, const std::string& mark) {
+    d.Walk(exit);
+    OntoTheWorldMap(d, arrow);
+    Travel(d, place, map);
+    d.Mark(mark);
+}
+
+// Out of the village's south exit, over the world map to the harbour, and the captain whose
+// grandson walks up the pier by script and joins.
+void ToTheHarbour(Driver& d) {
+    Journey(d, {30, 43}, VK_DOWN, 5, "Map\\Harbour.map", "harbour");
+    d.Watch("pier", [] {
+        const int hai = road::InScene() ? g_pScene->FindRoleIndex(kGrandson) : -1;
+        return hai >= 0 && g_pScene->GetRole(hai)->GetPixelPos().y % 16 != 0 && g_pScene->GetFocus() == 0;
+    });
+    TalkUp(d, kCaptainFront, [] { return g_pScene->GetParty().GetMemberCount() == 3 && road::Walking(); });
+    d.Wait(5);
+    d.Mark("joined");
+}
+
+// Out of the harbour's north exit and over the world map to the ruins.
+void ToTheRuins(Driver& d) { Journey(d, {23, 2}, VK_UP, 4, "Map\\Ruins.map", "ruins"); }
+
+// Up the corridor onto the hall's threshold, the cave lord's words, and his battle played
+// (won or lost) to its end dialog's close.
+void TheBoss(Driver& d, bool win) {
+    d.Walk(kThresholdFront);
+    d.Wait(5);
+    d.Mark("threshold");
+    d.Fight();
+    d.Watch("boss-shouts", [] {
+        return PageShown() && Emotion(kBoss) > 0 && Emotion(kHero) > 0;
+    });
+    d.HoldUntil(VK_UP, [] { return road::InScene() && g_pScene->GetScript().IsRunning(); });
+    d.Talk([] { return road::Menu() == MENU_STATE_COMBAT; }, true);
+    Battle(d, win);
+}
+
+// The end screen, and Enter back to the start menu.
+void TheEnd(Driver& d) {
+    d.Until([] { return road::InScene() && g_pScene->GetState().GetState() == CSceneState::ENDING; });
+    d.Wait(30);
+    d.Mark("the-end");
+    d.Press(VK_RETURN);
+    d.Until(road::StartMenu);
+    d.Wait(20);
+    d.Mark("title-end");
+}
+
+// The road from the title over every chapter to the ending, with the save in slot 2 and its
+// load on the way.
+void Road(Driver& d) {
+    ChapterOne(d, true);
 
     d.Walk(kSmithFront);
     d.Face(VK_DOWN);
@@ -446,14 +673,7 @@ void Road(Driver& d) {
     d.Wait(5);
     d.Mark("loaded");
 
-    // Out of the south exit onto the world map, and over the roads to the harbour.
-    d.Walk({30, 43});
-    OntoTheWorldMap(d, VK_DOWN);
-    Travel(d, 5, "Map\\Harbour.map");
-    d.Mark("harbour");
-    TalkUp(d, kCaptainFront, [] { return g_pScene->GetParty().GetMemberCount() == 3 && road::Walking(); });
-    d.Wait(5);
-    d.Mark("joined");
+    ToTheHarbour(d);
     TalkUp(d, kCookFront, [] { return g_pScene->GetParty().CountItem(80104) >= 3 && road::Walking(); });
     TalkUp(d, kFisherFront, [] { return road::Flag("NetAsked") == 1 && road::Walking(); });
     d.Wait(5);
@@ -495,11 +715,7 @@ void Road(Driver& d) {
     d.Press(VK_ESCAPE);
     d.Until(road::Walking);
 
-    // Out of the north exit, over the world map to the ruins.
-    d.Walk({23, 2});
-    OntoTheWorldMap(d, VK_UP);
-    Travel(d, 4, "Map\\Ruins.map");
-    d.Mark("ruins");
+    ToTheRuins(d);
     TalkUp(d, kChestFront, [] { return road::Flag("ChestOpened") == 1 && road::Walking(); });
     d.Wait(5);
     d.Mark("chest");
@@ -525,10 +741,55 @@ void Road(Driver& d) {
     d.Press(VK_ESCAPE);
     d.Until(road::Walking);
 
-    // Up the corridor to the hall's threshold.
-    d.Walk(kThresholdFront);
+    TheBoss(d, true);
+    d.Watch("seal", SealShown);
+    d.Talk([] { return road::Flag("BossBeaten") == 1 && road::Walking(); });
     d.Wait(5);
-    d.Mark("threshold");
+    d.Mark("moonstone");
+
+    // A herb for the most hurt member, out of battle.
+    d.Press(VK_ESCAPE);
+    MenuRow(d, SYS_ROW_FOOD);
+    PickItem(d, "止血草");
+    d.Seek(VK_LEFT, VK_RIGHT, [] {
+        return road::SystemMenuOn(SYS_PANELS_ID) ? MostHurt() - SysMenu()->GetCurrentPanel() : Driver::kNotYet;
+    });
+    d.Wait(10);
+    d.Mark("herb-eaten");
+    d.Press(VK_ESCAPE);
+    d.Press(VK_ESCAPE);
+    d.Press(VK_ESCAPE);
+    d.Until(road::Walking);
+    d.Mark("herb-out");
+
+    // Out of the ruins' south exit, over the world map home, and the elder.
+    Journey(d, {19, 27}, VK_DOWN, 1, "Map\\Village.map", "home");
+    TalkTo(d, kElder, [] { return road::Menu() == MENU_STATE_CREDITS; });
+    d.Wait(60);
+    d.Mark("credits-end");
+    d.Press(VK_ESCAPE);
+    TheEnd(d);
+
+    // The start menu's credits.
+    d.Press(VK_DOWN);
+    d.Press(VK_DOWN);
+    d.Press(VK_RETURN);
+    d.Until(road::TitleCredits);
+    d.Wait(60);
+    d.Mark("credits-title");
+    d.Press(VK_ESCAPE);
+    d.Until([] { return !road::TitleCredits(); });
+    d.Wait(10);
+    d.Quit();
+}
+
+// The shortest road to the cave lord, who wins: the party only defends; the end screen.
+void LostRoad(Driver& d) {
+    ChapterOne(d, false);
+    ToTheHarbour(d);
+    ToTheRuins(d);
+    TheBoss(d, false);
+    TheEnd(d);
     d.Quit();
 }
 
@@ -539,7 +800,7 @@ void QuickRoad(Driver& d) {
     // The other branch of the elder's question: the well, then the elder again.
     TalkUp(d, kElderFront, [] { return road::Flag("ElderMet") == 1 && road::Walking(); });
     TalkUp(d, kWellFront, [] { return road::Flag("Answer") == 2 && road::Walking(); });
-    TalkTo(d, 201, [] { return road::Flag("Chapter") == 2 && road::Walking(); });
+    TalkTo(d, kElder, [] { return road::Flag("Chapter") == 2 && road::Walking(); });
     d.Wait(5);
     d.Mark("well-branch");
     ToTheField(d);
@@ -597,6 +858,10 @@ bool RecordRoad(void (*road)(Driver&), uint64_t seed, const fs::path& out, std::
         *why = "stopped at step " + std::to_string(d.Reached()) + " (" + d.Stuck() + ")";
         return false;
     }
+    if (!d.Unfired().empty()) {
+        *why = "never seen:" + d.Unfired();
+        return false;
+    }
     plat::rec::Recording r;
     if (!plat::rec::ReadFile(out.string(), &r, why)) return false;
     // The marks go in before the frame's other lines: they look at the frame as it begins.
@@ -619,7 +884,7 @@ TEST_F(PlaythroughRecord, DISABLED_WriteTheRoads) {
         const char* file;
         void (*road)(Driver&);
     };
-    const Job jobs[] = {{"playthrough.rec", Road}, {"quicksave.rec", QuickRoad}};
+    const Job jobs[] = {{"playthrough.rec", Road}, {"bosslost.rec", LostRoad}, {"quicksave.rec", QuickRoad}};
     for (const Job& job : jobs) {
         std::string why;
         // The field's encounters draw from a generator seeded by the calendar's second, whose

@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "battle/battle.h"
+#include "battle/combatrole.h"
+#include "battle/combatui.h"
 #include "menu/gamemenu.h"
 #include "menu/hotelmenu.h"
 #include "menu/menustate.h"
@@ -14,7 +17,10 @@
 #include "shell/gamemain.h"
 #include "shell/gamestate.h"
 #include "shell/title.h"
+#include "world/human.h"
+#include "world/humanqueue.h"
 #include "world/scene.h"
+#include "world/scriptcmd.h"
 #include "world/scriptengine.h"
 #include "world/worldmap.h"
 
@@ -54,6 +60,46 @@ inline bool SystemMenuOn(int id) {
 inline bool TitleMenu() {
     return g_GameState != nullptr && g_GameState->GetState() == CGameState::TITLE && Menu() == MENU_STATE_START_OR_SAVE &&
            g_GameMenu->GetStartMenu() != nullptr;
+}
+inline int Emotion(int roleId) {
+    const int i = g_pScene->FindRoleIndex(roleId);
+    return i >= 0 ? g_pScene->GetRole(i)->GetEmotion() : -1;
+}
+
+// The party member who misses the most HP (the first of equals).
+inline int MostHurt() {
+    CHumanQueue& p = g_pScene->GetParty();
+    int best = 0, most = -1;
+    for (int i = 0; i < p.GetMemberCount(); ++i) {
+        const CRoleRecord& r = p.GetMember(i)->GetRecord();
+        if (r.m_nMaxHP - r.m_nHP > most) {
+            most = r.m_nMaxHP - r.m_nHP;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// The seal's script animation shows over the altar.
+inline bool SealShown() {
+    for (int i = 0; i < SCRIPT_MAX_ANI; ++i)
+        if (const SCRIPT_ANI_SLOT* a = g_ScriptCmdTable.GetAniSlot(i); a != nullptr && a->bVisible && std::string(a->szName) == "SealBreak")
+            return true;
+    return false;
+}
+
+inline CCombatUI* BattleScreen() { return static_cast<CCombatUI*>(g_pCombatUI); }
+// The party's fighter with the battle id on a panel, or null.
+inline CCombatRole* PartyFighter(int battleId) {
+    for (int i = 0; BattleScreen() != nullptr && i < COMBAT_PARTY_PANELS; ++i)
+        if (CCombatRole* r = BattleScreen()->GetRolePic(i); r != nullptr && r->GetId() == battleId) return r;
+    return nullptr;
+}
+
+// The start menu shows the credits.
+inline bool TitleCredits() {
+    CStartMenu* m = TitleMenu() ? g_GameMenu->GetStartMenu() : nullptr;
+    return m != nullptr && m->GetCredits() != nullptr;
 }
 
 }  // namespace road

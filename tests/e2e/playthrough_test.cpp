@@ -5,7 +5,9 @@
 // first check that failed there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,7 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle.h"
+#include "battle/combat.h"
+#include "battle/combatmenu.h"
+#include "battle/combatrole.h"
+#include "battle/combatui.h"
+#include "draw/ddapi.h"
 #include "e2e/playthrough_road.h"
+#include "menu/workgroupmenu.h"
 #include "media/dmapi.h"
 #include "platform/headless.h"
 #include "platform/recording.h"
@@ -24,6 +33,8 @@
 #include "support/replay.h"
 #include "world/gamemission.h"
 #include "world/human.h"
+#include "world/humanqueue.h"
+#include "world/scriptcmd.h"
 
 namespace fs = std::filesystem;
 namespace hl = plat::headless;
@@ -31,7 +42,10 @@ namespace hl = plat::headless;
 namespace {
 
 constexpr int kWoodenSword = 10001, kBronzeSword = 10002, kRice = 80101, kGrill = 70003, kHerb = 80108, kMushroom = 80104,
-              kRoastMushroom = 80105, kArmour = 20003, kCloth = 20001, kBoss = 220;
+              kRoastMushroom = 80105, kArmour = 20003, kCloth = 20001, kMoonstone = 90002;
+// Roles by id: on the maps, and in battle.
+constexpr int kHero = 1, kElder = 201, kGrandson = 212, kBoss = 220, kBeastInBattle = 10490,
+              kBossInBattle = 4010;
 
 // What a saved game keeps, in words, so two moments compare as text.
 std::string Snapshot() {
@@ -129,6 +143,69 @@ POINT BossCell() {
     return boss >= 0 ? g_pScene->GetRoleCell(boss) : POINT{-1, -1};
 }
 
+POINT RoleCell(int id) {
+    const int i = g_pScene->FindRoleIndex(id);
+    return i >= 0 ? g_pScene->GetRoleCell(i) : POINT{-1, -1};
+}
+// The film covers the map: few sample points show the village's picture, and it is not black.
+std::string FilmShown() {
+    const testsupport::Picture565 village = testsupport::LoadPackPicture("Map\\MapPic.GD", "Village.bmp");
+    const double share = ShareOf(village, g_pScene->GetScrollOrigin());
+    if (share > 0.2) return "the village shows on " + std::to_string(int(share * 100)) + "% of the screen";
+    return NotBlack();
+}
+
+CCombatUI* Battle() { return road::BattleScreen(); }
+int FighterHP(int battleId) {
+    CCombatRole* r = road::PartyFighter(battleId);
+    return r != nullptr ? r->GetHP() : -1;
+}
+std::string BossSpeaks() {
+    CTalkDialog* speech = Battle()->GetSpeech();
+    if (Battle()->GetSpeaker() != kBossInBattle) return "the speaker is " + std::to_string(Battle()->GetSpeaker());
+    if (speech->GetChosenBubble()->GetState() != UIDS_OPEN) return "no bubble";
+    return Holds(std::string(speech->GetText()).rfind("哼", 0) == 0, "the words are not his");
+}
+// The bubble's picture stands on the screen where it is (its text aside: a quarter of the
+// sample points at most may differ).
+std::string BubbleShown() {
+    CUIMDialog* bubble = Battle()->GetSpeech()->GetChosenBubble();
+    int x = 0, y = 0, w = 0, h = 0;
+    bubble->GetPosition(&x, &y);
+    bubble->GetSize(&w, &h);
+    int same = 0, all = 0;
+    DDSURFACEDESC2 pic{};
+    pic.dwSize = sizeof pic;
+    LPDIRECTDRAWSURFACE7 surface = bubble->GetSurface()->GetSurface();
+    if (surface->Lock(nullptr, &pic, DDLOCK_WAIT, nullptr) != DD_OK) return "the bubble cannot be read";
+    const uint16_t key = testsupport::To565(0, 255, 0);
+    testsupport::ForFrontRect(x, y, x + w, y + h, [&](int fx, int fy, uint16_t v) {
+        if ((fx + fy) % 5 != 0) return;
+        const uint16_t p = reinterpret_cast<const uint16_t*>(static_cast<const BYTE*>(pic.lpSurface) + (fy - y) * pic.lPitch)[fx - x];
+        if (p == key) return;
+        ++all;
+        same += p == v;
+    });
+    surface->Unlock(nullptr);
+    return Holds(all > 50 && same * 4 >= all * 3, std::to_string(same) + " of " + std::to_string(all) + " bubble pixels on the screen");
+}
+// Pixels of the colour in the end dialog's heading.
+int HeadingPixels(uint16_t colour) { return testsupport::CountFront(251, 111, 440, 133, colour); }
+int PartyHP() {
+    int sum = 0;
+    for (int i = 0; i < g_pScene->GetParty().GetMemberCount(); ++i) sum += g_pScene->GetParty().GetMember(i)->GetRecord().m_nHP;
+    return sum;
+}
+// The lines of the credits that show (the story's or the start menu's).
+std::string CreditsText() {
+    CWorkgroupMenu* credits = g_GameMenu->GetCreditMenu();
+    if (credits == nullptr && g_GameMenu->GetStartMenu() != nullptr) credits = g_GameMenu->GetStartMenu()->GetCredits();
+    if (credits == nullptr) return "no credits";
+    std::string text;
+    for (int i = 0; i < WORKGROUP_LINES; ++i) text += std::string(credits->GetText(i)) + "|";
+    return text;
+}
+
 // One row of the table: in a chapter, a feature and how to see it ("" when it holds).
 struct Check {
     const char* chapter;
@@ -171,6 +248,11 @@ public:
         }
     }
     std::map<std::string, std::string> saved;  // values kept from one chapter for a later one
+    // A kept number; one no number could be when it was never kept.
+    int Number(const std::string& key) const {
+        auto v = saved.find(key);
+        return v == saved.end() || v->second.empty() ? -999999 : std::atoi(v->second.c_str());
+    }
 
 private:
     void Look(const std::string& mark) {
@@ -190,7 +272,7 @@ using Playthrough = testsupport::DemoCopyRun;
 
 }  // namespace
 
-TEST_F(Playthrough, FromTheTitleOverTheVillageAndTheWorldMapToTheHarbour) {
+TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
     Chapters* self = nullptr;
     const std::vector<Check> table = {
         {"title", "the intro ends on the start menu", [] { return Holds(road::StartMenu(), "no start menu"); }},
@@ -206,12 +288,17 @@ TEST_F(Playthrough, FromTheTitleOverTheVillageAndTheWorldMapToTheHarbour) {
         {"village", "the harbour and the ruins are locked on the world map", [] {
              return Is(g_pScene->GetWorldMapPoint(5) * 10 + g_pScene->GetWorldMapPoint(4), 0);
          }},
+        {"elder-bubble", "the elder speaks in a box with his portrait",
+         [] { return Is(std::string(g_pScene->GetDialog().GetPortraitName()) + " " + std::to_string(g_pScene->GetDialog().GetMode()), std::string("Elder 1")); }},
+        {"elder-bubble", "a bubble over the elder", [] { return Is(road::Emotion(kElder), 2); }},
         {"elder", "the elder's talk sets its flags", [] { return Is(road::Flag("ElderMet") * 10 + road::Flag("Asked"), 11); }},
         {"elder", "the elder gives mission 1", [] { return Is(Mission(1), 0); }},
         {"well", "resting at the well answers no", [] { return Is(road::Flag("Answer"), 2); }},
         {"board", "the board takes the yes", [] { return Is(road::Flag("BoardRead") * 10 + road::Flag("Answer"), 11); }},
         {"board", "the elder's money", [] { return Is(g_pScene->GetParty().GetMoney(), 800); }},
         {"board", "the elder's wooden sword", [] { return Is(g_pScene->GetParty().CountItem(kWoodenSword), 2); }},
+        {"film", "the film between the chapters plays", [] { return Holds(g_ScriptCmdTable.GetVideo() != 0, "no film"); }},
+        {"film", "the film is on the screen", FilmShown},
         {"chapter2", "the branches meet: the first chapter ends", [] { return Is(road::Flag("Chapter"), 2); }},
         {"chapter2", "mission 1 is completed, mission 3 given", [] { return Is(Mission(1) * 10 + Mission(3), 10); }},
         {"chapter2", "the harbour opens on the world map", [] { return Is(g_pScene->GetWorldMapPoint(5), 1); }},
@@ -262,6 +349,12 @@ TEST_F(Playthrough, FromTheTitleOverTheVillageAndTheWorldMapToTheHarbour) {
         {"harbour", "the party stands on the harbour's entry 0", [] { return Is(PartyCells(), std::string("23,3 24,3")); }},
         {"harbour", "the ruins stay locked until the third member joins", [] { return Is(g_pScene->GetWorldMapPoint(4), 0); }},
         {"harbour", "the harbour is on the screen", [] { return ShowsMap("Harbour.bmp", "Map\\StoryPic.GD"); }},
+        {"pier", "the captain's grandson walks up the pier by script",
+         [] {
+             const POINT c = RoleCell(kGrandson);
+             return Holds(c.x == 31 && c.y >= 26 && c.y <= 30, "he stands at " + Cells(c, c));
+         }},
+        {"pier", "the camera stays put while he walks", [] { return Is(int(g_pScene->GetFocus()), 0); }},
         {"joined", "the captain's grandson joins as the third member", [] { return Is(g_pScene->GetParty().GetMemberCount(), 3); }},
         {"joined", "mission 3 is completed, mission 4 given", [] { return Is(Mission(3) * 10 + Mission(4), 10); }},
         {"joined", "the ruins open on the world map", [] { return Is(g_pScene->GetWorldMapPoint(4), 1); }},
@@ -288,7 +381,7 @@ TEST_F(Playthrough, FromTheTitleOverTheVillageAndTheWorldMapToTheHarbour) {
          }},
         {"chest", "the chest gives the black iron armour", [] { return Is(g_pScene->GetParty().CountItem(kArmour), 1); }},
         {"chest", "the chest gives two herbs",
-         [&self] { return Is(g_pScene->GetParty().CountItem(kHerb), std::stoi(self->saved["herbs"]) + 2); }},
+         [&self] { return Is(g_pScene->GetParty().CountItem(kHerb), self->Number("herbs") + 2); }},
         {"chest", "the open chest stands on its cell", [] { return Holds(g_pScene->GetCell(9, 15)->nObject >= 0, "no object"); }},
         {"status", "the status page shows the hero", [] { return Is(Sys()->GetStatusName(), std::string("林风")); }},
         {"status", "the cloth from home adds its defence", [] { return Is(Sys()->GetStatusBonus(1), std::string("＋5")); }},
@@ -306,14 +399,105 @@ TEST_F(Playthrough, FromTheTitleOverTheVillageAndTheWorldMapToTheHarbour) {
         {"status-armour", "the status page lists the armour", [] { return Is(Sys()->GetStatusSlot(1), std::string("玄铁甲")); }},
         {"status-armour", "the wider bonus is drawn",
          [&self] {
-             return Holds(BonusPixels() > std::stoi(self->saved["bonus"]), std::to_string(BonusPixels()) + " pixels of the bonus colour");
+             return Holds(BonusPixels() > self->Number("bonus"), std::to_string(BonusPixels()) + " pixels of the bonus colour");
+         }},
+        {"threshold", "the money before the battle",
+         [&self] {
+             self->saved["money"] = std::to_string(g_pScene->GetParty().GetMoney());
+             return std::string();
          }},
         {"threshold", "the corridor leads to the hall's threshold", [] { return Is(Cells(g_pScene->GetRoleCell(0), BossCell()), std::string("19,10 19,4")); }},
+        {"boss-shouts", "the cave lord shouts: an anger mark over him, a \"!\" over the hero",
+         [] { return Is(road::Emotion(kBoss) * 100 + road::Emotion(kHero), 617); }},
+        {"boss-speaks", "the battle opens with the cave lord's words in a bubble", BossSpeaks},
+        {"boss-speaks", "escape is refused in his battle", [] { return Is(Battle()->GetDisableKey(COMBAT_KEY_ESCAPE), 1); }},
+        {"boss-speaks", "the bubble is on the screen", BubbleShown},
+        {"beast", "the hero takes his beast form", [] { return Holds(road::PartyFighter(kBeastInBattle) != nullptr, "no beast on the panels"); }},
+        {"herb-aimed", "the herb's target and the herbs held",
+         [&self] {
+             const int target = Battle()->GetMenu()->GetTarget();
+             self->saved["herb-target"] = std::to_string(target);
+             self->saved["herb-hp"] = std::to_string(FighterHP(target));
+             self->saved["herbs"] = std::to_string(g_pScene->GetParty().CountItem(kHerb));
+             return Holds(target > 0 && road::PartyFighter(target) != nullptr, "the pointer is on no member");
+         }},
+        {"herb-healed", "a herb heals in battle",
+         [&self] {
+             const int target = self->Number("herb-target"), before = self->Number("herb-hp");
+             return Holds(FighterHP(target) > before && FighterHP(target) <= before + 60,
+                          "HP " + std::to_string(before) + " -> " + std::to_string(FighterHP(target)));
+         }},
+        {"herb-healed", "the herb is spent",
+         [&self] { return Is(g_pScene->GetParty().CountItem(kHerb), self->Number("herbs") - 1); }},
+        {"battle-end", "the cave lord is beaten", [] { return Is(g_pCombat->GetResult(), int(COMBAT_RESULT_WON)); }},
+        {"battle-end", "the victory heading is drawn", [] { return Holds(HeadingPixels(testsupport::To565(255, 0, 0)) > 20, "no red heading"); }},
+        {"battle-end", "the battle's money is given",
+         [&self] {
+             const int money = g_pScene->GetParty().GetMoney(), won = Battle()->GetBattleMoney();
+             return Holds(won > 0 && std::to_string(money - won) == self->saved["money"], "money " + std::to_string(money) + ", won " + std::to_string(won));
+         }},
+        {"seal", "the seal on the altar bursts", [] { return Holds(road::SealShown(), "no seal animation"); }},
+        {"seal", "the cave lord is gone from the hall",
+         [] {
+             const int boss = g_pScene->FindRoleIndex(kBoss);
+             return Holds(boss < 0 || (!g_pScene->GetRole(boss)->IsVisible() && g_pScene->GetCell(19, 4)->nOccupant != boss),
+                          "he stands at the altar");
+         }},
+        {"moonstone", "the HP the herb will add",
+         [&self] {
+             const CRoleRecord& r = g_pScene->GetParty().GetMember(road::MostHurt())->GetRecord();
+             self->saved["hp-sum"] = std::to_string(PartyHP() + std::min(60, r.m_nMaxHP - r.m_nHP));
+             self->saved["herbs"] = std::to_string(g_pScene->GetParty().CountItem(kHerb));
+             return Holds(r.m_nHP < r.m_nMaxHP, "nobody is hurt");
+         }},
+        {"moonstone", "the moonstone is taken", [] { return Is(g_pScene->GetParty().CountItem(kMoonstone), 1); }},
+        {"moonstone", "mission 4 is completed", [] { return Is(Mission(4), 1); }},
+        {"moonstone", "the party walked into the hall", [] { return Is(Cells(g_pScene->GetRoleCell(0), g_pScene->GetRoleCell(0)), std::string("19,7 19,7")); }},
+        {"herb-eaten", "the food page's herb goes to the most hurt member's panel",
+         [] { return Is(Sys()->GetCurrentPanel(), road::MostHurt()); }},
+        {"herb-out", "a herb heals out of battle", [&self] { return Is(std::to_string(PartyHP()), self->saved["hp-sum"]); }},
+        {"herb-out", "the herb is spent", [&self] { return Is(g_pScene->GetParty().CountItem(kHerb), self->Number("herbs") - 1); }},
+        {"home", "the world map's roads lead home", [] { return Is(road::Map(), std::string("Map\\Village.map")); }},
+        {"credits-end", "the elder takes the moonstone", [] { return Is(road::Flag("StoneBack") * 10 + g_pScene->GetParty().CountItem(kMoonstone), 10); }},
+        {"credits-end", "the credits follow the story's end", [] { return Is(road::Menu(), MENU_STATE_CREDITS); }},
+        {"credits-end", "the credits are on the screen",
+         [&self] {
+             self->saved["credits"] = CreditsText();
+             return NotBlack();
+         }},
+        {"credits-end", "the quest log at the end: 1, 3 and 4 completed, 5 open",
+         [] { return Is(Mission(1) * 1000 + Mission(3) * 100 + Mission(4) * 10 + Mission(5), 1110); }},
+        {"the-end", "the end screen", [] { return Is(g_pScene->GetState().GetState(), int(CSceneState::ENDING)); }},
+        {"the-end", "the end screen is drawn", NotBlack},
+        {"title-end", "Enter on the end screen goes back to the start menu", [] { return Holds(road::StartMenu(), "no start menu"); }},
+        {"credits-title", "the start menu shows the credits", [] { return Holds(road::TitleCredits(), "no credits"); }},
+        {"credits-title", "the same credits as at the story's end", [&self] { return Is(CreditsText(), self->saved["credits"]); }},
+        {"credits-title", "the credits are on the screen", NotBlack},
     };
     Chapters chapters(table);
     self = &chapters;
     chapters.Play("playthrough.rec");
     testsupport::ExpectNoSaveLeftovers();
+    chapters.Verify();
+}
+
+TEST_F(Playthrough, TheCaveLordWinsAndTheEndScreenLeadsBackToTheStartMenu) {
+    const std::vector<Check> table = {
+        {"chapter2", "the board's branch alone ends the first chapter", [] { return Is(road::Flag("Chapter"), 2); }},
+        {"joined", "the captain's grandson joins as the third member", [] { return Is(g_pScene->GetParty().GetMemberCount(), 3); }},
+        {"ruins", "the world map's roads lead to the ruins", [] { return Is(road::Map(), std::string("Map\\Ruins.map")); }},
+        {"boss-speaks", "the battle opens with the cave lord's words in a bubble", BossSpeaks},
+        {"battle-end", "the party is beaten", [] { return Is(g_pCombat->GetResult() == COMBAT_RESULT_WON, false); }},
+        {"battle-end", "the defeat heading is drawn",
+         [] { return Holds(HeadingPixels(testsupport::To565(0xD8, 0xAF, 0x53)) > 20, "no defeat heading"); }},
+        {"the-end", "a lost battle ends on the end screen", [] { return Is(g_pScene->GetState().GetState(), int(CSceneState::ENDING)); }},
+        {"the-end", "the end screen is drawn", NotBlack},
+        {"the-end", "the moonstone stays with the cave lord", [] { return Is(g_pScene->GetParty().CountItem(kMoonstone), 0); }},
+        {"title-end", "Enter on the end screen goes back to the start menu", [] { return Holds(road::StartMenu(), "no start menu"); }},
+        {"title-end", "the start menu is drawn", NotBlack},
+    };
+    Chapters chapters(table);
+    chapters.Play("bosslost.rec");
     chapters.Verify();
 }
 
