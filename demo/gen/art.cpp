@@ -732,7 +732,9 @@ std::vector<kt::AnimationDesc> EmotionAnimations(const std::string& pack) {
             c.FillPolygon({{11, 24}, {19, 24}, {13, 33}}, Rgb(40, 30, 30));
             c.FillPolygon({{12, 23}, {18, 23}, {13.5, 30}}, Rgb(255, 252, 240));
             Symbol(c, font, n, t);
-            AddFrame(a, c.ToSprite(), 0, 13, 33 + (t == 1 ? 2 : 0));
+            // The tail just above a figure's head (its top 34 pixels above the role's point,
+            // the role drawing the bubble 80 above it), over the figure's middle.
+            AddFrame(a, c.ToSprite(), 0, 5, -11 + (t == 1 ? 2 : 0));
         }
         out.push_back(a);
     }

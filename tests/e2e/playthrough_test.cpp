@@ -290,7 +290,7 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
          }},
         {"elder-bubble", "the elder speaks in a box with his portrait",
          [] { return Is(std::string(g_pScene->GetDialog().GetPortraitName()) + " " + std::to_string(g_pScene->GetDialog().GetMode()), std::string("Elder 1")); }},
-        {"elder-bubble", "a bubble over the elder", [] { return Is(road::Emotion(kElder), 2); }},
+        {"elder-bubble", "a \"?\" over the elder", [] { return Is(road::Emotion(kElder), 13); }},
         {"elder", "the elder's talk sets its flags", [] { return Is(road::Flag("ElderMet") * 10 + road::Flag("Asked"), 11); }},
         {"elder", "the elder gives mission 1", [] { return Is(Mission(1), 0); }},
         {"well", "resting at the well answers no", [] { return Is(road::Flag("Answer"), 2); }},
