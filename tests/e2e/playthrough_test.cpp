@@ -155,6 +155,15 @@ std::string FilmShown() {
     return NotBlack();
 }
 
+// An emotion bubble (its light inside) stands just above the role's head: the role's
+// point is its cell's corner, the bubble's box 35 to 71 pixels above it.
+std::string BubbleOver(int roleId) {
+    const POINT cell = RoleCell(roleId), origin = g_pScene->GetScrollOrigin();
+    const int x = cell.x * 16 - origin.x, y = cell.y * 16 - origin.y;
+    const int light = testsupport::CountFront(x - 5, y - 71, x + 27, y - 35, testsupport::To565(255, 252, 240));
+    return Holds(light > 200, std::to_string(light) + " light pixels above the role at " + Cells(cell, cell));
+}
+
 CCombatUI* Battle() { return road::BattleScreen(); }
 int FighterHP(int battleId) {
     CCombatRole* r = road::PartyFighter(battleId);
@@ -291,6 +300,7 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
         {"elder-bubble", "the elder speaks in a box with his portrait",
          [] { return Is(std::string(g_pScene->GetDialog().GetPortraitName()) + " " + std::to_string(g_pScene->GetDialog().GetMode()), std::string("Elder 1")); }},
         {"elder-bubble", "a \"?\" over the elder", [] { return Is(road::Emotion(kElder), 13); }},
+        {"elder-bubble", "the bubble shows above his head", [] { return BubbleOver(kElder); }},
         {"elder", "the elder's talk sets its flags", [] { return Is(road::Flag("ElderMet") * 10 + road::Flag("Asked"), 11); }},
         {"elder", "the elder gives mission 1", [] { return Is(Mission(1), 0); }},
         {"well", "resting at the well answers no", [] { return Is(road::Flag("Answer"), 2); }},
@@ -409,6 +419,8 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
         {"threshold", "the corridor leads to the hall's threshold", [] { return Is(Cells(g_pScene->GetRoleCell(0), BossCell()), std::string("19,10 19,4")); }},
         {"boss-shouts", "the cave lord shouts: an anger mark over him, a \"!\" over the hero",
          [] { return Is(road::Emotion(kBoss) * 100 + road::Emotion(kHero), 617); }},
+        {"boss-shouts", "his bubble shows above his head", [] { return BubbleOver(kBoss); }},
+        {"boss-shouts", "the hero's bubble shows above his head", [] { return BubbleOver(kHero); }},
         {"boss-speaks", "the battle opens with the cave lord's words in a bubble", BossSpeaks},
         {"boss-speaks", "escape is refused in his battle", [] { return Is(Battle()->GetDisableKey(COMBAT_KEY_ESCAPE), 1); }},
         {"boss-speaks", "the bubble is on the screen", BubbleShown},
