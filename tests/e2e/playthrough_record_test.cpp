@@ -4,9 +4,9 @@
 //       --gtest_also_run_disabled_tests --gtest_filter='PlaythroughRecord.*'
 // A driver plays each road on the headless host, looking at the game at each frame and
 // pressing keys as a player would, while the recorder writes those keys, the clock and the
-// calendar; the driver's marks are then added at the frames where it took them. A road whose
-// walk over the field met an encounter is played again from the next seed, so the roads stay
-// clear of battles.
+// calendar; the driver's marks are then added at the frames where it took them. The roads
+// meet only the battles they play: a road whose walk met an encounter where it wants none,
+// or whose battle ended otherwise than planned, is played again from the next seed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -199,14 +199,41 @@ public:
     std::string Stuck() const { return m_stuck; }
 
     bool Encounter() const { return m_encounter; }
-    // From here on a battle belongs to the road (the story's).
-    void Fight() {
-        Then([this] {
-            m_fight = true;
+    // From here on a battle belongs to the road (or, off, it is an encounter to avoid).
+    void Fight(bool on) {
+        Then([this, on] {
+            m_fight = on;
             return true;
         });
     }
+    // Walks the leader to and fro over four cells of its row until a battle begins.
+    void Roam() {
+        Then([this, from = -1]() mutable {
+            if (road::Menu() == MENU_STATE_COMBAT) {
+                m_keys.Hold(0);
+                return true;
+            }
+            if (!road::Walking()) return false;
+            const POINT p = g_pScene->GetRole(0)->GetPixelPos();
+            if (from < 0) from = p.x;
+            if (p.x % 16 == 0) {
+                if (p.x >= from + 4 * 16)
+                    m_keys.Hold(VK_LEFT);
+                else if (p.x <= from || m_keys.Held() == 0)
+                    m_keys.Hold(VK_RIGHT);
+                else
+                    m_keys.Hold(m_keys.Held());
+            }
+            return false;
+        });
+    }
     uint64_t Frame() const { return m_frame; }
+    // Gives the road up as if an encounter had crossed it: it is played again from the
+    // next seed.
+    void GiveUp() {
+        m_encounter = true;
+        PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+    }
 
     void OnFrame(uint64_t frame) {
         m_frame = frame;
@@ -219,6 +246,9 @@ public:
         if (frame > kMaxFrames) {
             if (m_stuck.empty()) {
                 m_stuck = "map " + road::Map() + " walking " + std::to_string(road::Walking()) + " menu " + std::to_string(road::Menu());
+                if (road::InScene())
+                    m_stuck += " switch " + std::to_string(g_pScene->GetSwitch().IsRunning()) + " state " +
+                               std::to_string(g_pScene->GetState().GetState()) + " flip " + std::to_string(g_bFlipEnable);
                 if (g_GameMenu != nullptr && g_GameMenu->GetSystemMenu() != nullptr)
                     m_stuck += " page " + std::to_string(g_GameMenu->GetSystemMenu()->GetLastID());
                 if (road::InScene()) {
@@ -269,7 +299,7 @@ private:
 
 // The village and the field, cell by cell (see the maps' descriptions).
 constexpr POINT kElderFront{31, 17}, kWellFront{16, 26}, kBoardFront{18, 21}, kSmithFront{26, 34}, kGrocerFront{35, 34},
-    kInnFront{35, 38}, kEastGate{58, 22};
+    kInnFront{35, 38}, kEastGate{58, 22}, kFieldEntry{4, 44};
 // The harbour: the captain, the cook and the fisherman, each talked to from the cell below.
 constexpr POINT kCaptainFront{31, 24}, kCookFront{8, 20}, kFisherFront{14, 23};
 // The ruins: the chest, talked to from the cell below; the corridor's last cell below the
@@ -294,11 +324,16 @@ int Towards(const CBasicList* list, int row) {
     return at == row ? 0 : at < row ? 1 : -1;
 }
 
+// How the party fights: every turn attacks; the cave lord beaten (the hero takes his beast
+// form at his first turn, the companion casts her fireball, a herb goes to a member who has
+// lost 50 HP or more, once; every other turn attacks the first standing enemy); every turn
+// defends.
+enum class Plan { kAttack, kWin, kDefend };
+
 // The battle played with the keys, a few frames between them, until its end dialog has
-// been closed. To win: the hero takes his beast form at his first turn, a herb goes to a
-// member who has lost 50 HP or more (once), every other turn attacks the first standing
-// enemy. To lose: every turn defends.
-void Battle(Driver& d, bool win) {
+// been closed.
+void Battle(Driver& d, Plan plan) {
+    const bool boss = plan != Plan::kAttack, win = plan == Plan::kWin;
     struct State {
         uint64_t last = 0, spoken = 0;
         // The item or magic chosen from the list; whether a target was chosen (the level
@@ -309,7 +344,12 @@ void Battle(Driver& d, bool win) {
     };
     auto st = std::make_shared<State>();
     // Marks taken along: the hero's beast form, the herb's HP.
-    d.Watch("boss-speaks", [] {
+    if (!boss) d.Watch("field-battle", [] {
+        for (int i = 0; BattleScreen() != nullptr && i < COMBAT_ENEMY_PICTURES; ++i)
+            if (CCombatRole* e = BattleScreen()->GetEnemyPic(i); e != nullptr && e->GetId() > 0) return true;
+        return false;
+    });
+    if (boss) d.Watch("boss-speaks", [] {
         if (BattleScreen() == nullptr || BattleScreen()->GetSpeaker() != kBossInBattle) return false;
         CTalkDialog* speech = BattleScreen()->GetSpeech();
         return speech->GetChosenBubble()->GetState() == UIDS_OPEN && speech->GetLength() > 0 && speech->GetIndex() >= speech->GetLength();
@@ -321,8 +361,9 @@ void Battle(Driver& d, bool win) {
             return r != nullptr && r->GetHP() > st->herbHP;
         });
     }
-    d.Watch("battle-end", [] { return BattleScreen() != nullptr && BattleScreen()->GetEndDialog()->GetState() == UIDS_OPEN; });
-    d.Then([&d, st, win] {
+    d.Watch(boss ? "battle-end" : "field-battle-end",
+            [] { return BattleScreen() != nullptr && BattleScreen()->GetEndDialog()->GetState() == UIDS_OPEN; });
+    d.Then([&d, st, plan, win] {
         CCombatUI* ui = BattleScreen();
         if (ui == nullptr || road::Menu() != MENU_STATE_COMBAT) return st->ended;
         if (d.Frame() < st->last + 5) return false;
@@ -332,6 +373,12 @@ void Battle(Driver& d, bool win) {
             return false;
         };
         if (ui->GetEndDialog()->GetState() == UIDS_OPEN) {
+            // Not the end the road wants (a random battle whose enemies came too many, the cave
+            // lord beaten or not as planned): another seed plays it otherwise.
+            if ((g_pCombat->GetResult() == COMBAT_RESULT_WON) != (plan != Plan::kDefend)) {
+                d.GiveUp();
+                return false;
+            }
             st->ended = true;
             return d.Frame() < st->last + 30 ? false : press(VK_RETURN);
         }
@@ -351,8 +398,10 @@ void Battle(Driver& d, bool win) {
                 if (m->GetCommandList()->GetDialog()->GetState() != UIDS_OPEN) return false;
                 int entry = COMBAT_CMD_ATTACK;
                 st->item.clear();
-                if (!win) {
+                if (plan == Plan::kDefend) {
                     entry = COMBAT_CMD_DEFEND;
+                } else if (plan == Plan::kAttack) {
+                    entry = COMBAT_CMD_ATTACK;
                 } else if (!st->beast && actor->GetId() == kHeroInBattle && actor->GetRage() == actor->GetMaxRage()) {
                     entry = COMBAT_CMD_BEAST;
                 } else if (!st->herb && g_pScene->GetParty().CountItem(kHerb) > 0) {
@@ -581,13 +630,13 @@ void TheBoss(Driver& d, bool win) {
     d.Walk(kThresholdFront);
     d.Wait(5);
     d.Mark("threshold");
-    d.Fight();
+    d.Fight(true);
     d.Watch("boss-shouts", [] {
         return PageShown() && Emotion(kBoss) > 0 && Emotion(kHero) > 0;
     });
     d.HoldUntil(VK_UP, [] { return road::InScene() && g_pScene->GetScript().IsRunning(); });
     d.Talk([] { return road::Menu() == MENU_STATE_COMBAT; }, true);
-    Battle(d, win);
+    Battle(d, win ? Plan::kWin : Plan::kDefend);
 }
 
 // The end screen, and Enter back to the start menu.
@@ -645,6 +694,15 @@ void Road(Driver& d) {
     d.Mark("inn");
 
     ToTheField(d);
+    // A random battle, won by attacking; then back to the entry and down the field's path.
+    d.Fight(true);
+    d.Roam();
+    Battle(d, Plan::kAttack);
+    d.Until(road::Walking);
+    d.Wait(5);
+    d.Mark("field-won");
+    d.Fight(false);
+    d.Walk(kFieldEntry);
     OntoTheWorldMap(d, VK_DOWN);  // the field's path
     d.Mark("worldmap");
     Travel(d, 1, "Map\\Village.map");

@@ -198,6 +198,23 @@ std::string BubbleShown() {
     surface->Unlock(nullptr);
     return Holds(all > 50 && same * 4 >= all * 3, std::to_string(same) + " of " + std::to_string(all) + " bubble pixels on the screen");
 }
+// The end dialog's money is in the party's purse on top of what it held before.
+std::string MoneyWon(int before) {
+    const int money = g_pScene->GetParty().GetMoney(), won = Battle()->GetBattleMoney();
+    return Holds(won > 0 && money == before + won,
+                 "money " + std::to_string(before) + " -> " + std::to_string(money) + ", won " + std::to_string(won));
+}
+// Every enemy on the screen is one of the field's: wolves (301) or bandits (302).
+std::string FieldEnemies() {
+    int enemies = 0;
+    for (int i = 0; i < COMBAT_ENEMY_PICTURES; ++i) {
+        CCombatRole* e = Battle()->GetEnemyPic(i);
+        if (e == nullptr || e->GetId() < 1) continue;
+        ++enemies;
+        if (e->GetId() / 10 != 301 && e->GetId() / 10 != 302) return "enemy " + std::to_string(e->GetId());
+    }
+    return Holds(enemies > 0, "no enemies");
+}
 // Pixels of the colour in the end dialog's heading.
 int HeadingPixels(uint16_t colour) { return testsupport::CountFront(251, 111, 440, 133, colour); }
 int PartyHP() {
@@ -330,6 +347,16 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
         {"field", "the party stands on the field's entry 0", [] { return Is(g_pScene->GetRoleCell(0).x * 100 + g_pScene->GetRoleCell(0).y, 444); }},
         {"field", "the field's music plays", [] { return Holds(MusicOpen("Music\\Field.mp3"), "no field music"); }},
         {"field", "the field is on the screen", [] { return ShowsMap("Field.bmp"); }},
+        {"field", "the money before the field's battle",
+         [&self] {
+             self->saved["money"] = std::to_string(g_pScene->GetParty().GetMoney());
+             return std::string();
+         }},
+        {"field-battle", "walking the field meets its wolves or bandits", FieldEnemies},
+        {"field-battle-end", "the victory heading is drawn", [] { return Holds(HeadingPixels(testsupport::To565(255, 0, 0)) > 20, "no red heading"); }},
+        {"field-battle-end", "the battle's money is given", [&self] { return MoneyWon(self->Number("money")); }},
+        {"field-won", "back on the field after the battle", [] { return Holds(road::Walking() && road::Map() == "Map\\Field.map", "not walking the field"); }},
+        {"field-won", "the field's music plays again", [] { return Holds(MusicOpen("Music\\Field.mp3"), "no field music"); }},
         {"worldmap", "the field's path opens the world map", [] { return Holds(road::OnWorldMap(), "no world map"); }},
         {"worldmap", "the party stands at the field (place 3)", [] { return Is(g_pScene->GetWorldMap()->GetHotScene(), 3); }},
         {"worldmap", "the world map is on the screen",
@@ -443,11 +470,7 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
          [&self] { return Is(g_pScene->GetParty().CountItem(kHerb), self->Number("herbs") - 1); }},
         {"battle-end", "the cave lord is beaten", [] { return Is(g_pCombat->GetResult(), int(COMBAT_RESULT_WON)); }},
         {"battle-end", "the victory heading is drawn", [] { return Holds(HeadingPixels(testsupport::To565(255, 0, 0)) > 20, "no red heading"); }},
-        {"battle-end", "the battle's money is given",
-         [&self] {
-             const int money = g_pScene->GetParty().GetMoney(), won = Battle()->GetBattleMoney();
-             return Holds(won > 0 && std::to_string(money - won) == self->saved["money"], "money " + std::to_string(money) + ", won " + std::to_string(won));
-         }},
+        {"battle-end", "the battle's money is given", [&self] { return MoneyWon(self->Number("money")); }},
         {"seal", "the seal on the altar bursts", [] { return Holds(road::SealShown(), "no seal animation"); }},
         {"seal", "the cave lord is gone from the hall",
          [] {
