@@ -173,7 +173,7 @@ std::string BossSpeaks() {
     CTalkDialog* speech = Battle()->GetSpeech();
     if (Battle()->GetSpeaker() != kBossInBattle) return "the speaker is " + std::to_string(Battle()->GetSpeaker());
     if (speech->GetChosenBubble()->GetState() != UIDS_OPEN) return "no bubble";
-    return Holds(std::string(speech->GetText()).rfind("哼", 0) == 0, "the words are not his");
+    return Holds(std::string(speech->GetText()).find("小毛贼") != std::string::npos, "the words are not his");
 }
 // The bubble's picture stands on the screen where it is (its text aside: a quarter of the
 // sample points at most may differ).
