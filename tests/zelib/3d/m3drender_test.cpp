@@ -248,6 +248,7 @@ TEST_F(RenderTest, FramesAfterTheFirstAllocateNothing) {
 
     BOOL freed = 0;
     fountain->Destroy(&freed);
+    delete fountain;
     lights.Release();
 }
 
