@@ -294,9 +294,10 @@ void AddBattleScreenPictures(kt::BmpBagDesc& bag, const std::vector<std::string>
     bag.pictures.push_back({"menu\\combatmenu\\Talkdlg1.bmp", Bubble(214, 62).ToSprite()});
     bag.pictures.push_back({"menu\\combatmenu\\Talkdlg2.bmp", Bubble(214, 84).ToSprite()});
     bag.pictures.push_back({"menu\\combatmenu\\autocombatdlg.bmp", Panel(104, 34, box, gold).ToSprite()});
-    // The end dialog is shown without a colour key: square corners, no green.
-    Canvas end(200, 150, Rgb(16, 18, 44));
-    end.RoundFrame(1.5, 1.5, 198.5, 148.5, 4, 2, gold);
+    // The end dialog is shown without a colour key: square corners, no green. Its rows of
+    // loot start 55 pixels down, 22 apart: eight of them fit.
+    Canvas end(200, 240, Rgb(16, 18, 44));
+    end.RoundFrame(1.5, 1.5, 198.5, 238.5, 4, 2, gold);
     bag.pictures.push_back({"menu\\combatmenu\\CombatEnddlg.bmp", end.ToPicture()});
     bag.pictures.push_back({commandMenu[0], Panel(134, 7 * 30 + 20, box, gold).ToSprite()});
     bag.pictures.push_back({commandMenu[1], ListLines(114, 30).ToSprite()});

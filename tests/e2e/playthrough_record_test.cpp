@@ -682,17 +682,6 @@ void Road(Driver& d) {
     d.Until(road::Walking);
     d.Mark("grocer");
 
-    d.Walk(kInnFront);
-    d.Face(VK_LEFT);
-    d.Press(VK_SPACE);
-    d.Talk([] { return road::Menu() == MENU_STATE_HOTEL && road::HotelList() == HOTEL_LIST_ID; });
-    d.Press(VK_RETURN);  // rest
-    d.Until([] { return road::HotelList() == HOTEL_PROMPT_ID; });
-    d.Press(VK_RETURN);  // agreed
-    d.Talk(road::Walking);
-    d.Wait(5);
-    d.Mark("inn");
-
     ToTheField(d);
     // A random battle, won by attacking; then back to the entry and down the field's path.
     d.Fight(true);
@@ -707,6 +696,18 @@ void Road(Driver& d) {
     d.Mark("worldmap");
     Travel(d, 1, "Map\\Village.map");
     d.Mark("back");
+
+    // The inn's rest after the battle.
+    d.Walk(kInnFront);
+    d.Face(VK_LEFT);
+    d.Press(VK_SPACE);
+    d.Talk([] { return road::Menu() == MENU_STATE_HOTEL && road::HotelList() == HOTEL_LIST_ID; });
+    d.Press(VK_RETURN);  // rest
+    d.Until([] { return road::HotelList() == HOTEL_PROMPT_ID; });
+    d.Press(VK_RETURN);  // agreed
+    d.Talk(road::Walking);
+    d.Wait(5);
+    d.Mark("inn");
 
     InnSave(d, 1);
     d.Mark("saved");

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,6 +205,13 @@ std::string MoneyWon(int before) {
     return Holds(won > 0 && money == before + won,
                  "money " + std::to_string(before) + " -> " + std::to_string(money) + ", won " + std::to_string(won));
 }
+// The end dialog's rows of loot (55 pixels down, 22 apart, 22 high) end inside its picture.
+std::string LootInsideTheBox() {
+    int w = 0, h = 0;
+    Battle()->GetEndDialog()->GetSize(&w, &h);
+    const int rows = g_pCombat->GetLoot().GetCount(ITEM_CATEGORY_ALL);
+    return Holds(rows > 0 && 55 + 22 * rows <= h - 4, std::to_string(rows) + " rows of loot in a box " + std::to_string(h) + " high");
+}
 // Every enemy on the screen is one of the field's: wolves (301) or bandits (302).
 std::string FieldEnemies() {
     int enemies = 0;
@@ -283,6 +291,14 @@ public:
 private:
     void Look(const std::string& mark) {
         m_seen[mark] = true;
+        // The chapters in a battle look at its screen: a road that lost its way there fails
+        // them at once.
+        static const std::set<std::string> kInBattle = {"field-battle", "field-battle-end", "boss-speaks", "beast",
+                                                        "herb-aimed",   "herb-healed",      "battle-end"};
+        if (kInBattle.contains(mark) && (g_pCombatUI == nullptr || g_pCombat == nullptr)) {
+            m_failed.emplace(mark, "no battle on the screen");
+            return;
+        }
         for (const Check& c : m_table) {
             if (mark != c.chapter || m_failed.contains(mark)) continue;
             const std::string why = c.look();
@@ -334,15 +350,6 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
         {"smith", "the smith's prices", [] { return Is(g_pScene->GetParty().GetMoney(), 380); }},
         {"grocer", "the grocer sold rice", [] { return Is(g_pScene->GetParty().CountItem(kRice), 3); }},
         {"grocer", "the grocer's price", [] { return Is(g_pScene->GetParty().GetMoney(), 370); }},
-        {"inn", "the inn's rest costs 50", [] { return Is(g_pScene->GetParty().GetMoney(), 320); }},
-        {"inn", "the rest heals every member",
-         [] {
-             for (int i = 0; i < 2; ++i) {
-                 const auto& r = g_pScene->GetParty().GetMember(i)->GetRecord();
-                 if (r.m_nHP != r.m_nMaxHP) return "member " + std::to_string(i) + " has " + std::to_string(r.m_nHP) + " HP";
-             }
-             return std::string();
-         }},
         {"field", "the east gate opens the field", [] { return Is(road::Map(), std::string("Map\\Field.map")); }},
         {"field", "the party stands on the field's entry 0", [] { return Is(g_pScene->GetRoleCell(0).x * 100 + g_pScene->GetRoleCell(0).y, 444); }},
         {"field", "the field's music plays", [] { return Holds(MusicOpen("Music\\Field.mp3"), "no field music"); }},
@@ -366,6 +373,20 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
          }},
         {"back", "travel to place 1 enters the village", [] { return Is(road::Map(), std::string("Map\\Village.map")); }},
         {"back", "the village's entry 2", [] { return Is(g_pScene->GetRoleCell(0).x * 100 + g_pScene->GetRoleCell(0).y, 3042); }},
+        {"back", "the money before the inn's rest",
+         [&self] {
+             self->saved["money"] = std::to_string(g_pScene->GetParty().GetMoney());
+             return std::string();
+         }},
+        {"inn", "the inn's rest costs 50", [&self] { return Is(g_pScene->GetParty().GetMoney(), self->Number("money") - 50); }},
+        {"inn", "the rest heals every member",
+         [] {
+             for (int i = 0; i < 2; ++i) {
+                 const auto& r = g_pScene->GetParty().GetMember(i)->GetRecord();
+                 if (r.m_nHP != r.m_nMaxHP) return "member " + std::to_string(i) + " has " + std::to_string(r.m_nHP) + " HP";
+             }
+             return std::string();
+         }},
         {"slots", "the inn's save list has four slots",
          [] {
              CSaveMenu* m = g_GameMenu->GetHotelMenu() ? g_GameMenu->GetHotelMenu()->GetSaveMenu() : nullptr;
@@ -471,6 +492,7 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
         {"battle-end", "the cave lord is beaten", [] { return Is(g_pCombat->GetResult(), int(COMBAT_RESULT_WON)); }},
         {"battle-end", "the victory heading is drawn", [] { return Holds(HeadingPixels(testsupport::To565(255, 0, 0)) > 20, "no red heading"); }},
         {"battle-end", "the battle's money is given", [&self] { return MoneyWon(self->Number("money")); }},
+        {"battle-end", "every row of the loot stands inside the end dialog", LootInsideTheBox},
         {"seal", "the seal on the altar bursts", [] { return Holds(road::SealShown(), "no seal animation"); }},
         {"seal", "the cave lord is gone from the hall",
          [] {
@@ -512,8 +534,8 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
     Chapters chapters(table);
     self = &chapters;
     chapters.Play("playthrough.rec");
-    testsupport::ExpectNoSaveLeftovers();
     chapters.Verify();
+    if (std::filesystem::exists("Save")) testsupport::ExpectNoSaveLeftovers();
 }
 
 TEST_F(Playthrough, TheCaveLordWinsAndTheEndScreenLeadsBackToTheStartMenu) {
