@@ -299,6 +299,7 @@ private:
 
 // The village and the field, cell by cell (see the maps' descriptions).
 constexpr POINT kElderFront{31, 17}, kWellFront{16, 26}, kBoardFront{18, 21}, kSmithFront{26, 34}, kGrocerFront{35, 34},
+    kJadeFront{27, 37},
     kInnFront{35, 38}, kEastGate{58, 22}, kFieldEntry{4, 44};
 // The harbour: the captain, the cook and the fisherman, each talked to from the cell below.
 constexpr POINT kCaptainFront{31, 24}, kCookFront{8, 20}, kFisherFront{14, 23};
@@ -681,6 +682,19 @@ void Road(Driver& d) {
     d.Press(VK_ESCAPE);
     d.Until(road::Walking);
     d.Mark("grocer");
+
+    // The jade cutter's stock, too dear for now.
+    d.Walk(kJadeFront);
+    d.Face(VK_DOWN);
+    d.Press(VK_SPACE);
+    d.Until([] { return road::Menu() == MENU_STATE_JADE_SHOP && g_GameMenu->GetSaleMenu()->GetLastID() == SALE_FUNC_LIST_ID; });
+    d.Press(VK_RETURN);  // buy
+    d.Until([] { return g_GameMenu->GetSaleMenu()->GetLastID() == SALE_ITEM_LIST_ID; });
+    d.Wait(10);
+    d.Mark("jade");
+    d.Press(VK_ESCAPE);
+    d.Press(VK_ESCAPE);
+    d.Until(road::Walking);
 
     ToTheField(d);
     // A random battle, won by attacking; then back to the entry and down the field's path.

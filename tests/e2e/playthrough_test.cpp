@@ -350,6 +350,12 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
         {"smith", "the smith's prices", [] { return Is(g_pScene->GetParty().GetMoney(), 380); }},
         {"grocer", "the grocer sold rice", [] { return Is(g_pScene->GetParty().CountItem(kRice), 3); }},
         {"grocer", "the grocer's price", [] { return Is(g_pScene->GetParty().GetMoney(), 370); }},
+        {"jade", "the jade cutter's shop lists his jade",
+         [] {
+             CColumnList* list = g_GameMenu->GetSaleMenu()->GetItemList();
+             return Is(std::string(list->GetCount() > 0 ? list->GetCell(0, 0) : ""), std::string("翡翠玉"));
+         }},
+        {"jade", "the shop is on the screen", NotBlack},
         {"field", "the east gate opens the field", [] { return Is(road::Map(), std::string("Map\\Field.map")); }},
         {"field", "the party stands on the field's entry 0", [] { return Is(g_pScene->GetRoleCell(0).x * 100 + g_pScene->GetRoleCell(0).y, 444); }},
         {"field", "the field's music plays", [] { return Holds(MusicOpen("Music\\Field.mp3"), "no field music"); }},
