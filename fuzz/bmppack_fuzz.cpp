@@ -1,5 +1,5 @@
-// ".GD" bitmap packs: the entry count, every entry (up to 16) and its rows by index and by
-// name; rows handed back hold as many bytes as the size says.
+// ".GD" bitmap packs: the entry count, the whole-pack check, every entry (up to 16) and its
+// rows by index and by name; rows handed back hold as many bytes as the size says.
 #include <cstring>
 
 #include "fuzz_file.h"
@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CBmpPak pak;
     pak.SetPak("test.gd");
     const int count = pak.IsPackage();
+    // A pack whose table reads whole has entries.
+    if (pak.IsWhole()) FUZZ_CHECK(count > 0);
     const int shown = count < 16 ? count : 16;
     for (int i = -1; i <= shown; ++i) {
         char name[256] = {};

@@ -287,6 +287,30 @@ const BMPPAK_Entry* CBmpPak::GetEntry(int index) {
     return &m_Entry;
 }
 
+bool CBmpPak::IsWhole() {
+    FILE* fp = OpenPack(kNoPackText, true);
+    if (fp == nullptr) return false;
+    const long fileSize = FileSize(fp);
+    bool whole = m_nCount > 0 && fileSize >= kHeaderSize + static_cast<long>(m_nCount) * kEntrySize;
+    for (int i = 0; whole && i < m_nCount; ++i) {
+        if (!ReadEntry(fp, i)) {
+            whole = false;
+            break;
+        }
+        const int bpp = m_Entry.nBpp;
+        const int w = m_Entry.nWidth, h = m_Entry.nHeight;
+        if ((bpp != 16 && bpp != 24 && bpp != 32) || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+            whole = false;
+            break;
+        }
+        const long row = ((static_cast<long>(w) * bpp / 8) + 3) & ~3L;
+        const long offset = static_cast<long>(m_nDataBase) + m_Entry.nOffset;
+        whole = offset >= 0 && offset <= fileSize && row * h <= fileSize - offset;
+    }
+    std::fclose(fp);
+    return whole;
+}
+
 int CBmpPak::IsPackage() {
     FILE* fp = OpenPack(kNoPackText, true);
     if (fp == nullptr) return 0;

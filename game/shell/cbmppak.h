@@ -51,6 +51,9 @@ public:
 
     // The pack's entry count; 0 when it is missing or not a pack.
     int IsPackage();
+    // A pack with at least one entry whose every entry reads: a known depth, a sane size
+    // and rows that lie wholly in the file. No pixels are read.
+    bool IsWhole();
 
     // Bytes of one 24-bit row as handed back.
     static int RowBytes(int width) { return (width * 3 + 3) & ~3; }

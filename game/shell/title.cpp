@@ -1,5 +1,9 @@
 #include "shell/title.h"
 
+#include <cstdio>
+
+#include "platform/files.h"
+
 #include "draw/ddapi.h"
 #include "media/dsapi.h"
 #include "menu/gamemenu.h"
@@ -12,21 +16,42 @@
 #include "shell/neighbours.h"
 #include "world/scriptcmd.h"
 
-CTitle::CTitle() : m_nState(INTRO) {
+namespace {
+
+bool PackPresent(const char* name) {
+    FILE* fp = plat::OpenFile(name, "rb");
+    if (fp == nullptr) return false;
+    std::fclose(fp);
+    return true;
+}
+
+}  // namespace
+
+CTitle::CTitle() : m_nState(INTRO), m_bSkipIntro(false) {
     CBmpPak pak;
     pak.SetPak("Programm.GD");
+    // The intro's pictures live in this pack: a damaged one would leave it a black screen
+    // for its whole length, so the start menu comes at once instead.
+    if (PackPresent("Programm.GD") && !pak.IsWhole()) {
+        PrintErrorWithTime("Programm.GD is damaged: the title intro is left out.\n");
+        m_bSkipIntro = true;
+    }
     // A missing picture leaves the surface empty; the pack has reported it.
     if (const BYTE* rows = pak.LoadBmp("Pictures\\Title\\TitleBackground.bmp"))
         m_Background.LoadBuffer(pak.GetWidth(), pak.GetHeight(), rows, FALSE, 0);
     m_PressStart.Load("ProgrammAni.GD", "PressStart", 0);
     m_nState = INTRO;
-    m_Script.RunScript("Script\\Title.scr");
+    if (!m_bSkipIntro) m_Script.RunScript("Script\\Title.scr");
 }
 
 CTitle::~CTitle() { m_Background.Release(); }
 
 void CTitle::Update() {
-    if (m_nState == INTRO) m_Script.Run();
+    if (m_nState != INTRO) return;
+    if (m_bSkipIntro)
+        OpenStartMenu();
+    else
+        m_Script.Run();
 }
 
 void CTitle::Draw() {

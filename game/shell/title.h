@@ -36,4 +36,5 @@ private:
     CDDSurface m_Background;
     CBmpAni m_PressStart;
     int m_nState;
+    bool m_bSkipIntro;  // the intro's pictures pack does not read whole
 };

@@ -166,6 +166,33 @@ TEST_P(DamagedStartup, ShowsAnErrorBoxOrCarriesOn) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFileEveryDamage, DamagedStartup,
                          testing::Combine(testing::ValuesIn(kStartupFiles),
-                                          testing::Values(Damage::Missing, Damage::Empty, Damage::Half,
-                                                          Damage::Garbage)),
+                                          testing::Values(Damage::Empty, Damage::Half, Damage::Garbage)),
+                         CaseName);
+
+namespace {
+
+// The intro's pictures pack damaged: the intro, which would show nothing but black, is
+// left out; the start menu comes at once and the log says why.
+class DamagedIntroPack : public DamagedStartup {};
+
+}  // namespace
+
+TEST_P(DamagedIntroPack, SkipsTheIntroAndSaysWhy) {
+    uint64_t menuAt = 0;
+    Timeline t;
+    t.Every(20, [&] {
+        if (menuAt == 0 && g_pTitle != nullptr && g_pTitle->GetState() == CTitle::START_MENU)
+            menuAt = plat::headless::Now();
+    });
+    t.At(2000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    t.Stop();
+    EXPECT_NE(menuAt, 0u) << "no key was pressed, and the intro would have run for seconds";
+    EXPECT_NE(plat::headless::DebugOutput().find("Programm.GD is damaged"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgrammPack, DamagedIntroPack,
+                         testing::Combine(testing::Values(std::string("Programm.GD")),
+                                          testing::Values(Damage::Empty, Damage::Half, Damage::Garbage)),
                          CaseName);

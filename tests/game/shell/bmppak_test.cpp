@@ -159,3 +159,42 @@ TEST_F(BmpPak, DamagedSizesAreRefused) {
     EXPECT_EQ(pak.LoadBmp("Eight.bmp"), nullptr);
     EXPECT_NE(hl::DebugOutput().find("8 bits per pixel"), std::string::npos);
 }
+
+// The whole-pack check reads only the table: count at 84, data base at 88, entries of 276
+// bytes from 92 with width, height, depth and row offset at 256, 260, 264 and 268.
+TEST_F(BmpPak, APackIsWholeOnlyWhenEveryEntryReads) {
+    kt::BmpPackDesc d;
+    d.entries.push_back({"A.bmp", Numbered(2, 2)});
+    d.entries.push_back({"B.bmp", Numbered(3, 2)});
+    const kt::Bytes good = kt::MakeBmpPack(d);
+    auto put = [](kt::Bytes b, size_t at, int32_t v) {
+        std::memcpy(&b[at], &v, 4);
+        return b;
+    };
+    const size_t second = 92 + 276;
+    struct Case {
+        const char* what;
+        kt::Bytes bytes;
+        bool whole;
+    } cases[] = {
+        {"as built", good, true},
+        {"cut inside the last rows", kt::Bytes(good.begin(), good.end() - 1), false},
+        {"cut inside the table", kt::Bytes(good.begin(), good.begin() + 92 + 276 + 100), false},
+        {"no entries", put(good, 84, 0), false},
+        {"more entries than the table holds", put(good, 84, 3), false},
+        {"an 8-bit entry", put(good, second + 264, 8), false},
+        {"a zero width", put(good, second + 256, 0), false},
+        {"rows before the file", put(good, second + 268, -100000), false},
+        {"rows past its end", put(good, second + 268, 1 << 20), false},
+        {"not a pack", kt::MakeBmp(Numbered(2, 2)), false},
+        {"empty", kt::Bytes{}, false},
+    };
+    CBmpPak pak;
+    pak.SetPak("Whole.GD");
+    for (const Case& c : cases) {
+        Write("Whole.GD", c.bytes);
+        EXPECT_EQ(pak.IsWhole(), c.whole) << c.what;
+    }
+    pak.SetPak("Nothing.GD");
+    EXPECT_FALSE(pak.IsWhole());
+}
