@@ -168,6 +168,13 @@ BOOL CUISurface::Create(const char* szFile, BOOL bColorKey, int nMemory) {
         ok = LoadFromLWC(szFile, bColorKey);
     } else if (s_szPackFile[0]) {
         ok = LoadFromBag(szFile, bColorKey, nMemory);
+    } else if (!FileOpens(szFile)) {
+        // A missing picture fails this widget only; the display's own load failure would
+        // end graph mode for every other one.
+        char message[UI_NAME_SIZE + 64];
+        std::snprintf(message, sizeof message, "CUISurface Create Error : no bitmap file : <%s>\n", szFile);
+        OutputDebugString(message);
+        ok = 0;
     } else {
         ok = m_BitmapSurface.LoadBitmap(szFile, bColorKey, nMemory);
     }
@@ -223,6 +230,13 @@ void CUISurface::Destroy() {
     Unlist();
     UI_GetSound().Release();
     InitKeepingLayout();
+}
+
+bool CUISurface::FileOpens(const char* name) {
+    FILE* fp = name != nullptr && name[0] != 0 ? plat::OpenFile(name, "rb") : nullptr;
+    if (fp == nullptr) return false;
+    std::fclose(fp);
+    return true;
 }
 
 void CUISurface::InitKeepingLayout() {

@@ -143,6 +143,8 @@ protected:
     void Init();
     // The same, but the position, the frame count and the frame layout stay.
     void InitKeepingLayout();
+    // Whether the file (a picture or a pack) is there to be read.
+    static bool FileOpens(const char* name);
     // Whether the point (client coordinates) lies in the rectangle last drawn.
     BOOL HitTest(int x, int y) const;
     // Where the dialog the widget draws into lies on the screen ((0, 0) outside one).

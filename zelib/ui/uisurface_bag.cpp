@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pak/bmptrue.h"
+#include "tools/zestring.h"
 #include "ui/uisurface.h"
 
 BOOL CUISurface::LoadFromBag(const char* szFile, BOOL bColorKey, int nMemory) {
@@ -13,7 +14,25 @@ BOOL CUISurface::LoadFromBag(const char* szFile, BOOL bColorKey, int nMemory) {
 
 BOOL CUISurface::ReloadFromBag() { return BagLoad(FALSE, m_bColorKey, m_BitmapSurface.m_nMemory); }
 
+namespace {
+
+// The last bitmap pack that did not open: the bag reports it for the first widget only.
+char s_szMissingPack[UI_NAME_SIZE];
+
+}  // namespace
+
 BOOL CUISurface::BagLoad(BOOL bCreate, BOOL bColorKey, int nMemory) {
+    if (!FileOpens(m_szPackFile)) {
+        if (s_szMissingPack[0] != 0 && StrSameNoCase(s_szMissingPack, m_szPackFile)) {
+            OutputDebugString("CUISurface Create Error : the bitmap pack does not open : <");
+            OutputDebugString(m_szPackFile);
+            OutputDebugString(">\n");
+            return 0;
+        }
+        std::snprintf(s_szMissingPack, sizeof s_szMissingPack, "%s", m_szPackFile);
+    } else if (StrSameNoCase(s_szMissingPack, m_szPackFile)) {
+        s_szMissingPack[0] = 0;
+    }
     CBmpBag bag;
     Compress_Info_Data info;
     // The bag reports its own faults (a missing file, an unknown name).

@@ -328,6 +328,34 @@ TEST_F(SurfaceWidgetTest, BagPicturesLoadInTheScreenLayoutAndComeBackAfterLoss) 
     EXPECT_EQ(ListedCount(&missing), 0);
 }
 
+// A widget whose picture is not there fails alone: the display and the other widgets go on;
+// a bitmap pack that does not open is reported once, not once per widget.
+TEST_F(SurfaceWidgetTest, AMissingPictureFailsOnlyItsWidgetAndAMissingPackIsReportedOnce) {
+    WritePlain("here.bmp", 8, 8);
+    CUISurface gone, here;
+    EXPECT_FALSE(gone.Create("menu\\gone.bmp", 0, DDSURF_SYSTEMMEMORY));
+    EXPECT_NE(DD_GetBackScreen(), nullptr) << "graph mode stays";
+    for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.caption, "DirectX ERROR") << box.text;
+    EXPECT_NE(plat::headless::DebugOutput().find("menu\\gone.bmp"), std::string::npos);
+    ASSERT_TRUE(here.Create("here.bmp", 0, DDSURF_SYSTEMMEMORY));
+    here.SetPosition(5, 5);
+    EXPECT_TRUE(here.Draw());
+    EXPECT_EQ(BackPixel(6, 6), BandPixel(0));
+
+    plat::headless::ClearMessageBoxes();
+    CUISurface::SetPackFile("Nothing.gd");
+    CUISurface widgets[3];
+    EXPECT_FALSE(widgets[0].Create("menu\\ok.bmp", 0, DDSURF_SYSTEMMEMORY));
+    const size_t first = TakeAssertions().size();
+    EXPECT_GT(first, 0u) << "the first widget reports the pack";
+    for (int i = 1; i < 3; ++i) EXPECT_FALSE(widgets[i].Create("menu\\ok.bmp", 0, DDSURF_SYSTEMMEMORY));
+    EXPECT_EQ(TakeAssertions().size(), 0u) << "the others do not again";
+    // Another missing pack is news again.
+    CUISurface::SetPackFile("Other.gd");
+    EXPECT_FALSE(widgets[0].Create("menu\\ok.bmp", 0, DDSURF_SYSTEMMEMORY));
+    EXPECT_EQ(TakeAssertions().size(), first);
+}
+
 TEST_F(SurfaceWidgetTest, LWCPackPicturesAreFoundByTheFilesLastName) {
     kt::Picture pic(5, 3);
     for (int y = 0; y < 3; ++y)
