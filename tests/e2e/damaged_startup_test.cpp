@@ -166,7 +166,8 @@ TEST_P(DamagedStartup, ShowsAnErrorBoxOrCarriesOn) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFileEveryDamage, DamagedStartup,
                          testing::Combine(testing::ValuesIn(kStartupFiles),
-                                          testing::Values(Damage::Empty, Damage::Half, Damage::Garbage)),
+                                          testing::Values(Damage::Missing, Damage::Empty, Damage::Half,
+                                                          Damage::Garbage)),
                          CaseName);
 
 namespace {
