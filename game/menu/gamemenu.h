@@ -4,8 +4,8 @@
 // routes window messages to it. A finished menu (see menustate.h) is released and deleted
 // here, in state none, during its WM_MENU_FINISHED send.
 //
-// The battle and the system menu are hosted here too; their states are routed to nothing
-// until those menus exist (see the marks below).
+// The battle (its screen and command menu, state 4530) and the system menu (state 4529) are
+// hosted here too: the manager starts them, routes their keys and draws them.
 #pragma once
 
 #include "menu/menustate.h"

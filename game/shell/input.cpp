@@ -134,6 +134,11 @@ CInput::CInput()
 }
 
 CInput::~CInput() {
+    ReleaseDevices();
+    if (g_pInput == this) g_pInput = nullptr;
+}
+
+void CInput::ReleaseDevices() {
     for (int i = 0; i < MAX_DEVICES; ++i) {
         if (m_pDevice[i] != nullptr) {
             m_pDevice[i]->Unacquire();
@@ -141,13 +146,20 @@ CInput::~CInput() {
             m_pDevice[i] = nullptr;
         }
         if (m_hMouseEvent[i] != nullptr) CloseHandle(m_hMouseEvent[i]);
+        m_hMouseEvent[i] = nullptr;
     }
     if (m_pDI != nullptr) m_pDI->Release();
     m_pDI = nullptr;
-    if (g_pInput == this) g_pInput = nullptr;
+    m_nDeviceCount = 0;
+    m_nCurrent = 0;
+    m_nKeyboard = m_nMouse = m_nFirstJoystick = -1;
+    m_nJoystickCount = 0;
 }
 
+// Each run of the game in one process starts input again on its new window: what an earlier
+// Init made goes first, so nothing leaks and the devices belong to the new window.
 int CInput::Init(HINSTANCE hInst, HWND hWnd) {
+    ReleaseDevices();
     if (!InitDI(hInst, hWnd)) return 0;
     for (int i = 0; i < m_nDeviceCount; ++i) {
         switch (GET_DIDEVICE_TYPE(m_Devices[i].dwDevType)) {

@@ -112,6 +112,8 @@ public:
     int GetCurrentDevice() const { return m_nCurrent; }
 
 protected:
+    // Lets DirectInput and every device go and forgets the device list.
+    void ReleaseDevices();
     // Reads one state, re-acquiring a lost device once; false when nothing was read.
     bool ReadState(int index, DWORD size, void* out);
 

@@ -216,6 +216,24 @@ TEST_F(Input, AtMostSixteenDevicesAreRecorded) {
     EXPECT_STREQ(in.GetJoystickInfo(13), "Pad 13");
 }
 
+// Every run of the game in one process starts input again on its own window: the second
+// Init lets the first one's DirectInput and devices go (the leak checker sees any left) and
+// counts the devices afresh.
+TEST_F(Input, ASecondInitStartsAfresh) {
+    hl::AttachJoystick("Pad");
+    CInputMgr in;
+    ASSERT_EQ(in.Init(nullptr, m_wnd), 1);
+    in.SelectJoystick(0);
+    ASSERT_TRUE(in.IsOpen(in.GetCurrentDevice()));
+    testsupport::TestWindow second("ShellInputTestAgain");
+    ASSERT_EQ(in.Init(nullptr, second.Handle()), 1);
+    EXPECT_EQ(in.GetDeviceCount(), 3);
+    EXPECT_EQ(in.GetJoystickCount(), 1);
+    EXPECT_FALSE(in.IsOpen(2)) << "the joystick opened for the first window is let go";
+    in.SelectJoystick(0);
+    EXPECT_TRUE(in.IsOpen(in.GetCurrentDevice()));
+}
+
 // The game's input object lives until the program ends and lets its devices go then, after
 // the platform's own statics are gone; the test process fails at its exit when it cannot.
 TEST_F(Input, GameInputObjectLetsItsDevicesGoAtTheProgramsEnd) {
