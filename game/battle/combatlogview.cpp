@@ -373,7 +373,7 @@ int CCombatLogView::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
             break;
         case UI_MSG_OPENED:
             if (id == COMBAT_MESSAGE_ID) {
-                SetTimer(hWnd, COMBAT_MESSAGE_ID, 1500, nullptr);
+                SetTimer(hWnd, COMBAT_MESSAGE_ID, COMBAT_MESSAGE_MS, nullptr);
             } else if (EnemySlot(id) >= 0) {
                 Log("EnemyIn %d", id);
                 if (g_pCombat) g_pCombat->SetActing(0);

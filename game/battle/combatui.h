@@ -20,8 +20,6 @@ class CAttackAni;
 #define COMBAT_MESSAGE_PICTURE "menu\\combatmenu\\talkdlg.bmp"
 #define COMBAT_AUTO_PICTURE "menu\\combatmenu\\autocombatdlg.bmp"
 #define COMBAT_SOUND_FOLDER "SoundEffect\\GfcSound\\"
-// The message box closes this long after it has opened.
-#define COMBAT_MESSAGE_MS 1500
 
 class CCombatUI : public CCombatView {
 public:

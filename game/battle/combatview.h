@@ -17,6 +17,7 @@ class CRoleRecord;
 
 // Ids of the screen's dialogs and timers.
 #define COMBAT_MESSAGE_ID 777     // the message box and its closing timer
+#define COMBAT_MESSAGE_MS 1500    // the message box closes this long after it has opened
 #define COMBAT_END_DIALOG_ID 888  // the end dialog; its 2025 ends the battle
 #define COMBAT_SPEECH_ID 999      // the speech bubble and its typing timer
 #define COMBAT_COMMAND_LIST_ID 4100

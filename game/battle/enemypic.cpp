@@ -123,14 +123,19 @@ void CEnemyPicture::SetColorKey(COLORREF rgb) {
     if (m_Clean.IsCreated()) m_Clean.SetColorKeyRGB(rgb);
 }
 
+// A fade draws the whole picture at its place.
+void CEnemyPicture::WholeRects() {
+    const SIZE size = GetSize();
+    m_rcSrc = RECT{0, 0, size.cx, size.cy};
+    m_rcDest = RECT{m_nX, m_nY, m_nX + size.cx, m_nY + size.cy};
+}
+
 int CEnemyPicture::StartOpen() {
     if (!m_bCanOpen) return 0;
     m_nState = m_nOpenStyle;
     if (m_nOpenStyle == ENEMYPIC_FADEIN) {
         m_nAlpha = 0;
-        const SIZE size = GetSize();
-        m_rcSrc = RECT{0, 0, size.cx, size.cy};
-        m_rcDest = RECT{m_nX, m_nY, m_nX + size.cx, m_nY + size.cy};
+        WholeRects();
     }
     m_bCanOpen = 0;
     return 1;
@@ -141,9 +146,7 @@ int CEnemyPicture::StartClose() {
     m_nState = m_nCloseStyle;
     if (m_nCloseStyle == ENEMYPIC_FADEOUT) {
         m_nAlpha = 256;
-        const SIZE size = GetSize();
-        m_rcSrc = RECT{0, 0, size.cx, size.cy};
-        m_rcDest = RECT{m_nX, m_nY, m_nX + size.cx, m_nY + size.cy};
+        WholeRects();
     }
     m_bCanClose = 0;
     return 1;

@@ -104,6 +104,7 @@ public:
                             RECT* pSrc);
 
 private:
+    void WholeRects();
     void Post(UINT msg);
     void DrawPlain();
     void DrawEnlarged();

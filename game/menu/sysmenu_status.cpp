@@ -119,23 +119,19 @@ void CSystemMenu::FillStatusPage() {
                                               DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT);
     }
     SYS_DrawShadowText(g_Font22, m_StatusPage, m_sStatusName.c_str(), kNameAt.x, kNameAt.y, MENU_TEXT_NORMAL);
-    for (int r = 0; r < SYS_STATUS_VALUES; ++r) {
-        const int y = kValueRowY + kRowStep * r;
-        DrawRow(m_StatusPage, m_StatusValueRow, kValueRowX, y);
-        SYS_DrawShadowText(g_Font16, m_StatusPage, m_szStatusLabels[r], kValueRowX + 6, y + 5, MENU_TEXT_NORMAL);
-        SYS_DrawShadowText(g_Font16, m_StatusPage, m_sStatusRows[r].c_str(), kValueRowX + 56, y + 5,
-                           MENU_TEXT_HIGHLIGHT);
-    }
+    // A row's picture, its label and its value beside it.
+    auto labelledRow = [&](CUISurface& row, int x, int y, const char* label, const std::string& value, int valueDx) {
+        DrawRow(m_StatusPage, row, x, y);
+        SYS_DrawShadowText(g_Font16, m_StatusPage, label, x + 6, y + 5, MENU_TEXT_NORMAL);
+        SYS_DrawShadowText(g_Font16, m_StatusPage, value.c_str(), x + valueDx, y + 5, MENU_TEXT_HIGHLIGHT);
+    };
+    for (int r = 0; r < SYS_STATUS_VALUES; ++r)
+        labelledRow(m_StatusValueRow, kValueRowX, kValueRowY + kRowStep * r, m_szStatusLabels[r], m_sStatusRows[r], 56);
     for (int b = 0; b < 3; ++b)
         SYS_DrawShadowText(g_Font16, m_StatusPage, m_sBonus[b].c_str(), kBonusX, kValueRowY + kRowStep * kBonusRows[b] + 5,
                            m_crBonus[b]);
-    for (int k = 0; k < SYS_EQUIP_SLOTS; ++k) {
-        const int y = kSlotRowY + kRowStep * k;
-        DrawRow(m_StatusPage, m_StatusSlotRow, kSlotRowX, y);
-        SYS_DrawShadowText(g_Font16, m_StatusPage, m_szSlotLabels[k], kSlotRowX + 6, y + 5, MENU_TEXT_NORMAL);
-        SYS_DrawShadowText(g_Font16, m_StatusPage, m_sStatusSlots[k].c_str(), kSlotRowX + 80, y + 5,
-                           MENU_TEXT_HIGHLIGHT);
-    }
+    for (int k = 0; k < SYS_EQUIP_SLOTS; ++k)
+        labelledRow(m_StatusSlotRow, kSlotRowX, kSlotRowY + kRowStep * k, m_szSlotLabels[k], m_sStatusSlots[k], 80);
     m_StatusPage.SetDirty(1);
 }
 

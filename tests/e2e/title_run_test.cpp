@@ -27,6 +27,7 @@
 #include "shell/gamemain.h"
 #include "shell/gamestate.h"
 #include "shell/title.h"
+#include "support/dev_console.h"
 #include "support/game_run.h"
 #include "support/pack_picture.h"
 #include "support/scratch_dir.h"
@@ -377,12 +378,7 @@ TEST_F(TitleRunWithSave, NewGameReachesTheVillageAndASavedSlotLoadsInTheNextRun)
             return;
         }
         if (step == 0 && now >= readyAt + 500) {
-            SYSTEMTIME today;
-            GetLocalTime(&today);
-            char phrase[32];
-            GAME_UnlockPhrase(today, phrase, sizeof phrase);
-            plat::headless::TypeText(phrase);
-            plat::headless::PressKey(VK_F1);
+            testsupport::OpenConsole();
             ++step;
         } else if (step == 1 && now >= readyAt + 1000) {
             plat::headless::TypeText("/Script GameSave(1)");

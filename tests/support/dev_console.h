@@ -8,13 +8,18 @@
 
 namespace testsupport {
 
-inline void Console(const char* statement) {
+// The day's phrase unlocks the developer keys; F1 opens the console.
+inline void OpenConsole() {
     SYSTEMTIME today;
     GetLocalTime(&today);
     char phrase[32];
     GAME_UnlockPhrase(today, phrase, sizeof phrase);
     plat::headless::TypeText(phrase);
     plat::headless::PressKey(VK_F1);
+}
+
+inline void Console(const char* statement) {
+    OpenConsole();
     plat::headless::TypeText(statement);
     plat::headless::PressKey(VK_RETURN);
     plat::headless::PressKey(VK_F1);
