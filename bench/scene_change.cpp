@@ -20,7 +20,7 @@
 #include "lib/hmn_writer.h"
 #include "lib/map_writer.h"
 #include "platform/files.h"
-#include "shell/gamemain.h"
+#include "app/gamemain.h"
 #include "world/scene.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "gen/build.h"
 #include "platform/files.h"
 #include "platform/headless.h"
-#include "shell/gamemain.h"
+#include "app/gamemain.h"
 #include "world/human.h"
 #include "world/scene.h"
 

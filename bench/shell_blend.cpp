@@ -6,8 +6,8 @@
 #include "bench_display.h"
 #include "draw/ddapi.h"
 #include "draw/ddsurface.h"
-#include "shell/ddex.h"
-#include "shell/screenswitch.h"
+#include "core/ddex.h"
+#include "core/screenswitch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "bench_display.h"
 #include "bench_frame.h"
-#include "shell/gamemain.h"
+#include "app/gamemain.h"
 #include "world/human.h"
 #include "world/scene.h"
 

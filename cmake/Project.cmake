@@ -63,3 +63,20 @@ function(kel_library name)
   add_library(${name} STATIC ${_srcs})
   target_link_libraries(${name} PUBLIC kel_flags)
 endfunction()
+
+# kel_floor(name dir deps...): one folder as a library of its own (main.cpp excluded: it is a
+# program's entry), on the given floors below it. Its include path holds only a folder made
+# for it in the build tree with a link to its own folder, so "dir/x.h" resolves for it and
+# for every floor above, while a floor's header that is not on its path (one of a floor
+# above) does not compile.
+function(kel_floor name dir)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
+  list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
+  add_library(${name} STATIC ${_srcs})
+  set(_root ${CMAKE_BINARY_DIR}/floors/${name})
+  file(MAKE_DIRECTORY ${_root})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${_root}/${dir} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${_root})
+  target_link_libraries(${name} PUBLIC kel_flags ${ARGN})
+endfunction()

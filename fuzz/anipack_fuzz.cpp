@@ -3,7 +3,7 @@
 #include "draw/ddglobals.h"
 #include "fuzz_file.h"
 #include "samples.h"
-#include "shell/bmpani.h"
+#include "core/bmpani.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();

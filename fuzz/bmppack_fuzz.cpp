@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fuzz_file.h"
-#include "shell/cbmppak.h"
+#include "core/cbmppak.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "fuzz_file.h"
 #include "samples.h"
-#include "shell/input.h"
+#include "core/input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();

@@ -5,7 +5,7 @@
 
 #include "fuzz_file.h"
 #include "samples.h"
-#include "shell/gamemain.h"
+#include "app/gamemain.h"
 #include "world/scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

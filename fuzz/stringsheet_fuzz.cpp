@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "fuzz_file.h"
-#include "shell/stringsheet.h"
+#include "core/stringsheet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();

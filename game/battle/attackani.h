@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "shell/bmpani.h"
+#include "core/bmpani.h"
 
 #define ATTACKANI_MAGIC "战斗攻击动画包"
 #define ATTACKANI_VERSION 1001

@@ -8,7 +8,7 @@
 #include "battle/combatrole.h"
 #include "battle/combatview.h"
 #include "draw/ddapi.h"
-#include "shell/gameglobals.h"
+#include "core/gameglobals.h"
 #include "world/humanqueue.h"
 
 CCombatView* g_pCombatUI = nullptr;

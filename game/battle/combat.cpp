@@ -10,7 +10,7 @@
 #include "battle/battle.h"
 #include "battle/combatrole.h"
 #include "battle/combatview.h"
-#include "shell/random.h"
+#include "core/random.h"
 #include "tools/zeinifile.h"
 #include "world/human.h"
 #include "world/humanqueue.h"

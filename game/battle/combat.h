@@ -5,7 +5,7 @@
 // Every battle command line (battle/scriptcommand.h) ends in one of the actions below; an
 // action changes the fighters' working records at once and fills the action record, which
 // Step then plays: animation, hit, shown changes, end of the turn. Actions are refused while
-// another plays. All random draws come from shell/random.h, so a seed replays a battle.
+// another plays. All random draws come from core/random.h, so a seed replays a battle.
 #pragma once
 
 #include <cstdint>

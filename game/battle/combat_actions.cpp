@@ -11,7 +11,7 @@
 #include "battle/combat.h"
 #include "battle/combatrole.h"
 #include "battle/combatview.h"
-#include "shell/random.h"
+#include "core/random.h"
 #include "world/human.h"
 #include "world/humanqueue.h"
 #include "world/itemlist.h"

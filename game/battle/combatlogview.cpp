@@ -7,9 +7,9 @@
 #include "battle/battle.h"
 #include "battle/combat.h"
 #include "draw/ddapi.h"
-#include "menu/gamemenu.h"
-#include "menu/menustate.h"
-#include "shell/keyflags.h"
+#include "menukit/menuglobals.h"
+#include "core/menustate.h"
+#include "core/keyflags.h"
 #include "ui/uimdialog.h"
 #include "world/scriptcmd.h"
 

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "battle/combatview.h"
-#include "menu/basiclist.h"
-#include "menu/menubase.h"
+#include "menukit/basiclist.h"
+#include "menukit/menubase.h"
 
 class CCombatRole;
 struct ITEM_Struct;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "menu/menuini.h"
-#include "shell/gamefont.h"
+#include "menukit/menuini.h"
+#include "core/gamefont.h"
 
 namespace {
 

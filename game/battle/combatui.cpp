@@ -10,10 +10,10 @@
 #include "draw/ddapi.h"
 #include "media/dmapi.h"
 #include "media/dsapi.h"
-#include "menu/gamemenu.h"
-#include "menu/menustate.h"
-#include "shell/gamefont.h"
-#include "shell/keyflags.h"
+#include "menukit/menuglobals.h"
+#include "core/menustate.h"
+#include "core/gamefont.h"
+#include "core/keyflags.h"
 
 namespace {
 

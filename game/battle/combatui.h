@@ -12,7 +12,7 @@
 #include "battle/combatmenu.h"
 #include "battle/combatrolepic.h"
 #include "battle/combatview.h"
-#include "menu/talkdialog.h"
+#include "menukit/talkdialog.h"
 
 class CAttackAni;
 

@@ -7,7 +7,7 @@
 #include "battle/attackani.h"
 #include "draw/ddapi.h"
 #include "pak/bmptrue.h"
-#include "shell/ddex.h"
+#include "core/ddex.h"
 #include "ui/uimdialog.h"
 #include "world/rolerecord.h"
 

@@ -6,7 +6,7 @@
 #include "battle/scriptcommand.h"
 #include "draw/ddapi.h"
 #include "platform/files.h"
-#include "shell/gamemain.h"
+#include "core/gameglobals.h"
 #include "tools/zestring.h"
 #include "world/scriptcmd.h"
 

@@ -22,34 +22,13 @@
 #include "menu/startmenu.h"
 #include "menu/sysmenu.h"
 #include "menu/workgroupmenu.h"
-#include "shell/gamefont.h"
-#include "shell/gameglobals.h"
-#include "shell/keyflags.h"
+#include "core/gamefont.h"
+#include "core/gameglobals.h"
+#include "core/keyflags.h"
 #include "world/human.h"
 #include "world/humanqueue.h"
 
 CGameMenu* g_GameMenu = nullptr;
-CUISurface g_MenuBackground;
-CUISurface g_CombatBackground;
-CDMDevice* g_MenuMedia = nullptr;
-CDSSound* g_MenuSound = nullptr;
-
-void MENU_PlayKeySound() { MENU_PlaySound(MENU_KEY_SOUND); }
-
-int MENU_PlaySound(const char* szName) {
-    if (!g_MenuSound || !szName || !szName[0]) return 0;
-    // The sound players share one pack reader, which a map's ambient sound takes over.
-    if (g_WAPFile.FindByName(szName) == WAP_NOENTRY) g_MenuSound->ReopenPack(MENU_SOUND_PACK);
-    if (g_WAPFile.FindByName(szName) == WAP_NOENTRY) {
-        char text[300];
-        std::snprintf(text, sizeof text, "sound %s is not in %s\n", szName, MENU_SOUND_PACK);
-        OutputDebugString(text);
-        return 0;
-    }
-    g_MenuSound->Play(szName, FALSE);
-    return 1;
-}
-
 CGameMenu::CGameMenu()
     : m_nCombatResult(1),
       m_nSpare(0),
@@ -60,9 +39,13 @@ CGameMenu::CGameMenu()
       m_pCreditMenu(nullptr),
       m_bInitDone(0) {
     Init();
+    g_pMenuHost = this;
 }
 
-CGameMenu::~CGameMenu() { Release(); }
+CGameMenu::~CGameMenu() {
+    Release();
+    if (g_pMenuHost == this) g_pMenuHost = nullptr;
+}
 
 int CGameMenu::Init() {
     CUISurface::SetPackFile(MENU_PICTURE_PACK);

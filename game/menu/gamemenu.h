@@ -8,9 +8,10 @@
 // hosted here too: the manager starts them, routes their keys and draws them.
 #pragma once
 
-#include "menu/menustate.h"
+#include "core/menustate.h"
+#include "menukit/menuglobals.h"
 #include "tools/debugapi.h"
-#include "ui/uisurface.h"
+#include "world/menuhost.h"
 
 class CDMDevice;
 class CDSSound;
@@ -22,17 +23,13 @@ class CStartMenu;
 class CSystemMenu;
 class CWorkgroupMenu;
 
-#define MENU_PICTURE_PACK "Pictures\\bitmap.gd"
-#define MENU_SOUND_PACK "SoundEffect\\qel.gd"
-#define MENU_KEY_SOUND "soundeffect\\combatsound\\selected.WAV"
-#define COMBAT_BACKGROUND "Menu\\CombatBK\\background.bmp"
 
-class CGameMenu : public CMemObject {
+class CGameMenu : public CMenuHost {
 public:
-    // Combat result 1; runs Init.
+    // Combat result 1; runs Init, then stands in g_pMenuHost.
     CGameMenu();
-    // Runs Release.
-    ~CGameMenu();
+    // Runs Release, then leaves g_pMenuHost.
+    ~CGameMenu() override;
     CGameMenu(const CGameMenu&) = delete;
     CGameMenu& operator=(const CGameMenu&) = delete;
 
@@ -43,40 +40,40 @@ public:
     void Release();
 
     // 1 after the party survived the last battle, 0 after a defeat.
-    int GetCombatResult() const { return m_nCombatResult; }
+    int GetCombatResult() const override { return m_nCombatResult; }
     void SetCombatResult(int result) { m_nCombatResult = result; }
 
-    void OpenStartMenu();
+    void OpenStartMenu() override;
     // The stand-alone save menu (a story command): its list open, the cursor shown.
-    void OpenSaveMenu();
+    void OpenSaveMenu() override;
     // The stand-alone credits (a story command).
-    void OpenCreditMenu();
+    void OpenCreditMenu() override;
     // The inn over the party (a story command).
-    void OpenHotelMenu();
+    void OpenHotelMenu() override;
     // A shop over the party with the stock of the section (story commands).
-    void OpenWeaponShop(const char* szSection);
-    void OpenJadeShop(const char* szSection);
-    void OpenFoodShop(const char* szSection);
+    void OpenWeaponShop(const char* szSection) override;
+    void OpenJadeShop(const char* szSection) override;
+    void OpenFoodShop(const char* szSection) override;
 
     // The system menu (Esc on the map) in state 4529; false, leaving the state, without a
     // party.
-    bool OpenSystemMenu();
+    bool OpenSystemMenu() override;
     // A battle against six enemy ids (0 for none) on a background picture, with seven key
     // values or null; or one from a named entry of the battle script. 1 when the battle
     // started (state 4530); 0 when it could not start: everything it made is gone again,
     // the state and the combat result stay and nothing is posted.
-    int StartCombat(const int* enemies, const char* background, const int* keys);
-    int StartCombatFromScript(const char* name);
+    int StartCombat(const int* enemies, const char* background, const int* keys) override;
+    int StartCombatFromScript(const char* name) override;
 
     // Once a frame: the menu keys, then the current menu's drawing. Returns 1.
-    int Update();
+    int Update() override;
     // Routes a window message by the menu state. Returns 1.
-    int OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    int OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     // The scene's party, which the menus show and change; the scene hands it over when it
     // is made and takes it back when it goes.
-    void SetParty(CHumanQueue* party);
-    CHumanQueue* GetParty() const { return m_pParty; }
+    void SetParty(CHumanQueue* party) override;
+    CHumanQueue* GetParty() const override { return m_pParty; }
 
     CStartMenu* GetStartMenu() const { return m_pStartMenu; }
     CSaveMenu* GetSaveMenu() const { return m_pSaveMenu; }
@@ -118,19 +115,3 @@ private:
 
 // The one menu manager; null until the game's start-up creates it.
 extern CGameMenu* g_GameMenu;
-
-// Drawn while no menu shows.
-extern CUISurface g_MenuBackground;
-// The battle's background, loaded when a battle starts and destroyed when it ends.
-extern CUISurface g_CombatBackground;
-// The manager's media player (battle music) and sound-effect player (menu keys); made by
-// Init, deleted by Release.
-extern CDMDevice* g_MenuMedia;
-extern CDSSound* g_MenuSound;
-
-// The menu key click, on the manager's sound player when there is one.
-void MENU_PlayKeySound();
-// A sound of the menu sound pack on the manager's sound player, once. The packs share one
-// reader, which the map's ambient sound may hold: the menu pack is opened again when the
-// sound is not in the open one. A sound the pack lacks is logged and left out. 1 played.
-int MENU_PlaySound(const char* szName);

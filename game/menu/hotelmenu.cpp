@@ -4,12 +4,12 @@
 
 #include "draw/ddapi.h"
 #include "menu/gamemenu.h"
-#include "menu/menuini.h"
-#include "menu/menustate.h"
+#include "menukit/menuini.h"
+#include "core/menustate.h"
 #include "menu/savemenu.h"
-#include "shell/gamefont.h"
-#include "shell/neighbours.h"
-#include "shell/stringsheet.h"
+#include "core/gamefont.h"
+#include "world/scene.h"
+#include "core/stringsheet.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 // closes it) and the slot list stays.
 #pragma once
 
-#include "menu/basiclist.h"
-#include "menu/menubase.h"
+#include "menukit/basiclist.h"
+#include "menukit/menubase.h"
 
 class CHumanQueue;
 class CSaveMenu;

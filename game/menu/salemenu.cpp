@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "draw/ddapi.h"
-#include "menu/menuini.h"
-#include "menu/menustate.h"
+#include "menukit/menuini.h"
+#include "core/menustate.h"
 #include "menu/salestock.h"
-#include "shell/gamefont.h"
-#include "shell/stringsheet.h"
+#include "core/gamefont.h"
+#include "core/stringsheet.h"
 #include "world/human.h"
 #include "world/humanqueue.h"
 

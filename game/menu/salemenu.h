@@ -9,8 +9,8 @@
 #pragma once
 
 #include "battle/combatrolepic.h"
-#include "menu/basiclist.h"
-#include "menu/menubase.h"
+#include "menukit/basiclist.h"
+#include "menukit/menubase.h"
 #include "world/itemlist.h"
 
 class CHumanQueue;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "menu/menuini.h"
-#include "shell/gameglobals.h"
+#include "menukit/menuini.h"
+#include "core/gameglobals.h"
 #include "world/itemlist.h"
 
 namespace {

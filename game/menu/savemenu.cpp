@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "draw/ddapi.h"
-#include "menu/menuini.h"
-#include "menu/menustate.h"
+#include "menukit/menuini.h"
+#include "core/menustate.h"
 #include "platform/files.h"
-#include "shell/bmpani.h"
-#include "shell/gamefont.h"
+#include "core/bmpani.h"
+#include "core/gamefont.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // reads the slots' headers only; saving and loading belong to the scene.
 #pragma once
 
-#include "menu/basiclist.h"
+#include "menukit/basiclist.h"
 #include "world/saveformat.h"
 
 class CBmpAni;

@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "draw/ddapi.h"
-#include "menu/menuini.h"
-#include "menu/menustate.h"
+#include "menukit/menuini.h"
+#include "core/menustate.h"
 #include "menu/workgroupmenu.h"
 #include "platform/files.h"
-#include "shell/gamefont.h"
-#include "shell/stringsheet.h"
+#include "core/gamefont.h"
+#include "core/stringsheet.h"
 
 namespace {
 

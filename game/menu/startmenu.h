@@ -5,8 +5,8 @@
 // The focus (last id) is the main list (1000), the load list (2000) or the credits (3000).
 #pragma once
 
-#include "menu/basiclist.h"
-#include "menu/menubase.h"
+#include "menukit/basiclist.h"
+#include "menukit/menubase.h"
 #include "menu/savemenu.h"
 
 class CWorkgroupMenu;

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "battle/combatrolepic.h"
-#include "menu/basiclist.h"
-#include "menu/menubase.h"
+#include "menukit/basiclist.h"
+#include "menukit/menubase.h"
 #include "world/foodmix.h"
 
 class CHuman;

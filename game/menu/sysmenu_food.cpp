@@ -2,8 +2,8 @@
 #include "menu/gamemenu.h"
 #include "menu/sysmenu.h"
 #include "menu/sysmenu_draw.h"
-#include "shell/gamefont.h"
-#include "shell/stringsheet.h"
+#include "core/gamefont.h"
+#include "core/stringsheet.h"
 #include "world/humanqueue.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "menu/sysmenu.h"
 #include "pak/bmptrue.h"
 #include "menu/sysmenu_draw.h"
-#include "shell/gamefont.h"
+#include "core/gamefont.h"
 #include "world/human.h"
 #include "world/humanqueue.h"
 

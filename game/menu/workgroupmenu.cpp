@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "menu/basiclist.h"
-#include "menu/menuini.h"
-#include "shell/gamefont.h"
+#include "menukit/basiclist.h"
+#include "menukit/menuini.h"
+#include "core/gamefont.h"
 
 CWorkgroupMenu::CWorkgroupMenu() {
     std::memset(m_szTexts, 0, sizeof m_szTexts);

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "draw/ddapi.h"
-#include "shell/cbmppak.h"
-#include "shell/gameglobals.h"
+#include "core/cbmppak.h"
+#include "core/gameglobals.h"
 #include "tools/zestring.h"
 #include "world/scriptcmd.h"
 

@@ -21,7 +21,7 @@
 
 #include "draw/ddsurface.h"
 #include "draw/ttffont.h"
-#include "shell/bmpani.h"
+#include "core/bmpani.h"
 #include "tools/debugapi.h"
 
 #define DIALOG_MAX_CELLS 600

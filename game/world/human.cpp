@@ -7,12 +7,17 @@
 #include "draw/ddapi.h"
 #include "draw/ddsurface.h"
 #include "media/dsapi.h"
-#include "shell/bmpani.h"
-#include "shell/cbmppak.h"
-#include "shell/gameglobals.h"
-#include "shell/gamemain.h"
-#include "shell/random.h"
+#include "core/bmpani.h"
+#include "core/cbmppak.h"
+#include "core/gameglobals.h"
+#include "core/random.h"
 #include "world/scene.h"
+
+CDDSurface g_WorkSurface;
+CBmpAni g_EmotionAni[21];
+CDSSound g_EmotionSound;
+CBmpAni g_ShadowAni;
+CDDSurface g_StepPicture;
 
 namespace {
 

@@ -16,7 +16,17 @@
 #include "world/scriptcmd.h"
 
 class CBmpAni;
+class CDDSurface;
+class CDSSound;
 struct MAP_Cell;
+
+// Shared objects of the characters: the first character made fills them; the program's
+// shutdown gives them back.
+extern CDDSurface g_WorkSurface;
+extern CBmpAni g_EmotionAni[21];
+extern CDSSound g_EmotionSound;
+extern CBmpAni g_ShadowAni;
+extern CDDSurface g_StepPicture;
 
 // A walk with notice that has made no step for this long ends where it stands.
 #define HUMAN_NOTICE_TIMEOUT 3000

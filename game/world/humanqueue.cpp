@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/gameglobals.h"
+#include "core/gameglobals.h"
 #include "world/human.h"
 #include "world/saveformat.h"
 

@@ -7,20 +7,23 @@
 #include "event/element.h"
 #include "media/dmapi.h"
 #include "media/dsapi.h"
-#include "menu/gamemenu.h"
-#include "shell/cbmppak.h"
-#include "shell/console.h"
-#include "shell/eventqueue.h"
-#include "shell/gameglobals.h"
-#include "shell/gamemain.h"
-#include "shell/gamestate.h"
-#include "shell/title.h"
+#include "world/menuhost.h"
+#include "core/cbmppak.h"
+#include "core/console.h"
+#include "core/eventqueue.h"
+#include "core/gameglobals.h"
+#include "core/gamestate.h"
 #include "world/gamemission.h"
 #include "world/human.h"
 #include "world/saveformat.h"
 #include "world/scriptcmd.h"
 
+CScene* g_pScene = nullptr;
+CMenuHost* g_pMenuHost = nullptr;
+
 namespace {
+
+void (*g_pfnTitleStartMenu)() = nullptr;
 
 void PostScriptText(const char* line) { EVENT_PostScriptText(line); }
 void PostScriptFile(const char* line) { EVENT_PostScriptFile(line); }
@@ -68,7 +71,7 @@ CScene::CScene(int)
     ClearRoleCells();
     m_Font.Create("Misc\\font2.TTF", 18, 0, 0, "创艺简中圆", 1, 134, 0, 0, 0, 0);
     m_Font.SetSurface(DD_GetFrontScreen());
-    if (g_GameMenu != nullptr) g_GameMenu->SetParty(&m_Party);
+    if (g_pMenuHost != nullptr) g_pMenuHost->SetParty(&m_Party);
     m_GameOverAni.Load("ProgrammAni.GD", "GAMEOVER", 0);
     CBmpPak pak;
     pak.SetPak("Programm.GD");
@@ -89,7 +92,7 @@ CScene::~CScene() {
     if (g_ScriptCmdTable.GetScreenSwitch() == &m_Switch) g_ScriptCmdTable.SetScreenSwitch(nullptr);
     if (SCRIPT_GetSceneEngine() == &m_Script) SCRIPT_SetSceneEngine(nullptr);
     if (g_pScene == this || g_pScene == nullptr) CONSOLE_SetDebugGridSwitch(nullptr);
-    if (g_GameMenu != nullptr && g_GameMenu->GetParty() == &m_Party) g_GameMenu->SetParty(nullptr);
+    if (g_pMenuHost != nullptr && g_pMenuHost->GetParty() == &m_Party) g_pMenuHost->SetParty(nullptr);
     DeleteWorldMap();
     m_Background.Release();
     DeleteObjectAnis();
@@ -189,6 +192,8 @@ void CScene::ShowPoster() {
     m_State.SetState(CSceneState::ENDING);
 }
 
+void SCENE_SetTitleStartMenu(void (*pfnStartMenu)()) { g_pfnTitleStartMenu = pfnStartMenu; }
+
 void CScene::ReturnToTitle(bool stopAudio) {
     // The poster was for the end it came with; a later end screen is "GAMEOVER" again.
     m_bPoster = 0;
@@ -196,6 +201,6 @@ void CScene::ReturnToTitle(bool stopAudio) {
     if (stopAudio) StopSceneAudio();
     m_State.SetState(CSceneState::MAP);
     if (g_GameState != nullptr) g_GameState->SetState(CGameState::TITLE);
-    if (g_pTitle != nullptr) g_pTitle->SetState(CTitle::START_MENU);
-    if (g_GameMenu != nullptr) g_GameMenu->OpenStartMenu();
+    if (g_pfnTitleStartMenu != nullptr) g_pfnTitleStartMenu();
+    if (g_pMenuHost != nullptr) g_pMenuHost->OpenStartMenu();
 }

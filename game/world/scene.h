@@ -17,9 +17,9 @@
 #include "draw/ddsurface.h"
 #include "draw/ttffont.h"
 #include "platform/win.h"
-#include "shell/bmpani.h"
-#include "shell/gamestate.h"
-#include "shell/screenswitch.h"
+#include "core/bmpani.h"
+#include "core/gamestate.h"
+#include "core/screenswitch.h"
 #include "tools/debugapi.h"
 #include "world/dialog.h"
 #include "world/humanqueue.h"
@@ -301,3 +301,15 @@ private:
     BYTE m_bDebugGrid;
     int m_nHotelResult;
 };
+
+// The one scene; made by the program's start-up (SCENE_Create) and deleted at its shutdown.
+extern CScene* g_pScene;
+
+// The title screen lives on the program's floor: the program connects the call that puts it
+// back at its start menu, which the scene's return to the title makes; null disconnects.
+void SCENE_SetTitleStartMenu(void (*pfnStartMenu)());
+
+// The result of the scene's last SaveGame: true when the slot was written. A menu that asks
+// the scene to save (the hotel) clears it, sends its request and reads it back.
+void SCENE_SetLastSaveResult(bool ok);
+bool SCENE_GetLastSaveResult();

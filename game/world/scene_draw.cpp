@@ -3,10 +3,9 @@
 #include <cstdio>
 
 #include "draw/ddapi.h"
-#include "menu/gamemenu.h"
-#include "shell/bmpani.h"
-#include "shell/ddex.h"
-#include "shell/gamemain.h"
+#include "world/menuhost.h"
+#include "core/bmpani.h"
+#include "core/ddex.h"
 #include "world/human.h"
 #include "world/scene.h"
 
@@ -53,7 +52,7 @@ void CScene::Draw() {
     switch (m_State.GetState()) {
         case CSceneState::MAP: DrawMap(); break;
         case CSceneState::MENU:
-            if (g_GameMenu != nullptr) g_GameMenu->Update();
+            if (g_pMenuHost != nullptr) g_pMenuHost->Update();
             break;
         case CSceneState::WORLDMAP: DrawWorldMap(); break;
         case CSceneState::ENDING: GetEndScreenAni().Play(0, 0, DD_GetBackScreen(), true); break;

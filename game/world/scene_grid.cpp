@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/console.h"
-#include "shell/gameglobals.h"
+#include "core/console.h"
+#include "core/gameglobals.h"
 #include "world/human.h"
 #include "world/scene.h"
 

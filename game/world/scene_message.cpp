@@ -4,10 +4,10 @@
 // the key that returns to the title.
 #include "draw/ddapi.h"
 #include "media/dmapi.h"
-#include "menu/gamemenu.h"
-#include "menu/menustate.h"
-#include "shell/flipenable.h"
-#include "shell/keyflags.h"
+#include "world/menuhost.h"
+#include "core/menustate.h"
+#include "core/flipenable.h"
+#include "core/keyflags.h"
 #include "world/human.h"
 #include "world/scene.h"
 #include "world/worldmap.h"
@@ -79,7 +79,7 @@ void CScene::OnMapMessage(UINT msg, WPARAM wParam, LPARAM) {
         case WM_GAME_KEY:
             if (wParam != GAMEKEY_ESC || m_Script.IsRunning() || m_Switch.IsRunning()) break;
             // Without a system menu the map stays as it is.
-            if (g_GameMenu == nullptr || !g_GameMenu->OpenSystemMenu()) break;
+            if (g_pMenuHost == nullptr || !g_pMenuHost->OpenSystemMenu()) break;
             m_State.SetState(CSceneState::MENU);
             m_Switch.Start("ZigZag");
             break;
@@ -111,7 +111,7 @@ void CScene::QuickSaveOrLoad(bool save) {
 }
 
 void CScene::OnMenuMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (g_GameMenu != nullptr) g_GameMenu->OnMessage(hWnd, msg, wParam, lParam);
+    if (g_pMenuHost != nullptr) g_pMenuHost->OnMessage(hWnd, msg, wParam, lParam);
     switch (msg) {
         case WM_MENU_FINISHED:
             ClearWalkKeys();
@@ -142,7 +142,7 @@ void CScene::OnMenuFinished(WPARAM finished, LPARAM result) {
             break;
         case MENU_STATE_SYSTEM: m_Switch.Start("ZigZag"); break;
         case MENU_STATE_COMBAT:
-            if (g_GameMenu != nullptr && g_GameMenu->GetCombatResult() == 0)
+            if (g_pMenuHost != nullptr && g_pMenuHost->GetCombatResult() == 0)
                 m_State.SetState(CSceneState::ENDING);
             else
                 RestartMapAudio();

@@ -14,10 +14,9 @@
 
 #include "event/element.h"
 #include "platform/files.h"
-#include "shell/console.h"
-#include "shell/gameglobals.h"
-#include "shell/neighbours.h"
-#include "shell/random.h"
+#include "core/console.h"
+#include "core/gameglobals.h"
+#include "core/random.h"
 #include "world/gamemission.h"
 #include "world/human.h"
 #include "world/saveformat.h"
@@ -346,3 +345,10 @@ void CScene::PutMemberNear(int slot, int cellX, int cellY) {
     std::snprintf(text, sizeof text, "队员 %d 在地图上找不到空位\n", slot);
     PrintErrorWithTime(text);
 }
+
+namespace {
+bool g_bLastSaveResult = false;
+}  // namespace
+
+void SCENE_SetLastSaveResult(bool ok) { g_bLastSaveResult = ok; }
+bool SCENE_GetLastSaveResult() { return g_bLastSaveResult; }

@@ -7,13 +7,13 @@
 #include "draw/ddapi.h"
 #include "media/dmapi.h"
 #include "media/dsapi.h"
-#include "menu/gamemenu.h"
-#include "shell/console.h"
-#include "shell/eventqueue.h"
-#include "shell/gameglobals.h"
-#include "shell/input.h"
-#include "shell/keyflags.h"
-#include "shell/random.h"
+#include "world/menuhost.h"
+#include "core/console.h"
+#include "core/eventqueue.h"
+#include "core/gameglobals.h"
+#include "core/input.h"
+#include "core/keyflags.h"
+#include "core/random.h"
 #include "world/human.h"
 #include "world/scene.h"
 
@@ -130,20 +130,20 @@ void CScene::EnterRandomCombat(int n) {
     StopSceneAudio();
     m_State.SetState(CSceneState::MENU);
     const char* back = m_Map.szBattleBack[0] != 0 ? m_Map.szBattleBack : kDefaultBattleBack;
-    if (g_GameMenu == nullptr || !g_GameMenu->StartCombat(enemies, back, nullptr)) BattleNotStarted();
+    if (g_pMenuHost == nullptr || !g_pMenuHost->StartCombat(enemies, back, nullptr)) BattleNotStarted();
 }
 
 void CScene::StartBattleWithEnemies(const int* enemies, const int* keys) {
     StopSceneAudio();
     m_State.SetState(CSceneState::MENU);
     const char* back = m_Map.szBattleBack[0] != 0 ? m_Map.szBattleBack : kDefaultBattleBack;
-    if (g_GameMenu == nullptr || !g_GameMenu->StartCombat(enemies, back, keys)) BattleNotStarted();
+    if (g_pMenuHost == nullptr || !g_pMenuHost->StartCombat(enemies, back, keys)) BattleNotStarted();
 }
 
 void CScene::StartBattleFromScript(const char* name) {
     StopSceneAudio();
     m_State.SetState(CSceneState::MENU);
-    if (g_GameMenu == nullptr || !g_GameMenu->StartCombatFromScript(name)) BattleNotStarted();
+    if (g_pMenuHost == nullptr || !g_pMenuHost->StartCombatFromScript(name)) BattleNotStarted();
 }
 
 void CScene::BattleNotStarted() {

@@ -3,7 +3,7 @@
 // waiting on it goes on.
 #pragma once
 
-#include "shell/bmpani.h"
+#include "core/bmpani.h"
 
 class CScriptAni : public CBmpAni {
 public:

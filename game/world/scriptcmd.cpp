@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "draw/ddapi.h"
-#include "shell/console.h"
-#include "shell/gameglobals.h"
+#include "core/console.h"
+#include "core/gameglobals.h"
 #include "tools/zestring.h"
 #include "world/storycmd.h"
 

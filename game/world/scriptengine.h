@@ -102,6 +102,6 @@ int SCRIPT_GetFlag(const char* name);
 // One operator applied to two values; an unknown code gives the left value.
 int SCRIPT_Operate(int code, int left, int right);
 
-// The scene's engine, which the shell's event queue and console reach; null disconnects.
+// The scene's engine, which the event queue and console below the world reach; null disconnects.
 void SCRIPT_SetSceneEngine(CScriptEngine* engine);
 CScriptEngine* SCRIPT_GetSceneEngine();

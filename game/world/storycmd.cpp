@@ -6,12 +6,11 @@
 
 #include "media/dmapi.h"
 #include "media/dsapi.h"
-#include "menu/gamemenu.h"
+#include "world/menuhost.h"
 #include "platform/win.h"
-#include "shell/gameglobals.h"
-#include "shell/gamemain.h"
-#include "shell/gamestate.h"
-#include "shell/screenswitch.h"
+#include "core/gameglobals.h"
+#include "core/gamestate.h"
+#include "core/screenswitch.h"
 #include "world/scriptcmd.h"
 #include "world/scene.h"
 #include "world/scriptengine.h"
@@ -48,7 +47,7 @@ void SetFlag(const char* args) {
     SCRIPT_SetFlag(flagname, SCRIPT_GetIntField(args, 1));
 }
 
-// Music goes through the shell's media player; the old file is stopped and closed first,
+// Music goes through the game's media player; the old file is stopped and closed first,
 // so the new one never plays over it.
 void MusicPlay(const char* args) {
     if (g_MediaPlayer == nullptr) return;
@@ -113,11 +112,11 @@ void FadeOutScreenGammaSync(const char* args) {
 }
 
 int GetCombatResult(const char* args) {
-    if (g_GameMenu == nullptr) {
+    if (g_pMenuHost == nullptr) {
         NotReady("GetCombatResult", args);
         return 0;
     }
-    return g_GameMenu->GetCombatResult();
+    return g_pMenuHost->GetCombatResult();
 }
 
 int GetFlag(const char* args) { return SCRIPT_GetFlag(args); }
@@ -185,12 +184,12 @@ void EnterSpectCombat(const char* args) {
 // The menu commands open their menu through the manager and put the scene under it; the
 // script stands still until the menu has finished (the scene steps it on the map only).
 bool MenuReady(const char* name, const char* args) {
-    if (g_pScene != nullptr && g_GameMenu != nullptr) return true;
+    if (g_pScene != nullptr && g_pMenuHost != nullptr) return true;
     NotReady(name, args);
     return false;
 }
 
-void OpenShop(const char* name, const char* args, const char* noSection, void (CGameMenu::*open)(const char*)) {
+void OpenShop(const char* name, const char* args, const char* noSection, void (CMenuHost::*open)(const char*)) {
     char section[256];
     SCRIPT_GetField(args, 0, section, sizeof section);
     if (!section[0]) {
@@ -198,29 +197,29 @@ void OpenShop(const char* name, const char* args, const char* noSection, void (C
         return;
     }
     if (!MenuReady(name, args)) return;
-    (g_GameMenu->*open)(section);
+    (g_pMenuHost->*open)(section);
     g_pScene->GetState().SetState(CSceneState::MENU);
 }
 
 void EnterWeaponShopMenu(const char* args) {
-    OpenShop("EnterWeaponShopMenu", args, "进入武器店应该指定weaponHome.ini中的段名!!!", &CGameMenu::OpenWeaponShop);
+    OpenShop("EnterWeaponShopMenu", args, "进入武器店应该指定weaponHome.ini中的段名!!!", &CMenuHost::OpenWeaponShop);
 }
 void EnterJadeShopMenu(const char* args) {
-    OpenShop("EnterJadeShopMenu", args, "进入玉石店应该指定FoodHome.ini中的段名!!!", &CGameMenu::OpenJadeShop);
+    OpenShop("EnterJadeShopMenu", args, "进入玉石店应该指定FoodHome.ini中的段名!!!", &CMenuHost::OpenJadeShop);
 }
 void EnterFoodShopMenu(const char* args) {
-    OpenShop("EnterFoodShopMenu", args, "进入食物店应该指定FoodHome.ini中的段名!!!", &CGameMenu::OpenFoodShop);
+    OpenShop("EnterFoodShopMenu", args, "进入食物店应该指定FoodHome.ini中的段名!!!", &CMenuHost::OpenFoodShop);
 }
 
 void EnterHotelMenu(const char* args) {
     if (!MenuReady("EnterHotelMenu", args)) return;
-    g_GameMenu->OpenHotelMenu();
+    g_pMenuHost->OpenHotelMenu();
     g_pScene->GetState().SetState(CSceneState::MENU);
 }
 
 void EnterSaveMenu(const char* args) {
     if (!MenuReady("EnterSaveMenu", args)) return;
-    g_GameMenu->OpenSaveMenu();
+    g_pMenuHost->OpenSaveMenu();
     g_pScene->GetState().SetState(CSceneState::MENU);
 }
 
@@ -460,7 +459,7 @@ void ShowPostAndExit(const char* args) {
 
 void EnterCreditMenu(const char* args) {
     if (!MenuReady("EnterCreditMenu", args)) return;
-    g_GameMenu->OpenCreditMenu();
+    g_pMenuHost->OpenCreditMenu();
     g_pScene->GetState().SetState(CSceneState::MENU);
 }
 

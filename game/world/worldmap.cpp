@@ -9,8 +9,8 @@
 #include "draw/ddapi.h"
 #include "media/dmapi.h"
 #include "platform/gdi.h"
-#include "shell/effect.h"
-#include "shell/random.h"
+#include "core/effect.h"
+#include "core/random.h"
 #include "tools/zestring.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "draw/ddapi.h"
 #include "media/dmapi.h"
-#include "shell/effect.h"
+#include "core/effect.h"
 #include "world/worldmap.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "demo/demo_display_fixture.h"
-#include "shell/bmpani.h"
+#include "core/bmpani.h"
 #include "zelib/draw/display_fixture.h"
 
 namespace {

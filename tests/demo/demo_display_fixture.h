@@ -8,7 +8,7 @@
 #include <string>
 
 #include "demo/demo_fixture.h"
-#include "shell/bmpani.h"
+#include "core/bmpani.h"
 #include "zelib/draw/display_fixture.h"
 
 namespace demotest {

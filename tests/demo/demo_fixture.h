@@ -36,9 +36,11 @@ inline demo::BuildOptions SharedBuild(const fs::path& dir, std::vector<std::stri
     return opt;
 }
 
-// Builds the jobs into the folder `name` of the current directory; returns the folder.
+// Builds the jobs into the folder `name` beside the test program, in the build folder
+// whatever the current directory (a test program started from the source tree writes
+// nothing there); returns the folder.
 inline fs::path BuildShared(const std::string& name, std::vector<std::string> only = {}) {
-    const fs::path dir = fs::current_path() / name;
+    const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path() / name;
     fs::create_directories(dir);
     const int lock = open((dir.string() + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
     flock(lock, LOCK_EX);

@@ -11,8 +11,8 @@
 #include "game/world/script_fixture.h"
 #include "media/dmapi.h"
 #include "media/dsapi.h"
-#include "shell/gameglobals.h"
-#include "shell/screenswitch.h"
+#include "core/gameglobals.h"
+#include "core/screenswitch.h"
 
 using namespace scripttest;
 

@@ -10,8 +10,8 @@
 
 #include "demo/demo_fixture.h"
 #include "gen/art.h"
-#include "shell/cbmppak.h"
-#include "shell/input.h"
+#include "core/cbmppak.h"
+#include "core/input.h"
 
 namespace fs = std::filesystem;
 

@@ -27,7 +27,7 @@
 #include "media/dmapi.h"
 #include "platform/headless.h"
 #include "platform/recording.h"
-#include "shell/gamemain.h"
+#include "app/gamemain.h"
 #include "support/demo_run.h"
 #include "support/game_run.h"
 #include "support/pack_picture.h"

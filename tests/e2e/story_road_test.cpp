@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "draw/ddapi.h"
-#include "menu/menustate.h"
+#include "core/menustate.h"
 #include "platform/headless.h"
-#include "shell/gamemain.h"
-#include "shell/gamestate.h"
+#include "app/gamemain.h"
+#include "core/gamestate.h"
 #include "support/demo_run.h"
 #include "support/map_walk.h"
 #include "support/pack_picture.h"

@@ -10,7 +10,7 @@
 #include "media/dmapi.h"
 #include "menu/savemenu.h"
 #include "menu/sysmenu.h"
-#include "shell/gamemain.h"
+#include "app/gamemain.h"
 #include "support/demo_run.h"
 #include "support/run_driver.h"
 #include "world/gamemission.h"

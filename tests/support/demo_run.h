@@ -13,7 +13,7 @@
 #include "platform/ddraw_test.h"
 #include "platform/files.h"
 #include "platform/headless.h"
-#include "shell/gamestate.h"
+#include "core/gamestate.h"
 #include "support/game_run.h"
 
 namespace testsupport {

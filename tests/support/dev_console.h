@@ -4,7 +4,7 @@
 
 #include "platform/headless.h"
 #include "platform/win.h"
-#include "shell/gamemain.h"
+#include "app/gamemain.h"
 
 namespace testsupport {
 

@@ -15,11 +15,11 @@
 #include <string>
 
 #include "platform/headless.h"
-#include "shell/random.h"
+#include "core/random.h"
 #include "support/dev_console.h"
 #include "support/map_walk.h"
 #include "support/timeline.h"
-#include "menu/menustate.h"
+#include "core/menustate.h"
 #include "world/scene.h"
 
 namespace testsupport {

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "draw/ddapi.h"
-#include "shell/gamemain.h"
+#include "app/gamemain.h"
 #include "platform/ddraw_test.h"
 #include "platform/files.h"
 #include "platform/headless.h"
-#include "shell/gamestate.h"
-#include "shell/input.h"
+#include "core/gamestate.h"
+#include "core/input.h"
 
 namespace testsupport {
 

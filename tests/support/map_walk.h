@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "shell/keyflags.h"
+#include "core/keyflags.h"
 #include "world/human.h"
 #include "world/scene.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "draw/ddapi.h"
-#include "shell/cbmppak.h"
+#include "core/cbmppak.h"
 
 namespace testsupport {
 

@@ -14,7 +14,7 @@
 #include "platform/headless.h"
 #include "platform/recording.h"
 #include "platform/win.h"
-#include "shell/random.h"
+#include "core/random.h"
 
 namespace testsupport {
 

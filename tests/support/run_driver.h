@@ -9,10 +9,10 @@
 
 #include "draw/ddapi.h"
 #include "menu/gamemenu.h"
-#include "menu/menustate.h"
+#include "core/menustate.h"
 #include "platform/headless.h"
-#include "shell/gamemain.h"
-#include "shell/gamestate.h"
+#include "app/gamemain.h"
+#include "core/gamestate.h"
 #include "support/timeline.h"
 #include "world/scene.h"
 

@@ -9,7 +9,7 @@
 #include "lib/bmp_file.h"
 #include "lib/bmpbag_writer.h"
 #include "lib/bmppack_writer.h"
-#include "shell/cbmppak.h"
+#include "core/cbmppak.h"
 
 using namespace kt_test;
 

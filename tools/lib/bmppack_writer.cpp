@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "lib/bmp_file.h"
-#include "shell/cbmppak.h"
+#include "core/cbmppak.h"
 
 namespace kt {
 

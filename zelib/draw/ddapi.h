@@ -90,6 +90,10 @@ BOOL DD_InitGraphDoubleBuffered(int nWidth, int nHeight, int nBpp, BOOL bWindowM
 void DD_QuitGraph();
 BOOL DD_CreatePrimaryPalette();
 void DD_ReleaseAllObjects();
+// Called by DD_ReleaseAllObjects once the surfaces are gone, for the layers above that keep
+// lists of what drew on them (the widgets set it when the first widget is made); null for
+// none.
+void DD_SetReleaseAllHook(void (*pfnReleased)());
 BOOL DD_EnumDriverLogCallback(GUID* lpGUID, LPSTR lpDriverDescription, LPSTR lpDriverName, LPVOID lpContext,
                                      HMONITOR hMonitor);
 void DD_TestVideoMemory();

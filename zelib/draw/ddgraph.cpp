@@ -7,7 +7,6 @@
 #include "draw/ddinternal.h"
 #include "draw/ddpalette.h"
 #include "draw/ddsurface.h"
-#include "ui/uisurface.h"
 
 LPDIRECTDRAW7 DD_lpDD = nullptr;
 LPDIRECTDRAWSURFACE7 DD_lpDDSFront = nullptr;
@@ -382,6 +381,12 @@ BOOL DD_CreatePrimaryPalette() {
     return 1;
 }
 
+namespace {
+void (*g_pfnReleaseAllHook)() = nullptr;
+}  // namespace
+
+void DD_SetReleaseAllHook(void (*pfnReleased)()) { g_pfnReleaseAllHook = pfnReleased; }
+
 void DD_ReleaseAllObjects() {
     for (int i = 0; i < DD_MAX_SURFACES; ++i) {
         if (!DD_SurfaceTable[i]) continue;
@@ -389,7 +394,7 @@ void DD_ReleaseAllObjects() {
         DD_SurfaceTable[i] = nullptr;
     }
     // The widgets' pictures went with the surfaces: nothing is left to restore.
-    ClearSurfaceList();
+    if (g_pfnReleaseAllHook != nullptr) g_pfnReleaseAllHook();
     DEBUG_Assert(DD_nSurfaceCounter == 0);
     for (int i = 0; i < DD_MAX_PALETTES; ++i) {
         if (!DD_PaletteTable[i]) continue;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "draw/ddapi.h"
-#include "pak/pakio.h"
+#include "tools/pakio.h"
 #include "platform/files.h"
 #include "tools/debugapi.h"
 

@@ -5,7 +5,7 @@
 #include "draw/ddglobals.h"
 #include "draw/ddshot.h"
 #include "draw/ddsurface.h"
-#include "pak/pakio.h"
+#include "tools/pakio.h"
 #include "platform/files.h"
 #include "tools/debugapi.h"
 #include "tools/zestring.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pak/pakio.h"
+#include "tools/pakio.h"
 #include "platform/files.h"
 
 static_assert(std::endian::native == std::endian::little, "info headers are copied as they are stored");

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "draw/ddsurface.h"
-#include "pak/pakio.h"
+#include "tools/pakio.h"
 #include "platform/files.h"
 #include "tools/debugapi.h"
 #include "tools/zestring.h"

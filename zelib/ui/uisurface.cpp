@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "draw/ddapi.h"
 #include "pak/bmppack.h"
 #include "platform/files.h"
 #include "tools/zestring.h"
@@ -189,6 +190,8 @@ BOOL CUISurface::Create(const char* szFile, BOOL bColorKey, int nMemory) {
     m_bCreated = 1;
     m_nDrawFlag = 0;
     m_bColorKey = bColorKey;
+    // Graph mode's end releases every surface: the list is forgotten with them.
+    DD_SetReleaseAllHook(ClearSurfaceList);
     if (g_SurfaceList.Add(this) < 0) OutputDebugString("CUISurface::Create() : the widget list is full\n");
     return 1;
 }

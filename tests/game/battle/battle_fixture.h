@@ -22,7 +22,7 @@
 #include "lib/itemdb_writer.h"
 #include "menu/gamemenu.h"
 #include "platform/headless.h"
-#include "shell/random.h"
+#include "core/random.h"
 #include "world/human.h"
 #include "world/humanqueue.h"
 #include "world/itemlist.h"

@@ -7,7 +7,7 @@
 
 #include "battle_fixture.h"
 #include "battle/scriptconsole.h"
-#include "shell/gamemain.h"
+#include "core/gameglobals.h"
 #include "ui/uisurface.h"
 
 using namespace battletest;

@@ -9,7 +9,7 @@
 #include "battle/combatlogview.h"
 #include "battle/combatmenu.h"
 #include "screen_fixture.h"
-#include "shell/keyflags.h"
+#include "core/keyflags.h"
 
 using namespace screentest;
 

@@ -9,7 +9,7 @@
 #include "battle/combatscript.h"
 #include "battle/combatui.h"
 #include "screen_fixture.h"
-#include "shell/keyflags.h"
+#include "core/keyflags.h"
 
 using namespace screentest;
 

@@ -8,7 +8,7 @@
 #include "battle/scriptcommand.h"
 #include "battle/scriptconsole.h"
 #include "platform/headless.h"
-#include "shell/gamemain.h"
+#include "core/gameglobals.h"
 
 namespace hl = plat::headless;
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "menu/basiclist.h"
+#include "menukit/basiclist.h"
 #include "menu_fixture.h"
-#include "shell/gamefont.h"
+#include "core/gamefont.h"
 
 using namespace menutest;
 

@@ -6,7 +6,7 @@
 
 #include "menu/hotelmenu.h"
 #include "menu/savemenu.h"
-#include "shell/neighbours.h"
+#include "world/scene.h"
 #include "trade_fixture.h"
 
 using namespace tradetest;

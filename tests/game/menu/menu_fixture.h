@@ -21,11 +21,11 @@
 #include "lib/ini_writer.h"
 #include "lib/soundpack_writer.h"
 #include "menu/gamemenu.h"
-#include "menu/menustate.h"
+#include "core/menustate.h"
 #include "menu/savemenu.h"
 #include "platform/ddraw_test.h"
 #include "platform/headless.h"
-#include "shell/keyflags.h"
+#include "core/keyflags.h"
 #include "support/scratch_dir.h"
 
 namespace menutest {

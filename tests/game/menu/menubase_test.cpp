@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "menu/menubase.h"
-#include "menu/menustate.h"
+#include "menukit/menubase.h"
+#include "core/menustate.h"
 
 namespace {
 

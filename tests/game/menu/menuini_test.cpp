@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "menu/menuini.h"
+#include "menukit/menuini.h"
 #include "platform/headless.h"
 #include "support/scratch_dir.h"
 

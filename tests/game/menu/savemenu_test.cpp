@@ -6,7 +6,7 @@
 
 #include "lib/picture.h"
 #include "menu_fixture.h"
-#include "shell/bmpani.h"
+#include "core/bmpani.h"
 
 using namespace menutest;
 

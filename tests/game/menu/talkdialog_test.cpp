@@ -8,8 +8,8 @@
 
 #include "game/menu/menu_fixture.h"
 #include "zelib/draw/display_fixture.h"
-#include "menu/talkdialog.h"
-#include "shell/gamefont.h"
+#include "menukit/talkdialog.h"
+#include "core/gamefont.h"
 
 using namespace menutest;
 

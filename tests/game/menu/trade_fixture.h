@@ -10,7 +10,7 @@
 
 #include "lib/hmn_writer.h"
 #include "lib/itemdb_writer.h"
-#include "menu/menuini.h"
+#include "menukit/menuini.h"
 #include "menu_fixture.h"
 #include "world/humanqueue.h"
 #include "world/itemlist.h"

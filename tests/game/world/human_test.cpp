@@ -8,7 +8,7 @@
 #include "lib/soundpack_writer.h"
 #include "media/dsapi.h"
 #include "role_fixture.h"
-#include "shell/bmpani.h"
+#include "core/bmpani.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "lib/map_writer.h"
 #include "menu/gamemenu.h"
 #include "role_fixture.h"
-#include "shell/keyflags.h"
+#include "core/keyflags.h"
 #include "support/menu_picture.h"
 #include "world/scriptengine.h"
 

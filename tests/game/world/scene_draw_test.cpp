@@ -6,7 +6,7 @@
 #include "lib/script_writer.h"
 #include "platform/ddraw_test.h"
 #include "play_fixture.h"
-#include "shell/console.h"
+#include "core/console.h"
 
 namespace {
 

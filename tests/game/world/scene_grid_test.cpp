@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "role_fixture.h"
-#include "shell/console.h"
+#include "core/console.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "lib/media_writer.h"
 #include "lib/script_writer.h"
 #include "media/dmapi.h"
-#include "menu/menustate.h"
+#include "core/menustate.h"
 #include "play_fixture.h"
-#include "shell/flipenable.h"
-#include "shell/gamestate.h"
-#include "shell/input.h"
+#include "core/flipenable.h"
+#include "core/gamestate.h"
+#include "core/input.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "lib/save_writer.h"
 #include "lib/script_writer.h"
 #include "role_fixture.h"
-#include "shell/gamestate.h"
+#include "core/gamestate.h"
 #include "world/scriptcmd.h"
 #include "world/gamemission.h"
 

@@ -8,7 +8,7 @@
 #include "lib/script_writer.h"
 #include "platform/win.h"
 #include "play_fixture.h"
-#include "shell/random.h"
+#include "core/random.h"
 
 namespace {
 

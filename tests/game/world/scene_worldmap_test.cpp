@@ -9,7 +9,7 @@
 #include "lib/map_writer.h"
 #include "lib/media_writer.h"
 #include "media/dmapi.h"
-#include "shell/keyflags.h"
+#include "core/keyflags.h"
 #include "worldmap_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "lib/anipack_writer.h"
 #include "lib/bmppack_writer.h"
 #include "script_fixture.h"
-#include "shell/screenswitch.h"
+#include "core/screenswitch.h"
 
 using namespace scripttest;
 

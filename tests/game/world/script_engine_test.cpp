@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "script_fixture.h"
-#include "shell/console.h"
-#include "shell/eventqueue.h"
-#include "shell/flipenable.h"
-#include "shell/gameglobals.h"
+#include "core/console.h"
+#include "core/eventqueue.h"
+#include "core/flipenable.h"
+#include "core/gameglobals.h"
 
 using namespace scripttest;
 

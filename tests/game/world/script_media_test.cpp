@@ -8,7 +8,7 @@
 #include "menu/gamemenu.h"
 #include "platform/audiodev.h"
 #include "script_fixture.h"
-#include "shell/gameglobals.h"
+#include "core/gameglobals.h"
 #include "support/media_files.h"
 
 using namespace scripttest;

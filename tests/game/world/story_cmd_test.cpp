@@ -15,8 +15,8 @@
 #include "lib/script_writer.h"
 #include "media/dmapi.h"
 #include "role_fixture.h"
-#include "shell/eventqueue.h"
-#include "shell/gamestate.h"
+#include "core/eventqueue.h"
+#include "core/gamestate.h"
 #include "world/gamemission.h"
 #include "world/scriptcmd.h"
 

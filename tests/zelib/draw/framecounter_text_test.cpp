@@ -6,7 +6,7 @@
 
 #include "display_fixture.h"
 #include "draw/ddapi.h"
-#include "tools/zeframe.h"
+#include "draw/zeframe.h"
 
 namespace {
 

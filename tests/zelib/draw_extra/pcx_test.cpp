@@ -8,7 +8,7 @@
 
 #include "draw/mpcxfile.h"
 #include "lib/pcx_writer.h"
-#include "pak/pakio.h"
+#include "tools/pakio.h"
 #include "zelib/draw/display_fixture.h"
 
 namespace {

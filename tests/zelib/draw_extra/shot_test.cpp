@@ -5,7 +5,7 @@
 #include <string>
 
 #include "draw/ddshot.h"
-#include "pak/pakio.h"
+#include "tools/pakio.h"
 #include "zelib/draw/display_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "lib/bmpbag_writer.h"
 #include "pak/bmptrue.h"
-#include "pak/pakio.h"
+#include "tools/pakio.h"
 #include "platform/headless.h"
 #include "support/scratch_dir.h"
 #include "zelib/draw/display_fixture.h"

@@ -10,7 +10,7 @@
 #include "lib/bmp8_file.h"
 #include "lib/bmp_file.h"
 #include "pak/bmppack.h"
-#include "pak/pakio.h"
+#include "tools/pakio.h"
 #include "platform/headless.h"
 #include "support/scratch_dir.h"
 

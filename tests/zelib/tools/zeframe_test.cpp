@@ -6,7 +6,7 @@
 
 #include "platform/gdi.h"
 #include "platform/headless.h"
-#include "tools/zeframe.h"
+#include "draw/zeframe.h"
 
 namespace {
 

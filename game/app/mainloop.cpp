@@ -1,0 +1,114 @@
+// The message loop, the frame's update and draw, and the main window's procedure.
+#include "draw/ddapi.h"
+#include "core/console.h"
+#include "core/flipenable.h"
+#include "core/gameglobals.h"
+#include "app/gamemain.h"
+#include "core/gamestate.h"
+#include "core/input.h"
+#include "app/sceneseam.h"
+#include "app/title.h"
+
+namespace {
+
+// -1 once the shutdown has deleted the state: no mode runs then.
+int CurrentMode() { return g_GameState != nullptr ? g_GameState->GetState() : -1; }
+
+void Forward(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (g_Console != nullptr && g_Console->IsVisible()) g_Console->OnMessage(hWnd, msg, wParam, lParam);
+    // The console may have ended the run (its exit posts, but a handler may not).
+    if (!g_bInitDone) return;
+    switch (CurrentMode()) {
+        case CGameState::SCENE: SCENE_OnMessage(hWnd, msg, wParam, lParam); break;
+        case CGameState::TITLE:
+            if (g_pTitle != nullptr) g_pTitle->OnMessage(hWnd, msg, wParam, lParam);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+int GAME_MainLoop() {
+    MSG msg{};
+    for (;;) {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (!GetMessageA(&msg, nullptr, 0, 0)) return static_cast<int>(msg.wParam);
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        } else if (g_bAppActive) {
+            g_Input.Update();
+            UpdateFrame();
+            GameDrawFrame();
+        } else {
+            WaitMessage();
+        }
+    }
+}
+
+void UpdateFrame() {
+    switch (CurrentMode()) {
+        case CGameState::TITLE:
+            if (g_pTitle != nullptr) g_pTitle->Update();
+            break;
+        case CGameState::SCENE: SCENE_Update(); break;
+        default: break;
+    }
+}
+
+void GameDrawFrame() {
+    switch (CurrentMode()) {
+        case CGameState::TITLE:
+            if (g_pTitle != nullptr) g_pTitle->Draw();
+            break;
+        case CGameState::SCENE: SCENE_Draw(); break;
+        default: break;
+    }
+    if (g_Console != nullptr && g_Console->IsVisible()) g_Console->Draw();
+    if (g_bShowFPS) {
+        g_FrameCounter.SetShow(1);
+        g_FrameCounter.Draw();
+    }
+    if (g_bFlipEnable) DD_FlipScreen();
+    g_FrameCounter.Tick();
+    KEYFLAG_EndFrame();
+}
+
+LRESULT MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (g_bInitDone) Forward(hWnd, msg, wParam, lParam);
+
+    switch (msg) {
+        case WM_DESTROY:
+            ReleaseGameObjects();
+            PostQuitMessage(0);
+            break;
+        case WM_ACTIVATEAPP:
+            g_bAppActive = wParam != 0 ? 1 : 0;
+            KEYFLAG_ClearAll();
+            return 0;
+        case WM_SETCURSOR: SetCursor(nullptr); return 1;
+        case WM_KEYDOWN:
+            KEYFLAG_Press(wParam);
+            // The menu hears Esc once, now; the held flag is for pollers, not a second send.
+            if (wParam == VK_ESCAPE) SendMessageA(DD_GetMainWindow(), WM_GAME_KEY, GAMEKEY_ESC, 0);
+            if (wParam == VK_F1 && g_bDevUnlocked && g_Console != nullptr)
+                g_Console->SetVisible(g_Console->IsVisible() ? FALSE : TRUE);
+            break;
+        case WM_KEYUP:
+            KEYFLAG_Release(wParam);
+            break;
+        case WM_CHAR:
+            g_KeySequence.OnChar(static_cast<int>(wParam & 0xFF));
+            if (g_KeySequence.IsOn()) g_bDevUnlocked = 1;
+            break;
+        case WM_SYSCOMMAND:
+            if (wParam == SC_CLOSE) return 1;
+            break;
+        case WM_DD_SURFACELOST:
+            DD_EraseFrontScreen(0, nullptr);
+            DD_EraseBackScreen(0, nullptr);
+            break;
+        default: break;
+    }
+    return DefWindowProcA(hWnd, msg, wParam, lParam);
+}

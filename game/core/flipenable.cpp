@@ -1,0 +1,3 @@
+#include "core/flipenable.h"
+
+BOOL g_bFlipEnable = TRUE;

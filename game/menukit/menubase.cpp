@@ -1,0 +1,90 @@
+#include "menukit/menubase.h"
+
+#include "menukit/basiclist.h"
+#include "menukit/menuglobals.h"
+#include "core/menustate.h"
+
+// ---------------------------------------------------------------- pending reply
+
+void CPendingReply::Reset() {
+    m_bActive = 0;
+    m_nID = -1;
+    m_nValue = -1;
+}
+
+void CPendingReply::Set(int nID, int nValue) {
+    if (m_bActive || nID <= 0) return;
+    m_nID = nID;
+    m_nValue = nValue;
+    m_bActive = 1;
+}
+
+void CPendingReply::Take(int nID, int* pOut) {
+    if (!m_bActive || nID <= 0 || nID != m_nID) return;
+    if (m_nValue > 0 && pOut) *pOut = m_nValue;
+    Reset();
+}
+
+// ---------------------------------------------------------------- menu base
+
+CMenuBase::CMenuBase() = default;
+CMenuBase::~CMenuBase() = default;
+
+void CMenuBase::OnLeft(HWND) {}
+void CMenuBase::OnRight(HWND) {}
+void CMenuBase::OnUp(HWND) {}
+void CMenuBase::OnDown(HWND) {}
+void CMenuBase::OnOk(HWND) {}
+void CMenuBase::OnCancel(HWND) {}
+void CMenuBase::OnOtherKey(HWND, int) {}
+void CMenuBase::OnDialogOpened(HWND, int) {}
+void CMenuBase::OnDialogClosed(HWND, int) {}
+void CMenuBase::OnDialogUpdated(HWND, int) {}
+void CMenuBase::OnOtherMessage(HWND, UINT, WPARAM, LPARAM) {}
+int CMenuBase::Init() { return 1; }
+int CMenuBase::Draw() { return 1; }
+void CMenuBase::Release() {}
+
+// Each operation below may finish the menu, which deletes it: nothing follows the call.
+void CMenuBase::OnKey(HWND hWnd, int nKey) {
+    if (m_Reply.IsActive()) return;
+    MENU_PlayKeySound();
+    switch (nKey) {
+        case GAMEKEY_LEFT: OnLeft(hWnd); break;
+        case GAMEKEY_RIGHT: OnRight(hWnd); break;
+        case GAMEKEY_UP: OnUp(hWnd); break;
+        case GAMEKEY_DOWN: OnDown(hWnd); break;
+        case GAMEKEY_ENTER: OnOk(hWnd); break;
+        case GAMEKEY_ESC: OnCancel(hWnd); break;
+        case 6: OnOk(hWnd); break;
+        default: OnOtherKey(hWnd, nKey); break;
+    }
+}
+
+void CMenuBase::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const int nID = static_cast<int>(wParam);
+    switch (msg) {
+        case UI_MSG_OPENED: OnDialogOpened(hWnd, nID); break;
+        case UI_MSG_CLOSED: OnDialogClosed(hWnd, nID); break;
+        case UI_MSG_CHANGED: OnDialogUpdated(hWnd, nID); break;
+        default: OnOtherMessage(hWnd, msg, wParam, lParam); break;
+    }
+}
+
+void CMenuBase::OnEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_GAME_KEY)
+        OnKey(hWnd, static_cast<int>(wParam));
+    else
+        OnMessage(hWnd, msg, wParam, lParam);
+}
+
+int CMenuBase::OpenFocusList(CBasicList& list, int nID) {
+    list.HighlightCursor();
+    list.Open();
+    if (!list.IsCreated()) {
+        m_nLastID = nID;
+        return 0;
+    }
+    m_Reply.Set(nID, nID);
+    return 1;
+}

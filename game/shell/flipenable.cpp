@@ -1,3 +1,0 @@
-#include "shell/flipenable.h"
-
-BOOL g_bFlipEnable = TRUE;
