@@ -30,9 +30,12 @@ bool PackPresent(const char* name) {
 CTitle::CTitle() : m_nState(INTRO), m_bSkipIntro(false) {
     CBmpPak pak;
     pak.SetPak("Programm.GD");
-    // The intro's pictures live in this pack: a damaged one would leave it a black screen
-    // for its whole length, so the start menu comes at once instead.
-    if (PackPresent("Programm.GD") && !pak.IsWhole()) {
+    // The intro's pictures live in this pack: a missing or damaged one would leave it a
+    // black screen for its whole length, so the start menu comes at once instead.
+    if (!PackPresent("Programm.GD")) {
+        PrintErrorWithTime("Programm.GD is missing: the title intro is left out.\n");
+        m_bSkipIntro = true;
+    } else if (!pak.IsWhole()) {
         PrintErrorWithTime("Programm.GD is damaged: the title intro is left out.\n");
         m_bSkipIntro = true;
     }

@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFileEveryDamage, DamagedStartup,
 
 namespace {
 
-// The intro's pictures pack damaged: the intro, which would show nothing but black, is
-// left out; the start menu comes at once and the log says why.
+// The intro's pictures pack missing or damaged: the intro, which would show nothing but
+// black, is left out; the start menu comes at once and the log says why.
 class DamagedIntroPack : public DamagedStartup {};
 
 }  // namespace
@@ -190,10 +190,13 @@ TEST_P(DamagedIntroPack, SkipsTheIntroAndSaysWhy) {
     WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
     t.Stop();
     EXPECT_NE(menuAt, 0u) << "no key was pressed, and the intro would have run for seconds";
-    EXPECT_NE(plat::headless::DebugOutput().find("Programm.GD is damaged"), std::string::npos);
+    const std::string why = std::get<1>(GetParam()) == Damage::Missing ? "missing" : "damaged";
+    EXPECT_NE(plat::headless::DebugOutput().find("Programm.GD is " + why + ": the title intro is left out"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgrammPack, DamagedIntroPack,
                          testing::Combine(testing::Values(std::string("Programm.GD")),
-                                          testing::Values(Damage::Empty, Damage::Half, Damage::Garbage)),
+                                          testing::Values(Damage::Missing, Damage::Empty, Damage::Half,
+                                                          Damage::Garbage)),
                          CaseName);
