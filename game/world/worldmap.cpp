@@ -424,7 +424,10 @@ bool CWorldMap::SetUpGraphics(const char* iniName) {
     m_Pak.SetPak(m_szPicPak);
     const BYTE* rows = m_Pak.LoadBmp(m_szBackground);
     if (rows == nullptr || !m_Background.LoadBuffer(m_Pak.GetWidth(), m_Pak.GetHeight(), rows, FALSE, 0)) {
-        MAP_PrintError("open background BMP pack path or BMP file name error!");
+        char text[200];
+        std::snprintf(text, sizeof text, "open background BMP pack path or BMP file name error! (%s in %s)",
+                      m_szBackground, m_szPicPak);
+        MAP_PrintError(text);
         return false;
     }
     m_nBackX = m_nBackY = 0;
@@ -457,9 +460,12 @@ bool CWorldMap::SetUpGraphics(const char* iniName) {
         m_NameDialog.GetSize(&m_nNameWidth, &m_nNameHeight);
         m_UI.AddWidget(&m_NameDialog);
     } else {
+        // Without its name panel the map cannot show where the cursor stands: it does not
+        // open, and the scene stays where it was.
         char text[200];
-        std::snprintf(text, sizeof text, "name dialog picture %s missing (%s)", m_szNameDialog, iniName);
+        std::snprintf(text, sizeof text, "name dialog picture %s does not load (%s)", m_szNameDialog, iniName);
         MAP_PrintError(text);
+        return false;
     }
     m_pMusic = ZE_NEW CDMDevice;
     if (m_pMusic->OpenFile(DD_GetMainWindow(), m_szBGMusic, FALSE) == 1) m_pMusic->Play();

@@ -207,6 +207,15 @@ int DD_FailAt(const char* file, int line, HWND hWnd, int step, const char* text)
     return DD_InitFail(hWnd, step, text);
 }
 
+int DD_PictureFailAt(const char* file, int line, const char* text) {
+    DEBUG_OutputFileLine(file, line);
+    OutputDebugString(text);
+    OutputDebugString("\n");
+    DEBUG_AppendText(kLogName, text);
+    DEBUG_AppendText(kLogName, "\n");
+    return 0;
+}
+
 // ---------------------------------------------------------------- checked DirectX calls
 
 int MD_TryFailed(const char* expression, HRESULT hr, const char* file, int line) {

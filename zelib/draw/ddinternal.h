@@ -61,6 +61,12 @@ HRESULT DD_CallUntilDone(Call&& call) {
     return hr;
 }
 
+// A picture that cannot be loaded fails only the surface that wanted it: the source
+// position and the text (naming the file) go to the debugger output and to "DDApi.log";
+// graph mode stays on. Always 0.
+#define DD_PICTURE_FAIL(text) DD_PictureFailAt(__FILE__, __LINE__, text)
+int DD_PictureFailAt(const char* file, int line, const char* text);
+
 // Width and height of a surface; false (with the result) when it cannot tell them.
 bool DD_SurfaceSize(LPDIRECTDRAWSURFACE7 lpSurface, int* pWidth, int* pHeight, HRESULT* pResult);
 // The client area of the game window in screen coordinates.

@@ -173,7 +173,8 @@ BOOL CDDSurface::LoadBitmap(const char* szName, BOOL bColorKey, int nMemory) {
         if (!m_lpPalette) {
             std::snprintf(message, sizeof message, "CDDSurface LoadBitmap - <LOADPALETTE> create palette error : %s",
                           m_szName);
-            return DD_FAIL(DD_hwndGame, 143, message);
+            Init();
+            return DD_PICTURE_FAIL(message);
         }
     }
     int memory = nMemory;
@@ -185,7 +186,8 @@ BOOL CDDSurface::LoadBitmap(const char* szName, BOOL bColorKey, int nMemory) {
         }
         std::snprintf(message, sizeof message,
                       "CDDSurface LoadBitmap - <LOADBITMAP> Cannot load surface from bitmap : %s", m_szName);
-        return DD_FAIL(DD_hwndGame, 144, message);
+        Init();
+        return DD_PICTURE_FAIL(message);
     }
     m_nMemory = memory;
     if (!Register(true, 145, "CDDSurface LoadBitmap - <LOADBITMAP> Surface list is full.", __LINE__)) return 0;
@@ -205,7 +207,7 @@ BOOL CDDSurface::LoadBitmapEx(const BITMAPINFO* pInfo, const void* pBits, BOOL b
     int memory = nMemory;
     m_lpSurface = DDLoadBitmapEx(DD_lpDD, pInfo, pBits, 0, 0, &memory);
     if (!m_lpSurface) {
-        return DD_FAIL(DD_hwndGame, 174, "CDDSurface LoadBitmapEx - <LOADBITMAP> Cannot load surface from bitmap.");
+        return DD_PICTURE_FAIL("CDDSurface LoadBitmapEx - <LOADBITMAP> Cannot load surface from bitmap.");
     }
     m_nMemory = memory;
     if (!Register(false, 175, "CDDSurface LoadBitmapEx - <LOADBITMAP> Surface list is full.", __LINE__)) return 0;
@@ -266,7 +268,10 @@ BOOL CDDSurface::ReLoadBitmap(const char* szName) {
     if (!m_lpSurface) return 0;
     if (m_lpPalette && !DDPAL_IsRegistered(m_lpPalette)) m_lpPalette = nullptr;
     if (DDReLoadBitmap(m_lpSurface, m_szName) != DD_OK) {
-        return DD_FAIL(DD_hwndGame, 148, "CDDSurface ReLoadBitmap - <RELOADBITMAP> Reload bitmap error.");
+        char message[DD_MESSAGE_SIZE + sizeof m_szName];
+        std::snprintf(message, sizeof message, "CDDSurface ReLoadBitmap - <RELOADBITMAP> Reload bitmap error : %s",
+                      m_szName);
+        return DD_PICTURE_FAIL(message);
     }
     return 1;
 }

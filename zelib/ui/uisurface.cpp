@@ -169,14 +169,8 @@ BOOL CUISurface::Create(const char* szFile, BOOL bColorKey, int nMemory) {
         ok = LoadFromLWC(szFile, bColorKey);
     } else if (s_szPackFile[0]) {
         ok = LoadFromBag(szFile, bColorKey, nMemory);
-    } else if (!FileOpens(szFile)) {
-        // A missing picture fails this widget only; the display's own load failure would
-        // end graph mode for every other one.
-        char message[UI_NAME_SIZE + 64];
-        std::snprintf(message, sizeof message, "CUISurface Create Error : no bitmap file : <%s>\n", szFile);
-        OutputDebugString(message);
-        ok = 0;
     } else {
+        // A missing or broken picture fails this widget only; the display logs it.
         ok = m_BitmapSurface.LoadBitmap(szFile, bColorKey, nMemory);
     }
     if (!ok) {

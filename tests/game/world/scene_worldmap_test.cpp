@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "lib/map_writer.h"
 #include "lib/media_writer.h"
 #include "media/dmapi.h"
 #include "core/keyflags.h"
+#include "support/scratch_dir.h"
 #include "worldmap_fixture.h"
 
 namespace {
@@ -119,23 +121,50 @@ TEST_F(SceneWorldMap, TheWorldMapOpensAndEntersTheChosenPlace) {
     EXPECT_TRUE(Playing(Scene().GetMusicPlayer()));
 }
 
+// A world map whose background or name panel does not load (missing from its pack, or a
+// broken file) is refused: the log names the picture, graph mode stays on, and the party
+// stays on the map with its music.
 TEST_F(SceneWorldMap, AWorldMapThatDoesNotLoadLeavesTheMapPlaying) {
-    kt::WorldMapDesc w = wmtest::BaseDesc();
-    w.background = "Missing";
-    ASSERT_TRUE(kt::WriteWorldMapIni("Map/WorldMapBad.ini", w));
-    plat::FlushPathCache();
+    testsupport::WriteBytes("worldmap/broken.bmp", "BM broken");
+    struct Case {
+        const char* what;
+        std::function<void(kt::WorldMapDesc&)> spoil;
+        const char* packFile;  // the widgets' bitmap bag while the map loads
+        const char* named;     // the picture the log names
+    };
+    const Case cases[] = {
+        {"background not in its pack", [](auto& w) { w.background = "Missing"; }, "Pictures\\bitmap.gd", "Missing"},
+        {"name panel not in the bag", [](auto& w) { w.nameDialog = "worldmap\\none.bmp"; }, "Pictures\\bitmap.gd",
+         "worldmap\\none.bmp"},
+        {"name panel a broken file", [](auto& w) { w.nameDialog = "worldmap\\broken.bmp"; }, "",
+         "worldmap\\broken.bmp"},
+    };
     IGraphBuilder* graph = Scene().GetMusicPlayer()->GetGraph();
-    hl::ClearDebugOutput();
-    for (int entry : {1, 9}) {
-        SCOPED_TRACE(entry);
-        EXPECT_FALSE(Scene().LoadScene(entry == 1 ? "Map\\WorldMapBad.ini" : "Map\\WorldMap.ini", entry));
-        EXPECT_EQ(Scene().GetState().GetState(), CSceneState::MAP);
-        EXPECT_EQ(Scene().GetWorldMap(), nullptr);
-        EXPECT_EQ(Scene().GetMusicPlayer()->GetGraph(), graph);
-        EXPECT_TRUE(Playing(Scene().GetMusicPlayer()));
-        EXPECT_STREQ(Scene().GetMusicName(), "Music\\A.mp3");
+    for (const Case& c : cases) {
+        kt::WorldMapDesc w = wmtest::BaseDesc();
+        c.spoil(w);
+        ASSERT_TRUE(kt::WriteWorldMapIni("Map/WorldMapBad.ini", w));
+        plat::FlushPathCache();
+        CUISurface::SetPackFile(c.packFile);
+        hl::ClearDebugOutput();
+        for (int entry : {1, 9}) {
+            SCOPED_TRACE(std::string(c.what) + (entry == 1 ? "" : ", entry 9"));
+            EXPECT_FALSE(Scene().LoadScene(entry == 1 ? "Map\\WorldMapBad.ini" : "Map\\WorldMap.ini", entry));
+            EXPECT_TRUE(DD_IfGraphInitialized());
+            EXPECT_EQ(Scene().GetState().GetState(), CSceneState::MAP);
+            EXPECT_EQ(Scene().GetWorldMap(), nullptr);
+            EXPECT_STREQ(Scene().GetMap().szMapFile, "Map\\A.map");
+            EXPECT_EQ(Scene().GetMusicPlayer()->GetGraph(), graph);
+            EXPECT_TRUE(Playing(Scene().GetMusicPlayer()));
+            EXPECT_STREQ(Scene().GetMusicName(), "Music\\A.mp3");
+        }
+        const std::string said = hl::DebugOutput();
+        EXPECT_NE(said.find("WorldMapBad.ini"), std::string::npos) << c.what;
+        EXPECT_NE(said.find(c.named), std::string::npos) << c.what << ": " << said;
+        CUISurface::SetPackFile("Pictures\\bitmap.gd");
     }
-    EXPECT_NE(hl::DebugOutput().find("WorldMapBad.ini"), std::string::npos);
+    // The bag asserts on a name it lacks; no box ends graph mode.
+    for (const std::string& box : TakeBoxes()) EXPECT_EQ(box.find("DirectX ERROR"), std::string::npos) << box;
 }
 
 TEST_F(SceneWorldMap, APlaceWhoseMapDoesNotLoadBringsThePartyBack) {

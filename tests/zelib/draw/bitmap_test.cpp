@@ -113,15 +113,35 @@ TEST_F(DisplayTest, PicturesFallBackToSystemMemoryWithoutVideoMemory) {
     // The shortage shows in the debugger output only, not in the log.
     EXPECT_EQ(testsupport::ReadBytes("DDApi.log").find("OUTOFVIDEOMEMORY"), std::string::npos);
 
-    // A missing picture is fatal for graph mode.
-    CDDSurface missing;
-    EXPECT_EQ(missing.LoadBitmap("nothing.bmp", 0, DDSURF_ANYMEMORY), 0);
-    std::vector<std::string> boxes = TakeBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0],
-              "DirectX ERROR|DirectDraw init FAILED (144): CDDSurface LoadBitmap - <LOADBITMAP> Cannot load surface "
-              "from bitmap : nothing.bmp");
-    EXPECT_FALSE(DD_IfGraphInitialized());
+}
+
+// A missing or broken picture fails its own surface only: no box, graph mode stays on, the
+// log names the file, and the other surfaces go on working.
+TEST_F(DisplayTest, AMissingOrBrokenPictureFailsOnlyItsOwnSurface) {
+    ASSERT_TRUE(kt::WriteBmp("white.bmp", kt::Picture(2, 2, {255, 255, 255})));
+    CDDSurface picture;
+    ASSERT_TRUE(picture.LoadBitmap("white.bmp", 0, DDSURF_ANYMEMORY));
+    testsupport::WriteBytes("broken.bmp", "BM this is no bitmap");
+    for (const char* name : {"nothing.bmp", "broken.bmp"}) {
+        CDDSurface bad;
+        EXPECT_EQ(bad.LoadBitmap(name, 0, DDSURF_ANYMEMORY), 0) << name;
+        EXPECT_FALSE(bad.IsCreated()) << name;
+        EXPECT_EQ(bad.GetName()[0], 0) << name;
+        EXPECT_TRUE(TakeBoxes().empty()) << name;
+        EXPECT_TRUE(DD_IfGraphInitialized()) << name;
+        EXPECT_NE(testsupport::ReadBytes("DDApi.log").find(std::string("Cannot load surface from bitmap : ") + name),
+                  std::string::npos)
+            << name;
+        // Pointed at the bad file, a reload fails the same way.
+        EXPECT_EQ(picture.ReLoadBitmap(name), 0) << name;
+        EXPECT_TRUE(TakeBoxes().empty()) << name;
+        EXPECT_NE(testsupport::ReadBytes("DDApi.log").find(std::string("Reload bitmap error : ") + name),
+                  std::string::npos)
+            << name;
+    }
+    EXPECT_TRUE(DD_IfGraphInitialized());
+    EXPECT_EQ(picture.ReLoadBitmap("white.bmp"), 1);
+    EXPECT_EQ(drawtest::ReadPixel(picture.GetSurface(), 1, 1), 0xFFFF);
 }
 
 }  // namespace

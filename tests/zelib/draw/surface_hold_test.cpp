@@ -26,8 +26,10 @@ TEST_F(DisplayTest, AFontOnTheBackBufferDrawsNothingOnceAFatalReportEndedGraphMo
     const POINT at{10, 10};
     EXPECT_EQ(font.DrawText("Ink", &at, -1, 1), 1);
 
-    CDDSurface missing;
-    EXPECT_FALSE(missing.LoadBitmap("none.bmp", 0, DDSURF_SYSTEMMEMORY));
+    // A surface the display refuses is a fatal report.
+    plat::ddtest::FailCall(plat::ddtest::Call::CreateSurface, DDERR_OUTOFMEMORY);
+    CDDSurface refused;
+    EXPECT_FALSE(refused.Create(8, 8, 0, DDSURF_SYSTEMMEMORY));
     ASSERT_FALSE(DD_IfGraphInitialized());
     ASSERT_EQ(TakeBoxes().size(), 1u) << "the display's error box";
     plat::headless::ClearDebugOutput();
