@@ -26,9 +26,6 @@ BOOL D3D_bZBuffer = 1;
 
 namespace {
 
-// The result of the start-up's last DirectX call, which the steps that make none report.
-HRESULT g_hrLast = DD_OK;
-
 // Composed texts are cut to 255 characters.
 constexpr int kTextSize = 256;
 
@@ -39,6 +36,19 @@ BOOL Fail(int step, const char* prefix, HRESULT hr) {
     std::snprintf(text, sizeof text, "%s", prefix);
     D3D_LogError(hr, text);
     return DD_InitFail(DD_hwndGame, step, text);
+}
+
+// A start-up step that makes no DirectX call of its own (its inner call has already shown
+// the box naming the cause): the box names the step, not a result it never had.
+BOOL FailStep(int step, const char* text) { return DD_InitFail(DD_hwndGame, step, text); }
+
+// A failed viewport call while 3D mode runs: named in the log; graph mode stays on and the
+// device keeps the viewport it had.
+void ReportViewport(const char* prefix, HRESULT hr) {
+    char text[kTextSize];
+    std::snprintf(text, sizeof text, "%s", prefix);
+    DEBUG_OutputFileLine(__FILE__, __LINE__);
+    D3D_LogError(hr, text);
 }
 
 void CopyOut(char* buffer, int size, const char* value) {
@@ -88,7 +98,7 @@ void D3D_SetViewport(D3DVIEWPORT7 viewport) {
     DEBUG_Assert(D3D_lpDevice != NULL);
     if (!D3D_lpDevice) return;
     HRESULT hr = D3D_lpDevice->SetViewport(&viewport);
-    if (hr != D3D_OK) Fail(230, "Direct3D Device Set Viewport - ", hr);
+    if (hr != D3D_OK) ReportViewport("Direct3D Device Set Viewport - ", hr);
 }
 
 D3DVIEWPORT7 D3D_GetViewport() {
@@ -97,7 +107,7 @@ D3DVIEWPORT7 D3D_GetViewport() {
     if (!D3D_lpDevice) return viewport;
     HRESULT hr = D3D_lpDevice->GetViewport(&viewport);
     if (hr != D3D_OK) {
-        Fail(230, "Direct3D Device Set Viewport - ", hr);
+        ReportViewport("Direct3D Device Get Viewport - ", hr);
         return D3DVIEWPORT7{};
     }
     return viewport;
@@ -149,7 +159,7 @@ BOOL D3D_InitGraphMode() {
     HRESULT hr;
     if (DD_bWindowMode != 1) {
         const DWORD flags = DD_nGraphWidth == 320 && DD_nGraphHeight == 200 && DD_nGraphBpp == 8 ? DDSDM_STANDARDVGAMODE : 0;
-        hr = g_hrLast = DD_lpDD->SetDisplayMode(DD_nGraphWidth, DD_nGraphHeight, DD_nGraphBpp, 0, flags);
+        hr = DD_lpDD->SetDisplayMode(DD_nGraphWidth, DD_nGraphHeight, DD_nGraphBpp, 0, flags);
         if (hr != DD_OK) {
             if (DD_nGraphBpp > 8) {
                 DD_lpDD->SetCooperativeLevel(DD_hwndGame, DDSCL_NORMAL);
@@ -172,17 +182,17 @@ BOOL D3D_InitGraphMode() {
         ddsd.dwSize = sizeof ddsd;
         ddsd.dwFlags = DDSD_CAPS;
         ddsd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-        hr = g_hrLast = DD_lpDD->CreateSurface(&ddsd, &DD_lpDDSFront, nullptr);
+        hr = DD_lpDD->CreateSurface(&ddsd, &DD_lpDDSFront, nullptr);
         if (hr != DD_OK) return Fail(212, "Create Primary Surface - ", hr);
         LPDIRECTDRAWCLIPPER clipper = nullptr;
-        hr = g_hrLast = DD_lpDD->CreateClipper(0, &clipper, nullptr);
+        hr = DD_lpDD->CreateClipper(0, &clipper, nullptr);
         if (hr != DD_OK) return Fail(213, "Create Clipper - ", hr);
-        hr = g_hrLast = clipper->SetHWnd(0, DD_hwndGame);
+        hr = clipper->SetHWnd(0, DD_hwndGame);
         if (hr != DD_OK) {
             clipper->Release();
             return Fail(214, "Associate Clipper with Widnow - ", hr);
         }
-        hr = g_hrLast = DD_lpDDSFront->SetClipper(clipper);
+        hr = DD_lpDDSFront->SetClipper(clipper);
         clipper->Release();
         if (hr != DD_OK) return Fail(215, "Attach the Clipper to Surface Widnow - ", hr);
 
@@ -192,7 +202,7 @@ BOOL D3D_InitGraphMode() {
         back.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
         back.dwWidth = DD_nGraphWidth;
         back.dwHeight = DD_nGraphHeight;
-        hr = g_hrLast = DD_lpDD->CreateSurface(&back, &DD_lpDDSBack, nullptr);
+        hr = DD_lpDD->CreateSurface(&back, &DD_lpDDSBack, nullptr);
         if (hr != DD_OK) return Fail(216, "Create Secondary Surface - ", hr);
     } else {
         DDSURFACEDESC2 ddsd{};
@@ -200,11 +210,11 @@ BOOL D3D_InitGraphMode() {
         ddsd.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
         ddsd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
         ddsd.dwBackBufferCount = 1;
-        hr = g_hrLast = DD_lpDD->CreateSurface(&ddsd, &DD_lpDDSFront, nullptr);
+        hr = DD_lpDD->CreateSurface(&ddsd, &DD_lpDDSFront, nullptr);
         if (hr != DD_OK) return Fail(217, "Create Primary Surface - ", hr);
         DDSCAPS2 caps{};
         caps.dwCaps = DDSCAPS_BACKBUFFER;
-        hr = g_hrLast = DD_lpDDSFront->GetAttachedSurface(&caps, &DD_lpDDSBack);
+        hr = DD_lpDDSFront->GetAttachedSurface(&caps, &DD_lpDDSBack);
         if (hr != DD_OK) return Fail(218, "Create Secondary Surface - ", hr);
     }
     DD_TestVideoMemory();
@@ -224,12 +234,12 @@ BOOL D3D_InitZBuffer() {
     if (!D3D_bZBuffer) return 1;
 
     CD3DDeviceInfo device;
-    hr = g_hrLast = ChooseDevice(&device);
+    hr = ChooseDevice(&device);
     if (hr != D3D_OK) return Fail(219, "Enum 3D Devices - ", hr);
     GUID guid;
     device.GetGUID(&guid);
     DDPIXELFORMAT ddpfZBuffer{};
-    g_hrLast = D3D_lpD3D->EnumZBufferFormats(guid, D3D_EnumZBufferCallback, &ddpfZBuffer);
+    D3D_lpD3D->EnumZBufferFormats(guid, D3D_EnumZBufferCallback, &ddpfZBuffer);
     DEBUG_Assert(sizeof(DDPIXELFORMAT) == ddpfZBuffer.dwSize);
 
     DDSURFACEDESC2 ddsd{};
@@ -240,15 +250,15 @@ BOOL D3D_InitZBuffer() {
     ddsd.dwWidth = DD_nGraphWidth;
     ddsd.dwHeight = DD_nGraphHeight;
     ddsd.ddpfPixelFormat = ddpfZBuffer;
-    hr = g_hrLast = DD_lpDD->CreateSurface(&ddsd, &D3D_lpDDSZBuffer, nullptr);
+    hr = DD_lpDD->CreateSurface(&ddsd, &D3D_lpDDSZBuffer, nullptr);
     if (hr != DD_OK) {
         D3D_lpDDSZBuffer = nullptr;
         return Fail(234, "Create Z Buffer - ", hr);
     }
-    hr = g_hrLast = DD_lpDDSBack->AddAttachedSurface(D3D_lpDDSZBuffer);
+    hr = DD_lpDDSBack->AddAttachedSurface(D3D_lpDDSZBuffer);
     if (hr != DD_OK) return Fail(235, "Attach Z Buffer - ", hr);
     if (D3D_lpDevice) {
-        hr = g_hrLast = D3D_lpDevice->SetRenderTarget(DD_lpDDSBack, 0);
+        hr = D3D_lpDevice->SetRenderTarget(DD_lpDDSBack, 0);
         if (hr != D3D_OK) return Fail(236, "SetRenderTarget - failed after attaching zbuffer - ", hr);
     }
     return 1;
@@ -261,17 +271,17 @@ BOOL D3D_Init3DDevice() {
         DD_lpDDSBack->SetPalette(DD_lpDDPal);
     }
     CD3DDeviceInfo device;
-    hr = g_hrLast = ChooseDevice(&device);
+    hr = ChooseDevice(&device);
     if (hr != D3D_OK) return Fail(226, "Init 3D Device - ", hr);
     GUID guid;
     device.GetGUID(&guid);
-    hr = g_hrLast = D3D_lpD3D->CreateDevice(guid, DD_lpDDSBack, &D3D_lpDevice);
+    hr = D3D_lpD3D->CreateDevice(guid, DD_lpDDSBack, &D3D_lpDevice);
     if (hr != D3D_OK) {
         D3D_lpDevice = nullptr;
         return Fail(228, "D3D Create Device - ", hr);
     }
     D3DVIEWPORT7 viewport = {0, 0, static_cast<DWORD>(DD_nGraphWidth), static_cast<DWORD>(DD_nGraphHeight), 0.f, 1.f};
-    hr = g_hrLast = D3D_lpDevice->SetViewport(&viewport);
+    hr = D3D_lpDevice->SetViewport(&viewport);
     if (hr != D3D_OK) return Fail(230, "Direct3D Device Set Viewport - ", hr);
     return 1;
 }
@@ -299,7 +309,6 @@ BOOL D3D_InitGraph(int nWidth, int nHeight, int nBpp, BOOL bZBuffer, BOOL bWindo
         D3D_lpD3D = nullptr;
     }
     D3D_ForgetCurrentTexture();
-    g_hrLast = DD_OK;
 
     // Step 3: the driver and DirectDraw.
     DD_bWindowMode = bWindowMode == 1 ? 1 : 0;
@@ -314,7 +323,7 @@ BOOL D3D_InitGraph(int nWidth, int nHeight, int nBpp, BOOL bZBuffer, BOOL bWindo
         GUID zero{};
         driver.SetGUID(&zero);
     }
-    HRESULT hr = g_hrLast =
+    HRESULT hr =
         DirectDrawCreateEx(driver.GetGUID(), reinterpret_cast<void**>(&DD_lpDD), IID_IDirectDraw7, nullptr);
     if (hr != DD_OK) {
         DD_lpDD = nullptr;
@@ -326,7 +335,7 @@ BOOL D3D_InitGraph(int nWidth, int nHeight, int nBpp, BOOL bZBuffer, BOOL bWindo
     // Step 4: the desktop mode.
     DDSURFACEDESC2 ddsd{};
     ddsd.dwSize = sizeof ddsd;
-    hr = g_hrLast = DD_lpDD->GetDisplayMode(&ddsd);
+    hr = DD_lpDD->GetDisplayMode(&ddsd);
     if (hr != DD_OK) return Fail(208, "DirectDraw Get Display Mode - ", hr);
     DD_nDesktopWidth = ddsd.dwWidth;
     DD_nDesktopHeight = ddsd.dwHeight;
@@ -338,27 +347,25 @@ BOOL D3D_InitGraph(int nWidth, int nHeight, int nBpp, BOOL bZBuffer, BOOL bWindo
     if (DD_bWindowMode == 1) {
         DD_nGraphBpp = DD_nDesktopBpp;
         DD_bModeChanged = 0;
-        hr = g_hrLast = DD_lpDD->SetCooperativeLevel(nullptr, DDSCL_NORMAL | DDSCL_FPUSETUP);
+        hr = DD_lpDD->SetCooperativeLevel(nullptr, DDSCL_NORMAL | DDSCL_FPUSETUP);
     } else {
         DD_nGraphBpp = nBpp;
         DD_bModeChanged = 1;
-        hr = g_hrLast = DD_lpDD->SetCooperativeLevel(
+        hr = DD_lpDD->SetCooperativeLevel(
             DD_hwndGame, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE | DDSCL_FPUSETUP);
     }
     if (hr != DD_OK) return Fail(209, "Set Cooperative Level - ", hr);
 
     // Steps 6 to 10; 6, 8 and 9 show their own box first when they fail.
-    const HRESULT hrLevel = g_hrLast;
-    if (!D3D_InitGraphMode()) return Fail(210, "Initialize graph mode - ", hrLevel);
-    hr = g_hrLast = DD_lpDD->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&D3D_lpD3D));
+    if (!D3D_InitGraphMode()) return FailStep(210, "Initialize graph mode.");
+    hr = DD_lpDD->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&D3D_lpD3D));
     if (hr != DD_OK) {
         D3D_lpD3D = nullptr;
         return Fail(207, "DirectDraw Create D3D - ", hr);
     }
-    const HRESULT hrD3D = hr;
-    if (!D3D_InitZBuffer()) return Fail(211, "Initialize ZBuffer - ", hrD3D);
-    if (!D3D_Init3DDevice()) return Fail(223, "Initialize 3D devices - ", hrD3D);
-    if (!DD_CreatePrimaryPalette()) return Fail(222, "Initialize other devices - ", hrD3D);
+    if (!D3D_InitZBuffer()) return FailStep(211, "Initialize ZBuffer.");
+    if (!D3D_Init3DDevice()) return FailStep(223, "Initialize 3D devices.");
+    if (!DD_CreatePrimaryPalette()) return FailStep(222, "Initialize other devices.");
 
     // Step 11.
     D3D_InitStateBlocks();

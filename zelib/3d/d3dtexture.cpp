@@ -142,13 +142,6 @@ void FinishTexture(CDDSurface* texture) {
     BuildMipLevels(texture);
 }
 
-// Gives a surface object back without touching a registered texture of the same name
-// (the surface class releases by name).
-void DiscardSurface(CDDSurface* surface) {
-    surface->m_szName[0] = 0;
-    delete surface;
-}
-
 }  // namespace
 
 BOOL MD_CreateSurfaceFromPCX(CDDSurface** lpSurface, const char* name, BOOL share, BOOL textureFlag, int mipLevels,
@@ -176,7 +169,7 @@ BOOL MD_CreateSurfaceFromPCX(CDDSurface** lpSurface, const char* name, BOOL shar
     *lpSurface = surface;
     if (!MPCXF_Load(name, surface, textureFlag, 0, nullptr, mipLevels, colourKey)) {
         // A retry must find the pointer empty, and nothing may stay behind.
-        DiscardSurface(surface);
+        delete surface;
         *lpSurface = nullptr;
         return 0;
     }
@@ -187,7 +180,7 @@ BOOL MD_CreateSurfaceFromPCX(CDDSurface** lpSurface, const char* name, BOOL shar
         char text[512];
         std::snprintf(text, sizeof text, "MD_CreateSurfaceFromPCX : 纹理列表已满，无法加入平面 - %s", name);
         DEBUG_Error(nullptr, 0, text, nullptr);
-        DiscardSurface(surface);
+        delete surface;
         *lpSurface = nullptr;
         return 0;
     }

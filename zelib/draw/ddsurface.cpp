@@ -426,8 +426,9 @@ void CDDSurface::Release() {
             CDDSurface** entry = g_DDSurfaceList.GetPtr(i);
             if (!entry) continue;
             ++seen;
-            if (std::strcmp((*entry)->m_szName, m_szName) != 0) continue;
-            if (--(*entry)->m_nRefCount == 0) g_DDSurfaceList.RemoveAt(i);
+            // By address: another surface of the same name is another picture.
+            if (*entry != this) continue;
+            if (--m_nRefCount == 0) g_DDSurfaceList.RemoveAt(i);
             return;
         }
     }

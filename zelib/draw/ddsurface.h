@@ -16,7 +16,9 @@
 class CDDSurface : public CMemObject {
 public:
     CDDSurface();
-    ~CDDSurface();
+    // Virtual: the 3D engine keeps its textures (CMDSurface) as surface pointers and deletes
+    // them through those.
+    virtual ~CDDSurface();
     CDDSurface(const CDDSurface&) = delete;
     CDDSurface& operator=(const CDDSurface&) = delete;
 

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,15 @@ TEST_F(Graph3DTest, FailedStepsShowTheirBoxes) {
         }
         hl::ClearMessageBoxes();
         ASSERT_EQ(boxes.size(), c.boxes.size()) << Boxes();
+        // The steps that make no DirectX call of their own name themselves, not a result.
+        const std::map<int, std::string> stepTexts = {{210, "Initialize graph mode."},
+                                                      {211, "Initialize ZBuffer."},
+                                                      {223, "Initialize 3D devices."},
+                                                      {222, "Initialize other devices."}};
         for (size_t i = 0; i < boxes.size(); ++i) {
             const std::string head = "DirectDraw init FAILED (" + std::to_string(c.boxes[i]) + "): ";
             EXPECT_EQ(boxes[i].rfind(head, 0), 0u) << boxes[i];
+            if (stepTexts.count(c.boxes[i])) EXPECT_EQ(boxes[i], head + stepTexts.at(c.boxes[i]));
         }
         EXPECT_FALSE(DD_IfGraphInitialized());
         EXPECT_EQ(DD_GetDirectDraw(), nullptr);
@@ -286,6 +293,22 @@ TEST_F(Graph3DTest, ViewportRoundTrip) {
     EXPECT_EQ(vp.dwY, 20u);
     EXPECT_EQ(vp.dwWidth, 300u);
     EXPECT_EQ(vp.dwHeight, 200u);
+
+    // A refused viewport is named in the log; 3D mode and the viewport it had stay.
+    plat::d3dtest::FailCall(D3DCall::SetViewport, DDERR_INVALIDPARAMS);
+    D3D_SetViewport(D3DVIEWPORT7{0, 0, 5000, 5000, 0.f, 1.f});
+    plat::d3dtest::FailCall(D3DCall::GetViewport, DDERR_INVALIDPARAMS);
+    const D3DVIEWPORT7 failed = D3D_GetViewport();
+    EXPECT_EQ(failed.dwWidth, 0u);
+    EXPECT_TRUE(TakeBoxes().empty());
+    EXPECT_TRUE(DD_IfGraphInitialized());
+    ASSERT_NE(D3D_GetDevice(), nullptr);
+    vp = D3D_GetViewport();
+    EXPECT_EQ(vp.dwX, 10u);
+    EXPECT_EQ(vp.dwWidth, 300u);
+    const std::string log = testsupport::ReadBytes("DDApi.log");
+    EXPECT_NE(log.find("Direct3D Device Set Viewport - "), std::string::npos) << log;
+    EXPECT_NE(log.find("Direct3D Device Get Viewport - "), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "3d/d3dtexture.h"
@@ -119,6 +120,37 @@ TEST_F(TextureTest, SharedTexturesCountTheirHoldersAndNamesCompareWithCase) {
     EXPECT_NE(d, a);
     EXPECT_EQ(g_DDSurfaceList.GetCount(), 3u);
     EXPECT_EQ(PixelOf(a->GetSurface(), 3, 3), PixelOf(d->GetSurface(), 3, 3));
+}
+
+// Textures are let go by address: another texture, or a plain picture, of the same name
+// keeps its own hold and its own surface.
+TEST_F(TextureTest, SurfacesOfOneNameReleaseOnlyThemselves) {
+    CDDSurface* first = Load("Wall.pcx", 0);
+    CDDSurface* second = Load("Wall.pcx", 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, first);
+    LPDIRECTDRAWSURFACE7 firstSurface = first->GetSurface();
+
+    Drop(second);
+    m_made.pop_back();
+    EXPECT_EQ(first->m_nRefCount, 1);
+    EXPECT_EQ(first->GetSurface(), firstSurface);
+    ASSERT_EQ(g_DDSurfaceList.GetCount(), 1u);
+    bool listed = false;
+    for (DWORD i = 0; i < 256; ++i)
+        if (CDDSurface** entry = g_DDSurfaceList.GetPtr(i)) listed = listed || *entry == first;
+    EXPECT_TRUE(listed);
+
+    CDDSurface plain;
+    ASSERT_TRUE(plain.Create(8, 8, 0, DDSURF_SYSTEMMEMORY));
+    plain.SetName("Wall.pcx");
+    plain.Release();
+    EXPECT_FALSE(plain.IsCreated());
+    EXPECT_EQ(first->m_nRefCount, 1);
+    EXPECT_EQ(g_DDSurfaceList.GetCount(), 1u);
+
+    // A texture goes through the surface pointer the list holds: the whole object.
+    EXPECT_TRUE(std::has_virtual_destructor_v<CDDSurface>);
 }
 
 TEST_F(TextureTest, AFailedLoadLeavesNothingAndMayBeRetried) {
