@@ -1,5 +1,6 @@
 #include "3d/m3dmodel.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "3d/d3dapi.h"
@@ -33,6 +34,14 @@ BOOL CM3DModel::Create(int n) {
 BOOL CM3DModel::CreateVertexBuffer(int dwModelIndex, DWORD dwVertexNum, DWORD dwFVF) {
     DEBUG_Assert(dwModelIndex >= 0 && dwModelIndex < m_dwModelNum);
     if (dwModelIndex < 0 || dwModelIndex >= m_dwModelNum || D3D_GetD3D() == nullptr) return 0;
+    // Faces index vertices with 16-bit numbers: a sub-model holds 1 to 65,536 of them.
+    if (dwVertexNum == 0 || dwVertexNum > M3D_MAX_SUBMODEL_VERTICES) {
+        char text[128];
+        std::snprintf(text, sizeof text, "CM3DModel::CreateVertexBuffer : 子模型顶点数错误 - %lu",
+                      static_cast<unsigned long>(dwVertexNum));
+        DEBUG_Error(DD_GetMainWindow(), 0, text, nullptr);
+        return 0;
+    }
     D3DVERTEXBUFFERDESC D3DVertexBufferDescCurrent{};
     D3DVertexBufferDescCurrent.dwSize = 16;
     D3DVertexBufferDescCurrent.dwCaps = D3DVBCAPS_SYSTEMMEMORY;
@@ -40,6 +49,7 @@ BOOL CM3DModel::CreateVertexBuffer(int dwModelIndex, DWORD dwVertexNum, DWORD dw
     D3DVertexBufferDescCurrent.dwNumVertices = dwVertexNum;
     D3D_TRY(D3D_GetD3D()->CreateVertexBuffer ( &D3DVertexBufferDescCurrent, &m_lpModelInfo[dwModelIndex].lpD3DPVertexBufferCurrent, 0 ));
     m_lpModelInfo[dwModelIndex].dwPVertexNum = dwVertexNum;
+    if (m_lpModelInfo[dwModelIndex].lpD3DPVertexBufferCurrent == nullptr) return 0;
     m_bVertexBuffer = 1;
     return 1;
 }

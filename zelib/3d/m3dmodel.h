@@ -13,6 +13,9 @@ class CDDSurface;
 // pair (36 bytes).
 #define M3D_FVF_MODEL (D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1)
 
+// Vertices of one sub-model: faces index them with 16-bit numbers.
+#define M3D_MAX_SUBMODEL_VERTICES 65536
+
 // Texture slots of one sub-model.
 #define _M3D_MATERIAL_PER_MODEL_ 64
 
@@ -33,8 +36,9 @@ public:
 
     // n cleared sub-models.
     BOOL Create(int n);
-    // The sub-model's vertex buffer in system memory; the count is kept even when the
-    // device refuses the buffer (the failure is reported).
+    // The sub-model's vertex buffer in system memory, of 1 to M3D_MAX_SUBMODEL_VERTICES
+    // vertices (other counts are refused with a box). The count is kept even when the
+    // device refuses the buffer (the failure is reported); the result is then 0.
     BOOL CreateVertexBuffer(int dwModelIndex, DWORD dwVertexNum, DWORD dwFVF);
     // A face table of dwFaceNum faces for one texture slot; 0 for a slot past the last.
     BOOL CreateFace(int dwModelIndex, int dwIndex, DWORD dwFaceNum);

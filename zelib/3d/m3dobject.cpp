@@ -1,6 +1,7 @@
 #include "3d/m3dobject.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -68,15 +69,32 @@ BOOL CM3DBaseObject::Create(CM3DModel* lpModel, CM3DAnimation* lpAnimation, BOOL
             Release();
             return 0;
         }
+        // All empty first: a refusal part way releases what was made so far.
+        for (int nLoop = 0; nLoop < n; ++nLoop) m_lpD3DVertexBufferCurrent[nLoop] = nullptr;
         for (int nLoop = 0; nLoop < n; ++nLoop) {
-            m_lpD3DVertexBufferCurrent[nLoop] = nullptr;
             if (D3D_GetD3D() == nullptr) continue;
+            // Rendering transforms the sub-model's vertices into a buffer of this object: a
+            // sub-model without vertices to transform, or a buffer the device refuses, makes
+            // no object.
+            const ModelInfo& model = lpModel->m_lpModelInfo[nLoop];
+            if (model.lpD3DPVertexBufferCurrent == nullptr || model.dwPVertexNum == 0 ||
+                model.dwPVertexNum > M3D_MAX_SUBMODEL_VERTICES) {
+                char text[300];
+                std::snprintf(text, sizeof text, "CM3DBaseObject::Create : 子模型没有可用的顶点 - %s", model.szName);
+                Box(text);
+                Release();
+                return 0;
+            }
             D3DVERTEXBUFFERDESC D3DVertexBufferDescCurrent{};
             D3DVertexBufferDescCurrent.dwSize = 16;
             D3DVertexBufferDescCurrent.dwCaps = D3DVBCAPS_SYSTEMMEMORY;
             D3DVertexBufferDescCurrent.dwFVF = D3DFVF_TLVERTEX;
             D3DVertexBufferDescCurrent.dwNumVertices = lpModel->m_lpModelInfo[nLoop].dwPVertexNum;
             D3D_TRY(D3D_GetD3D()->CreateVertexBuffer ( &D3DVertexBufferDescCurrent, &m_lpD3DVertexBufferCurrent[nLoop], 0 ));
+            if (m_lpD3DVertexBufferCurrent[nLoop] == nullptr) {
+                Release();
+                return 0;
+            }
         }
     } else {
         m_lpVertexCurrent = static_cast<D3DXVECTOR4**>(MEM_ALLOC(sizeof(D3DXVECTOR4*) * DWORD(n > 0 ? n : 1)));
@@ -528,7 +546,10 @@ void CM3DObject::UpdateKeys() {
             }
             if (next == nullptr) next = prev;
             if (prev == nullptr) prev = next;
-            const float t = float(DWORD(F) - DWORD(prev->nFrame)) / float(DWORD(next->nFrame) - DWORD(prev->nFrame) + 1u);
+            // In 64 bits: a key at 0 followed by one at -1 (the largest frame) spans 2^32 frames,
+            // which the 32-bit sum would wrap to a zero denominator.
+            const uint64_t span = uint64_t(DWORD(next->nFrame) - DWORD(prev->nFrame)) + 1u;
+            const float t = float(double(DWORD(F) - DWORD(prev->nFrame)) / double(span));
             float c[4];
             for (int k = 0; k < 4; ++k) c[k] = prev->fColor[k] + (next->fColor[k] - prev->fColor[k]) * t;
             SetMaterialColor(s, c[0], c[1], c[2], c[3]);

@@ -138,6 +138,9 @@ public:
     CameraTrack* m_lpCameraTrack = nullptr;  // one a camera of the attached set
     CM3DLight* m_lpLight = nullptr;
     LightTrack* m_lpLightTrack = nullptr;  // one a light of the attached set
+    // Tracks made when the sets were attached; members a set gains later have none.
+    DWORD m_dwCameraTrackNum = 0;
+    DWORD m_dwLightTrackNum = 0;
     D3DMATRIX m_matWorld = {};
     D3DMATRIX m_matTexture = {};
 
@@ -150,7 +153,5 @@ private:
     // Clamped to a model's sub-models; false after the report for an index outside.
     bool Range(int nModelIndex, int* first, int* last) const;
 
-    BOOL m_bOwned = 0;             // Create made the object's records
-    DWORD m_dwCameraTrackNum = 0;  // tracks made for the attached camera set
-    DWORD m_dwLightTrackNum = 0;
+    BOOL m_bOwned = 0;  // Create made the object's records
 };

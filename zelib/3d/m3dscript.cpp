@@ -209,6 +209,7 @@ struct SetMemberKind {
     int words;  // name included
     bool (*attached)(const CM3DObject* object);
     int (*find)(const CM3DObject* object, const char* name);
+    DWORD (*tracks)(const CM3DObject* object);  // members the object has tracks for
     KeyList& (*list)(CM3DObject* object, int index);
     void (*fill)(KeyInfo* key, LineReader& reader);
 };
@@ -227,6 +228,12 @@ void SetMemberKey(const SetMemberKind& kind, const char* arguments, void* lpPara
     const int index = kind.find(object, name);
     if (index < 0) {
         BoxName(kind.notFound, name);
+        return;
+    }
+    // A member the set gained after the object attached it has no track yet: the set must
+    // be attached again.
+    if (DWORD(index) >= kind.tracks(object)) {
+        Refuse(kind.keyword, "该成员在连接之后才加入，请重新连接", name);
         return;
     }
     KeyInfo* key = NewKeyOrReport(kind.keyword);
@@ -284,6 +291,7 @@ void SCRIPT_CreateSwitchKey(const char* lpArguments, void* lpParam) {
         "SCRIPT_CREATESWITCHKEY", "物体没有连接摄影机", "SCRIPT_CreateSwitchKey : 无法找到摄影机 %s", 2,
         [](const CM3DObject* o) { return o->m_lpCamera != nullptr && o->m_lpCameraTrack != nullptr; },
         [](const CM3DObject* o, const char* name) { return o->m_lpCamera->Find(name); },
+        [](const CM3DObject* o) { return o->m_dwCameraTrackNum; },
         [](CM3DObject* o, int i) -> KeyList& { return o->m_lpCameraTrack[i].SwitchKey; },
         [](KeyInfo* key, LineReader& reader) { key->nFrame = reader.Int(); }};
     SetMemberKey(kind, lpArguments, lpParam);
@@ -294,6 +302,7 @@ void SCRIPT_CreateTurnOnKey(const char* lpArguments, void* lpParam) {
         "SCRIPT_CREATETURNONKEY", "物体没有连接灯光", "SCRIPT_CreateTurnOnKey : 无法找到灯光 %s", 3,
         [](const CM3DObject* o) { return o->m_lpLight != nullptr && o->m_lpLightTrack != nullptr; },
         [](const CM3DObject* o, const char* name) { return o->m_lpLight->Find(name); },
+        [](const CM3DObject* o) { return o->m_dwLightTrackNum; },
         [](CM3DObject* o, int i) -> KeyList& { return o->m_lpLightTrack[i].TurnOnKey; }, FillFrameValue};
     SetMemberKey(kind, lpArguments, lpParam);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "3d/m3dscript.h"
+#include "3d/mscript.h"
 #include "world_fixture.h"
 
 namespace {
@@ -244,6 +246,59 @@ TEST_F(ObjectTest, MaterialKeysInterpolateWithThePlusOneDenominator) {
     late->m_nFrame = 2;
     late->UpdateKeys();
     EXPECT_FLOAT_EQ(late->m_lpObjectInfo[0].Material.diffuse.r, 0.5f);
+}
+
+// A key at frame 0 followed by one at -1 spans every frame: the colour stays the first
+// key's, a finite number.
+TEST_F(ObjectTest, AKeyAtZeroThenOneAtMinusOneKeepsTheFirstColour) {
+    kt::IniDoc ini;
+    ini.Add("MATERIALKEY").Add("COUNT", 2)
+        .Add("KEY0", "SCRIPT_CREATEMATERIALKEY Body 0 0.5 0.25 0 1")
+        .Add("KEY1", "SCRIPT_CREATEMATERIALKEY Body -1 1 1 1 1");
+    WriteKeys(ini);
+    CM3DObject* o = Created("keys.ini");
+    for (int frame : {0, 1, 19}) {
+        o->m_nFrame = frame;
+        o->UpdateKeys();
+        const auto& m = o->m_lpObjectInfo[0].Material;
+        EXPECT_NEAR(m.diffuse.r, 0.5f, 1e-6) << frame;
+        EXPECT_NEAR(m.diffuse.g, 0.25f, 1e-6) << frame;
+        EXPECT_NEAR(m.ambient.a, 1.f, 1e-6) << frame;
+    }
+}
+
+// Cameras or lights a set gains after an object attached it have no tracks: their keys are
+// refused with a box until the set is attached again.
+TEST_F(ObjectTest, KeysForMembersAddedAfterTheAttachAreRefused) {
+    CM3DObject* o = Created();
+    ASSERT_EQ(o->AttachCamera(&m_cameras, nullptr), 1);
+    ASSERT_EQ(o->AttachLight(&m_lights, nullptr), 1);
+    ASSERT_EQ(m_cameras.Create(1), 1);
+    std::strcpy(m_cameras.GetInfo(2)->szName, "Late");
+    m_lights.Release();
+    ASSERT_EQ(m_lights.Create(3), 1);
+    std::strcpy(m_lights.m_lpLightInfo[2].szName, "Torch");
+    MSC_Action("SCRIPT_CREATESWITCHKEY Late 3", o);
+    MSC_Action("SCRIPT_CREATETURNONKEY Torch 3 0", o);
+    const std::vector<std::string> boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("SCRIPT_CREATESWITCHKEY"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("Late"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("Torch"), std::string::npos) << boxes[1];
+    o->m_nFrame = 3;
+    o->UpdateKeys();
+    EXPECT_EQ(m_cameras.m_dwCurrentCamera, 0u);
+
+    // Attached again, the set's new members take keys.
+    ASSERT_EQ(o->AttachCamera(&m_cameras, nullptr), 1);
+    ASSERT_EQ(o->AttachLight(&m_lights, nullptr), 1);
+    MSC_Action("SCRIPT_CREATESWITCHKEY Late 3", o);
+    MSC_Action("SCRIPT_CREATETURNONKEY Torch 3 0", o);
+    EXPECT_TRUE(TakeBoxes().empty());
+    o->UpdateKeys();
+    EXPECT_EQ(m_cameras.m_dwCurrentCamera, 2u);
+    EXPECT_EQ(m_lights.IsTurnOn(2), 0);
+    o->AttachLight(nullptr, nullptr);
 }
 
 TEST_F(ObjectTest, DrawKeysHideAndAHiddenSubModelsKeysRest) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "3d/d3dpresent.h"
 #include "3d/d3dstate.h"
@@ -73,6 +74,35 @@ TEST_F(RenderTest, APointLightOnTheFaceAxisGivesTheLightingFormula) {
     EXPECT_NEAR(Pixel(320, 240) >> 11, 32.f / 255.f * 31, 1.0) << "ambient alone";
     o->AttachLight(nullptr, nullptr);
     lights.Release();
+}
+
+// An object rendering cannot transform (the device refused its buffer, or its sub-model
+// has no usable vertices) is refused at creation; the frame renders what was made.
+TEST_F(RenderTest, AnObjectWithoutVertexBuffersIsRefusedAndTheFrameRendersTheRest) {
+    CM3DAnimation* anim = nullptr;
+    CM3DModel* model = Model({{"Face", 0, 0, 0, {"white.pcx"}}}, 1, &anim);
+    d3t::FailCall(d3t::Call::CreateVertexBuffer, D3DERR_VBUF_CREATE_FAILED);
+    EXPECT_EQ(Object()->Create(model, anim, nullptr), 0);
+    EXPECT_FALSE(TakeBoxes().empty()) << "the refused buffer is reported";
+
+    // Sub-models made through the API hold 1 to 65,536 vertices.
+    auto* bare = ZE_NEW CM3DModel;
+    g_M3D_ModelList.Add(bare);
+    ASSERT_EQ(bare->Create(1), 1);
+    std::strcpy(bare->m_lpModelInfo[0].szName, "Bare");
+    EXPECT_EQ(bare->CreateVertexBuffer(0, 0, M3D_FVF_MODEL), 0);
+    EXPECT_EQ(bare->CreateVertexBuffer(0, 65537, M3D_FVF_MODEL), 0);
+    EXPECT_EQ(TakeBoxes().size(), 2u);
+    EXPECT_EQ(Object()->Create(bare, anim, nullptr), 0);
+    EXPECT_EQ(TakeBoxes().size(), 1u);
+    EXPECT_EQ(bare->CreateVertexBuffer(0, 65536, M3D_FVF_MODEL), 1);
+    EXPECT_EQ(bare->m_lpModelInfo[0].dwPVertexNum, 65536u);
+
+    CM3DObject* o = Object();
+    ASSERT_EQ(o->Create(model, anim, nullptr), 1);
+    Frame();
+    EXPECT_NE(Pixel(320, 240), 0);
+    EXPECT_TRUE(TakeBoxes().empty());
 }
 
 TEST_F(RenderTest, SlotsShareOneProcessingAndTexturesAreSetOncePerPass) {

@@ -55,8 +55,10 @@ protected:
         m_object.m_lpObjectTrack = m_tracks;
         m_object.m_lpCamera = &m_cameras;
         m_object.m_lpCameraTrack = m_cameraTracks;
+        m_object.m_dwCameraTrackNum = 2;
         m_object.m_lpLight = &m_lights;
         m_object.m_lpLightTrack = m_lightTracks;
+        m_object.m_dwLightTrackNum = 2;
     }
 
     void TearDown() override {
