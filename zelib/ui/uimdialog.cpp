@@ -377,6 +377,13 @@ BOOL CUIMDialog::RemoveControl(CUISurface* pControl) {
     return 1;
 }
 
+void CUIMDialog::DrawControls() {
+    for (DWORD i = 0; i < UI_MAX_CONTROLS; ++i) {
+        CUISurface* control = nullptr;
+        if (m_Controls.Get(i, &control)) control->Draw();
+    }
+}
+
 CUISurface* CUIMDialog::GetControl(int nIndex) {
     CUISurface* control = nullptr;
     if (nIndex < 0 || !m_Controls.Get(static_cast<DWORD>(nIndex), &control)) return nullptr;

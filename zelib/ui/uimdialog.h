@@ -58,6 +58,8 @@ public:
     int GetControlCount() const { return static_cast<int>(m_Controls.GetCount()); }
     void DestroyControls();
     void EnableControls(BOOL bEnable);
+    // Every control draws itself into the dialog's picture again (after it was reloaded).
+    void DrawControls();
 
     // ---- settings and state
     void SetShowTime(int nFrames) { m_nShowTime = nFrames; }

@@ -299,7 +299,9 @@ BOOL CUISurface::Draw() {
         OffsetRect(&src, fw * frame - m_nX, fh * step - m_nY);
     }
 
-    const bool lost = IsLost(lpDest) || IsLost(m_BitmapSurface.GetSurface());
+    // Only a picture that was itself lost is loaded again: reloading one that merely drew
+    // onto a lost surface would wipe what its controls had drawn into it.
+    const bool lost = IsLost(m_BitmapSurface.GetSurface());
     BOOL ok = 1;
     if (!m_pDialog) {
         if (m_bNoRestore != 1)
@@ -313,8 +315,11 @@ BOOL CUISurface::Draw() {
                                                      KeyFlags(m_bColorKey));
         }
     }
-    // The blit brought the lost surfaces back empty: the picture is loaded again.
-    if (lost) RestoreBitmap();
+    // The blit brought the lost surfaces back empty: the picture is loaded again, and a
+    // dialog draws its controls into it again.
+    if (lost && RestoreBitmap()) {
+        if (auto* dialog = dynamic_cast<CUIMDialog*>(this)) dialog->DrawControls();
+    }
 
     if (m_bAnimation) {
         const DWORD now = timeGetTime();
