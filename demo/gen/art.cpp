@@ -332,12 +332,12 @@ Canvas PanelValue() { return Canvas(40, 14); }
 Canvas RoleHead(int id) {
     Canvas c(64, 56);
     // 1 the hero, 2 the companion with long hair, 3 the sailor boy with his headband.
-    const Col skin = id == 3 ? Rgb(214, 164, 124) : Rgb(240, 200, 160);
-    const Col hair = id == 1 ? Rgb(40, 30, 30) : id == 3 ? Rgb(30, 30, 40) : Rgb(90, 40, 30);
+    const MemberLook& look = MemberLookOf(id);
+    const Col skin = look.skin, hair = look.hair;
     c.FillEllipse(32, 30, 20, 22, skin);
     c.FillEllipse(32, 16, 22, 12, hair);
     if (id == 2) c.FillRect(10, 16, 16, 50, hair), c.FillRect(48, 16, 54, 50, hair);
-    if (id == 3) c.FillRect(11, 18, 53, 22, Rgb(40, 70, 150));
+    if (id == 3) c.FillRect(11, 18, 53, 22, look.trim);
     c.FillEllipse(25, 31, 2.5, 3, Rgb(30, 20, 20));
     c.FillEllipse(39, 31, 2.5, 3, Rgb(30, 20, 20));
     c.Line({27, 42}, {37, 42}, 1.5, Rgb(170, 80, 70));
@@ -749,6 +749,8 @@ struct Look {
     bool beard = false;
 };
 
+Look PartyLook(const MemberLook& m, bool longHair) { return {m.hair, m.skin, m.eyes, m.cloth, m.trim, longHair}; }
+
 Canvas Portrait(const Look& k, bool blink) {
     Canvas c(120, 120);
     // Shoulders and collar.
@@ -791,10 +793,10 @@ std::vector<kt::AnimationDesc> PortraitAnimations(const std::string& pack) {
         const char* name;
         Look look;
     } people[] = {
-        {"Aren", {Rgb(96, 60, 34), Rgb(248, 214, 184), Rgb(50, 90, 160), Rgb(40, 70, 140), Rgb(230, 200, 120), false}},
-        {"Lina", {Rgb(170, 50, 40), Rgb(252, 222, 200), Rgb(40, 130, 80), Rgb(60, 120, 70), Rgb(240, 230, 200), true}},
+        {"Aren", PartyLook(kHeroLook, false)},
+        {"Lina", PartyLook(kCompanionLook, true)},
         {"Elder", {Rgb(214, 212, 206), Rgb(236, 200, 170), Rgb(60, 50, 40), Rgb(120, 84, 52), Rgb(210, 180, 110), false, true}},
-        {"Hai", {Rgb(30, 30, 40), Rgb(214, 164, 124), Rgb(40, 60, 90), Rgb(236, 236, 230), Rgb(40, 70, 150), false}},
+        {"Hai", PartyLook(kGrandsonLook, false)},
         {"Capt", {Rgb(200, 200, 196), Rgb(206, 160, 124), Rgb(50, 60, 80), Rgb(40, 60, 110), Rgb(220, 190, 90), false, true}},
     };
     std::vector<kt::AnimationDesc> out;

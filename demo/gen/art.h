@@ -24,6 +24,24 @@ extern const char* const kHeiFontFile;
 extern const char* const kSerifFontFile;
 
 inline const kt::Rgb kGreenKey{0, 255, 0};
+
+// One look for each party member, in every picture of him or her: the figure on the map,
+// the dialogue portrait, the panel head of the menus and the battle, the status page's head.
+struct MemberLook {
+    Col hair, skin, eyes, cloth, trim;
+};
+inline constexpr MemberLook kHeroLook{Rgb(40, 30, 28), Rgb(240, 200, 160), Rgb(50, 90, 160), Rgb(50, 90, 170),
+                                      Rgb(230, 200, 90)};
+// 苏月: auburn hair, a rose dress with a cream trim.
+inline constexpr MemberLook kCompanionLook{Rgb(90, 40, 30), Rgb(250, 215, 180), Rgb(40, 130, 80), Rgb(200, 70, 90),
+                                           Rgb(250, 240, 220)};
+// 海生, the captain's grandson: black hair, a white shirt with a blue band.
+inline constexpr MemberLook kGrandsonLook{Rgb(30, 30, 40), Rgb(210, 160, 120), Rgb(40, 60, 90), Rgb(240, 240, 235),
+                                          Rgb(40, 70, 150)};
+// The look of role number 1, 2 or 3 (the hero for any other).
+constexpr const MemberLook& MemberLookOf(int id) {
+    return id == 2 ? kCompanionLook : id == 3 ? kGrandsonLook : kHeroLook;
+}
 inline const kt::Rgb kRedKey{255, 0, 0};
 
 // 640x480 dusk landscape with the castle; the title on top when asked.

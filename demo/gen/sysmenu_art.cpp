@@ -33,8 +33,8 @@ Canvas SystemBackground(const ArtFonts& f) {
 // The status page's portrait: head and shoulders, 80 x 80.
 Canvas BigHead(int id) {
     Canvas c(80, 80);
-    const Col skin = Rgb(240, 200, 160), hair = id == 1 ? Rgb(40, 30, 30) : Rgb(90, 40, 30);
-    const Col cloth = id == 1 ? Rgb(50, 90, 170) : Rgb(200, 70, 90);
+    const MemberLook& look = MemberLookOf(id);
+    const Col skin = look.skin, hair = look.hair, cloth = look.cloth;
     c.FillEllipse(40, 78, 34, 18, cloth);
     c.FillEllipse(40, 40, 22, 25, skin);
     c.FillEllipse(40, 22, 25, 13, hair);

@@ -38,12 +38,13 @@ struct Look {
 };
 
 const Look kLooks[] = {
-    {"Hero", Rgb(40, 30, 25), Rgb(240, 200, 160), Rgb(50, 90, 170), Rgb(230, 200, 90), Rgb(60, 50, 40), false, false, false},
-    {"Maid", Rgb(20, 20, 30), Rgb(250, 215, 180), Rgb(200, 70, 90), Rgb(250, 240, 220), Rgb(120, 40, 60), true, false, true},
+    // The party: their looks as in every other picture of them.
+    {"Hero", kHeroLook.hair, kHeroLook.skin, kHeroLook.cloth, kHeroLook.trim, Rgb(60, 50, 40), false, false, false},
+    {"Maid", kCompanionLook.hair, kCompanionLook.skin, kCompanionLook.cloth, kCompanionLook.trim, Rgb(120, 40, 60), true, false, true},
     {"Elder", Rgb(225, 225, 220), Rgb(225, 185, 150), Rgb(120, 90, 60), Rgb(200, 170, 110), Rgb(90, 70, 50), false, true, true},
     {"Farmer", Rgb(90, 60, 30), Rgb(215, 165, 120), Rgb(110, 140, 70), Rgb(180, 150, 90), Rgb(80, 70, 50), false, false, false},
     {"Girl", Rgb(130, 60, 30), Rgb(250, 210, 175), Rgb(240, 180, 60), Rgb(255, 255, 255), Rgb(160, 100, 40), true, false, true},
-    {"Sailor", Rgb(30, 30, 40), Rgb(200, 150, 110), Rgb(240, 240, 235), Rgb(40, 70, 150), Rgb(40, 60, 110), false, false, false},
+    {"Sailor", kGrandsonLook.hair, kGrandsonLook.skin, kGrandsonLook.cloth, kGrandsonLook.trim, Rgb(40, 60, 110), false, false, false},
     {"Bandit", Rgb(20, 15, 15), Rgb(190, 140, 100), Rgb(70, 60, 55), Rgb(170, 40, 40), Rgb(45, 40, 35), true, true, false},
 };
 

@@ -184,7 +184,8 @@ int CSystemMenu::Equip(int nMember, int nItemId, int nSlot) {
         std::memset(static_cast<void*>(&slot), 0, sizeof slot);
     }
     const int worn = nItemId > 0 ? nItemId : 0;
-    member->GetRecord().m_nEquip[nSlot] = worn;
-    if (m_Panels[nMember].GetRoleId() == member->GetId()) m_Panels[nMember].GetRecord().m_nEquip[nSlot] = worn;
+    const int stored = ROLE_EquipIndex(nSlot);
+    member->GetRecord().m_nEquip[stored] = worn;
+    if (m_Panels[nMember].GetRoleId() == member->GetId()) m_Panels[nMember].GetRecord().m_nEquip[stored] = worn;
     return 1;
 }

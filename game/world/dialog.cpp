@@ -16,6 +16,7 @@ namespace {
 constexpr int kGrowStep = 120;  // pixels of width a frame, opening and closing
 constexpr int kCellsPerRow = 30;
 constexpr int kCellsPerPage = 90;
+constexpr int kRowsPerPage = 3;
 constexpr int kCellWidth = 18;
 constexpr int kRowHeight = 28;
 constexpr int kTextLeft = 30;
@@ -31,6 +32,11 @@ constexpr int kPlateLift = 6;
 constexpr int kPortraitShift = 60;     // the box moves this far away from its portrait
 constexpr int kLeftFrameReach = 20;    // a left portrait's frame ends this far into the box
 constexpr int kRightFrameInset = 13;   // a right one's begins this far inside its right edge
+constexpr int kFrameWidth = 120;       // a portrait's frame reaches this far beyond the box
+constexpr int kScreenWidth = 640;
+// The widest box that stands, with its portrait's frame, wholly on the screen: 60 pixels off
+// the middle and a frame 120 pixels beyond its edge leave 640 - 2 x (120 - 60) = 520.
+constexpr int kPortraitBoxWidth = kScreenWidth - 2 * (kFrameWidth - kPortraitShift);
 
 const char kPictures[] = "Programm.GD";
 const char kBackgroundName[] = "Pictures\\Programm\\DialogBGPic.bmp";
@@ -41,6 +47,22 @@ bool IsLead(unsigned char c) { return c >= 0x81 && c != 0xFF; }
 
 // Bytes of the character at p: 2 for a GBK lead byte followed by its trail byte.
 int CharBytes(const char* p) { return IsLead(static_cast<unsigned char>(p[0])) && p[1] != 0 ? 2 : 1; }
+
+// A cell's text at pt: a double-byte character whole; single-byte characters half a cell
+// (width / 2) each, so that a row of letters and digits keeps its even spacing.
+void DrawCellText(CTTFFont& font, const char* text, POINT pt, int width, COLORREF color) {
+    if (text[0] == 0) return;
+    if (IsLead(static_cast<unsigned char>(text[0]))) {
+        font.DrawText(text, &pt, color, 1);
+        return;
+    }
+    for (int k = 0; k < 2 && text[k] != 0; ++k) {
+        if (text[k] == ' ') continue;
+        const char one[2] = {text[k], 0};
+        const POINT at{pt.x + k * (width / 2), pt.y};
+        font.DrawText(one, &at, color, 1);
+    }
+}
 
 void Report(const char* format, const char* text) {
     char line[512];
@@ -92,6 +114,8 @@ CDialog::CDialog()
       m_nMode(MODE_PLAIN),
       m_nFullWidth(DIALOG_SPARE_WIDTH),
       m_nFullHeight(DIALOG_SPARE_HEIGHT),
+      m_nBoxWidth(DIALOG_SPARE_WIDTH),
+      m_nPerRow(kCellsPerRow),
       m_nWidth(0),
       m_nHeight(0),
       m_ptPos{0, 0},
@@ -131,6 +155,9 @@ void CDialog::Init() {
         m_nFullWidth = DIALOG_SPARE_WIDTH;
         m_nFullHeight = DIALOG_SPARE_HEIGHT;
     }
+    m_nBoxWidth = m_nFullWidth;
+    // The picture's corners are the box's transparent red, for the portrait's frame too.
+    if (m_Background.GetSurface() != nullptr) m_Background.SetColorKeyRGB(kKeyRed);
     LoadPicture(m_LeftPlate, kLeftPlateName);
     LoadPicture(m_RightPlate, kRightPlateName);
     m_Box.Create(m_nFullWidth, m_nFullHeight, FALSE, 0);
@@ -272,10 +299,17 @@ int CDialog::Parse(const char* text, int maxBytes, DIALOG_Cell* cells, int maxCe
 }
 
 void CDialog::LayOut() {
-    auto place = [this](DIALOG_Cell& c, int i) {
-        c.nBaseX = (i % kCellsPerRow) * kCellWidth + kTextLeft;
+    // Plain, the box is as wide as its picture and a row holds 30 cells; beside a portrait
+    // it is narrower (the box and the portrait's frame stay on the screen) and a row holds
+    // the cells that fit between the text's margins.
+    m_nBoxWidth = m_nMode == MODE_PORTRAIT ? std::min(m_nFullWidth, kPortraitBoxWidth) : m_nFullWidth;
+    m_nPerRow = m_nMode == MODE_PORTRAIT ? std::clamp((m_nBoxWidth - 2 * kTextLeft) / kCellWidth, 1, kCellsPerRow)
+                                         : kCellsPerRow;
+    const int perPage = PerPage();
+    auto place = [this, perPage](DIALOG_Cell& c, int i) {
+        c.nBaseX = (i % m_nPerRow) * kCellWidth + kTextLeft;
         const int row = m_nMode == MODE_PLAIN ? ((i + kCellsPerRow) % kCellsPerPage) / kCellsPerRow
-                                              : (i % kCellsPerPage) / kCellsPerRow;
+                                              : (i % perPage) / m_nPerRow;
         c.nBaseY = row * kRowHeight + kTextTop;
         c.nX = c.nBaseX;
         c.nY = c.nBaseY;
@@ -325,14 +359,16 @@ bool CDialog::LoadPortrait(const char* name) {
 
 // ---------------------------------------------------------------- pages and typing
 
+int CDialog::PerPage() const { return m_nMode == MODE_PLAIN ? kCellsPerPage : kRowsPerPage * m_nPerRow; }
+
 int CDialog::PageFirst(int page) const {
     if (m_nMode == MODE_PLAIN) return page == 0 ? 0 : page * kCellsPerPage - kCellsPerRow;
-    return page * kCellsPerPage;
+    return page * PerPage();
 }
 
 int CDialog::PageLast(int page) const {
     if (m_nMode == MODE_PLAIN) return page == 0 ? 2 * kCellsPerRow - 1 : page * kCellsPerPage + 2 * kCellsPerRow - 1;
-    return page * kCellsPerPage + kCellsPerPage - 1;
+    return page * PerPage() + PerPage() - 1;
 }
 
 void CDialog::RevealNext() {
@@ -350,7 +386,7 @@ void CDialog::RevealNext() {
 void CDialog::Skip() {
     if (!m_bVisible || m_nState != SHOWING) return;
     if (m_nSubState == TYPING) {
-        const int rowLast = std::min(m_nRevealed / kCellsPerRow * kCellsPerRow + kCellsPerRow - 1, m_nLength - 1);
+        const int rowLast = std::min(m_nRevealed / m_nPerRow * m_nPerRow + m_nPerRow - 1, m_nLength - 1);
         for (int i = m_nRevealed + 1; i <= rowLast; ++i) m_Cells[i].nDelay = 0;
         // The row's rest shows in the frame the key came in.
         while (m_nRevealed < rowLast) {
@@ -392,42 +428,25 @@ void CDialog::DrawBackground(int w, int h) {
     box->Blt(&dst, m_Background.GetSurface(), &src, DDBLT_WAIT, nullptr);
 }
 
-int CDialog::TextShift() const {
-    if (m_nMode != MODE_PORTRAIT) return 0;
-    const int rowWidth = kCellsPerRow * kCellWidth;
-    const bool left = m_nPortraitSide == 0;
-    const int boxX = (640 - m_nFullWidth) / 2 + (left ? kPortraitShift : -kPortraitShift);
-    // A left portrait's frame ends 10 pixels before the rows begin; a right one's frame
-    // begins 13 pixels inside the box's right edge, and the rows end 10 pixels before it.
-    int shift = 0;
-    if (!left) shift = m_nFullWidth - kRightFrameInset - (kTextLeft - kLeftFrameReach) - (kTextLeft + rowWidth);
-    // The box stands 60 pixels off the middle; the rows stay on the screen all the same.
-    const int rowsLeft = boxX + kTextLeft + shift;
-    if (rowsLeft < 0) shift -= rowsLeft;
-    if (rowsLeft + rowWidth > 640) shift -= rowsLeft + rowWidth - 640;
-    return shift;
-}
-
 void CDialog::DrawCells(int first, int last) {
     last = std::min(last, m_nLength - 1);
-    const int shift = TextShift();
     for (int i = std::max(first, 0); i <= last; ++i) {
         DIALOG_Cell& c = m_Cells[i];
         Shake(c);
-        const POINT pt{c.nX + shift, c.nY};
-        m_Font22.DrawText(c.szText, &pt, c.crColor, 1);
+        DrawCellText(m_Font22, c.szText, POINT{c.nX, c.nY}, kCellWidth, c.crColor);
     }
 }
 
 void CDialog::DrawPortrait() {
     LPDIRECTDRAWSURFACE7 back = DD_GetBackScreen();
     if (back == nullptr) return;
-    const int x = m_ptPos.x, y = m_ptPos.y, W = m_nFullWidth, H = m_nFullHeight;
+    const int x = m_ptPos.x, y = m_ptPos.y, W = m_nBoxWidth, H = m_nFullHeight;
     const bool left = m_nPortraitSide == 0;
-    const RECT frame = left ? RECT{x - 120, y, x + kLeftFrameReach, y + 120}
-                            : RECT{x + W - kRightFrameInset, y, x + W + 120, y + H};
+    const RECT frame = left ? RECT{x - kFrameWidth, y, x + kLeftFrameReach, y + 120}
+                            : RECT{x + W - kRightFrameInset, y, x + W + kFrameWidth, y + H};
     if (m_Background.GetSurface() != nullptr) {
-        RECT strip = left ? RECT{0, 0, kFrameStrip, H} : RECT{W - kFrameStrip, 0, W, H};
+        const int full = m_nFullWidth;
+        RECT strip = left ? RECT{0, 0, kFrameStrip, H} : RECT{full - kFrameStrip, 0, full, H};
         RECT dst = frame;
         back->Blt(&dst, m_Background.GetSurface(), &strip, DDBLT_KEYSRC | DDBLT_WAIT, nullptr);
     }
@@ -441,9 +460,9 @@ void CDialog::DrawPortrait() {
     if (plate.GetSurface() != nullptr) plate.BltToBack(plateX, plateY);
     m_Font22.SetSurface(back);
     for (int i = 0; i < m_nSpeakerLength; ++i) {
-        // A frame cut by the screen's edge still shows the whole name.
-        const POINT pt{std::max<int>(frame.left, 0) + 4 + i * kSpeakerSpacing, plateY + (plateHeight - 22) / 2};
-        m_Font22.DrawText(m_SpeakerCells[i].szText, &pt, m_SpeakerCells[i].crColor, 1);
+        // On the plate: a right portrait's plate stands at its frame's right edge.
+        const POINT pt{plateX + 4 + i * kSpeakerSpacing, plateY + (plateHeight - 22) / 2};
+        DrawCellText(m_Font22, m_SpeakerCells[i].szText, pt, kSpeakerSpacing, m_SpeakerCells[i].crColor);
     }
     m_Font22.SetSurface(m_Box.GetSurface());
     if (!left && m_nSubState == PAGE_COMPLETE && m_bGoOn) m_GoOn.Play(at.x - 75, at.y - 20, back, true);
@@ -451,7 +470,7 @@ void CDialog::DrawPortrait() {
 
 void CDialog::Run(int lowerHalf) {
     if (!m_bVisible) return;
-    const int W = m_nFullWidth, H = m_nFullHeight;
+    const int W = m_nBoxWidth, H = m_nFullHeight;
     const int heightStep = W > 0 ? H * kGrowStep / W : H;
     switch (m_nState) {
         case OPENING:
@@ -480,8 +499,7 @@ void CDialog::Run(int lowerHalf) {
                 for (int i = 0; i < m_nSpeakerLength; ++i) {
                     DIALOG_Cell& c = m_SpeakerCells[i];
                     Shake(c);
-                    const POINT pt{c.nX, c.nY};
-                    m_Font22.DrawText(c.szText, &pt, c.crColor, 1);
+                    DrawCellText(m_Font22, c.szText, POINT{c.nX, c.nY}, kCellWidth, c.crColor);
                 }
             DrawCells(PageFirst(m_nPage), m_nSubState == PAGE_COMPLETE ? PageLast(m_nPage) : m_nRevealed);
             if (m_nSubState == PAGE_COMPLETE && m_nMode == MODE_PLAIN && m_bGoOn)
@@ -507,7 +525,7 @@ void CDialog::Run(int lowerHalf) {
         default: return;
     }
     // From the middle of the screen and of the box's full height.
-    m_ptPos.x = (640 - m_nWidth) / 2;
+    m_ptPos.x = (kScreenWidth - m_nWidth) / 2;
     if (m_nMode == MODE_PORTRAIT) m_ptPos.x += m_nPortraitSide == 0 ? kPortraitShift : -kPortraitShift;
     m_ptPos.y = (lowerHalf ? DIALOG_UPPER_Y : DIALOG_LOWER_Y) + (H - m_nHeight) / 2;
     LPDIRECTDRAWSURFACE7 back = DD_GetBackScreen();

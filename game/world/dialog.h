@@ -13,9 +13,13 @@
 // A slash with C, D, L or P that does not complete its tag is shown as it stands (and
 // logged).
 //
-// A cell holds one double-byte GBK character or two single-byte ones; a single-byte
-// character before a double-byte one, before a tag, or last, takes a cell of its own padded
-// with a blank. Window thread only; the scene draws the box every frame through Run and
+// A cell holds one double-byte GBK character or two single-byte ones, each drawn in its own
+// half of the cell; a single-byte character before a double-byte one, before a tag, or
+// last, takes a cell of its own padded with a blank.
+//
+// Rows hold 30 cells 18 pixels apart. Beside a portrait the box is at most 520 pixels wide,
+// so that it and the portrait's frame stand wholly on the 640-pixel screen; its rows then
+// hold the cells that fit in it and its pages three such rows. Window thread only; the scene draws the box every frame through Run and
 // passes Space through Skip.
 #pragma once
 
@@ -92,6 +96,10 @@ public:
     int GetLength() const { return m_nLength; }
     int GetSpeakerLength() const { return m_nSpeakerLength; }
     SIZE GetFullSize() const { return SIZE{m_nFullWidth, m_nFullHeight}; }
+    // The box's width once open: the picture's, or at most 520 beside a portrait so that the
+    // box and the portrait's frame stay on the 640-pixel screen.
+    int GetBoxWidth() const { return m_nBoxWidth; }
+    int GetCellsPerRow() const { return m_nPerRow; }
     SIZE GetCurrentSize() const { return SIZE{m_nWidth, m_nHeight}; }
     POINT GetPosition() const { return m_ptPos; }
     int GetPortraitSide() const { return m_nPortraitSide; }
@@ -107,6 +115,8 @@ private:
     // firstPortrait (with its side) when asked.
     int Parse(const char* text, int maxBytes, DIALOG_Cell* cells, int maxCells, char* firstPortrait, int* side);
     void LayOut();
+    // Cells of a page beside a portrait (three rows); 90 on a plain one.
+    int PerPage() const;
     // The page's first and last cell.
     int PageFirst(int page) const;
     int PageLast(int page) const;
@@ -115,9 +125,6 @@ private:
     void Shake(DIALOG_Cell& c);
     void DrawBackground(int w, int h);
     void DrawCells(int first, int last);
-    // Pixels the text rows move right on the box: with a right portrait they end beside its
-    // frame instead of starting off the screen's left edge.
-    int TextShift() const;
     void DrawPortrait();
 
     // ---- state, in the order the box has always kept it
@@ -126,6 +133,8 @@ private:
     BYTE m_bVisible;
     int m_nMode;
     int m_nFullWidth, m_nFullHeight;
+    int m_nBoxWidth;  // the full width in this mode: narrower beside a portrait
+    int m_nPerRow;    // cells in a row
     int m_nWidth, m_nHeight;
     POINT m_ptPos;
     CDDSurface m_Box;

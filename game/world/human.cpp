@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "draw/ddapi.h"
 #include "draw/ddsurface.h"
@@ -107,8 +108,8 @@ bool CHuman::Load(int id) {
             slot.Item.Reset();
         slot.nValue1 = 100;
     }
-    // Slot k takes the record's id k: the file lists the ids slot by slot (category k in
-    // slot k), so no two slots trade places.
+    // The record keeps the third and fourth slots' ids exchanged: their items trade places.
+    std::swap(m_Equip[2].Item, m_Equip[3].Item);
     return read;
 }
 

@@ -28,6 +28,11 @@
 #define ROLE_ACTION_STAND 0
 #define ROLE_ACTION_WALK 1
 
+// The index in the record's equipment ids of equipment slot k: the record keeps the ids of
+// the third and fourth slots exchanged, and loading exchanges them back (and the other way
+// round: the slot of stored index k).
+constexpr int ROLE_EquipIndex(int k) { return k == 2 ? 3 : k == 3 ? 2 : k; }
+
 // What joins the inventory with the character (up to the first count of 0), or an enemy's
 // drop with its chance in percent.
 struct ROLE_ItemEntry {
@@ -61,7 +66,9 @@ public:
     int32_t m_nAttack;
     int32_t m_nDefence;
     int32_t m_nBattle[4];          // further battle values
-    int32_t m_nEquip[ROLE_EQUIPS];  // item ids worn; 0 empty; the fourth is the treasure
+    // Item ids worn, 0 empty, in the stored order: the third and fourth are those of the
+    // fourth and third equipment slots (ROLE_EquipIndex); the fourth is the treasure.
+    int32_t m_nEquip[ROLE_EQUIPS];
     ROLE_ItemEntry m_Items[ROLE_ITEMS];
     int32_t m_nUnused1872;
     uint8_t m_Unused1876[40];

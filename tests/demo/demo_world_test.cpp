@@ -184,10 +184,15 @@ TEST_F(DemoWorld, EveryCharacterLoadsAndWhatItNamesExists) {
         ASSERT_EQ(r->m_nId, id);
         EXPECT_STRNE(r->m_szName, "");
         EXPECT_GT(r->m_nMaxHP, 0);
-        for (int slot = 0; slot < ROLE_EQUIPS; ++slot) {
-            if (r->m_nEquip[slot]) {
-                EXPECT_GT(g_ItemList.CountItem(r->m_nEquip[slot]), 0) << r->m_nEquip[slot];
-            }
+        // The record keeps the ids of the third and fourth slots exchanged: each id belongs to
+        // the category of the slot it is loaded into (ids of category c lie between
+        // (c + 1) x 10000 and (c + 2) x 10000).
+        const int slotOf[4] = {0, 1, 3, 2};
+        for (int stored = 0; stored < 4; ++stored) {
+            const int32_t id = r->m_nEquip[stored];
+            if (id == 0) continue;
+            EXPECT_GT(g_ItemList.CountItem(id), 0) << id;
+            EXPECT_EQ(id / 10000 - 1, slotOf[stored]) << "item " << id << " stored at " << stored;
         }
         for (const ROLE_ItemEntry& item : r->m_Items) {
             if (item.nCount == 0) break;

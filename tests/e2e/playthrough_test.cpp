@@ -156,11 +156,12 @@ std::string FilmShown() {
     return NotBlack();
 }
 
-// An emotion bubble (its light inside) stands just above the role's head: the role's
-// point is its cell's corner, the bubble's box 35 to 71 pixels above it.
+// An emotion bubble (its light inside) stands just above the role's head, wholly on the
+// screen: the role's point is its cell's corner, the bubble's box 35 to 71 pixels above it.
 std::string BubbleOver(int roleId) {
     const POINT cell = RoleCell(roleId), origin = g_pScene->GetScrollOrigin();
     const int x = cell.x * 16 - origin.x, y = cell.y * 16 - origin.y;
+    if (y - 72 < 0) return "the bubble's top is cut at the screen's top: the role stands at " + Cells(cell, cell);
     const int light = testsupport::CountFront(x - 5, y - 71, x + 27, y - 35, testsupport::To565(255, 252, 240));
     return Holds(light > 200, std::to_string(light) + " light pixels above the role at " + Cells(cell, cell));
 }
@@ -470,7 +471,7 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
              self->saved["money"] = std::to_string(g_pScene->GetParty().GetMoney());
              return std::string();
          }},
-        {"threshold", "the corridor leads to the hall's threshold", [] { return Is(Cells(g_pScene->GetRoleCell(0), BossCell()), std::string("19,10 19,4")); }},
+        {"threshold", "the corridor leads to the hall's threshold", [] { return Is(Cells(g_pScene->GetRoleCell(0), BossCell()), std::string("19,10 19,5")); }},
         {"boss-shouts", "the cave lord shouts: an anger mark over him, a \"!\" over the hero",
          [] { return Is(road::Emotion(kBoss) * 100 + road::Emotion(kHero), 617); }},
         {"boss-shouts", "his bubble shows above his head", [] { return BubbleOver(kBoss); }},
@@ -503,7 +504,7 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
         {"seal", "the cave lord is gone from the hall",
          [] {
              const int boss = g_pScene->FindRoleIndex(kBoss);
-             return Holds(boss < 0 || (!g_pScene->GetRole(boss)->IsVisible() && g_pScene->GetCell(19, 4)->nOccupant != boss),
+             return Holds(boss < 0 || (!g_pScene->GetRole(boss)->IsVisible() && g_pScene->GetCell(19, 5)->nOccupant != boss),
                           "he stands at the altar");
          }},
         {"moonstone", "the HP the herb will add",

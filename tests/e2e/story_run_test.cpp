@@ -55,6 +55,8 @@ struct BoxSeen {
     int defaultStart = -1, defaultEnd = 0;  // pixels of the text's first colour
     int redStart = -1, redEnd = 0;          // pixels of the /C colour
     bool portrait = false, plate = false;
+    bool offScreen = false;  // a page with a portrait ran past the screen's edges
+    int perRow = 0;
     int y = -1;
     bool yAsLeaderRow = true;
     int pages = 0;
@@ -139,8 +141,14 @@ TEST_F(StoryRun, TheElderAsksAndTheHeroAnswersAtTheBoard) {
             b.redEnd = std::max(b.redEnd, red);
         }
         if (box.GetMode() == CDialog::MODE_PORTRAIT) {
-            b.plate |= FrontPixel(50, at.y + 88 + 12) == plateColour;
-            if (std::string(box.GetPortraitName()) == "Elder") b.portrait |= FrontPixel(5, at.y + 65) == skinColour;
+            // The box and the portrait's frame (120 pixels beyond the box) on the screen.
+            const int frameLeft = box.GetPortraitSide() == 0 ? at.x - 120 : at.x;
+            const int frameRight = box.GetPortraitSide() == 0 ? at.x + size.cx : at.x + size.cx + 120;
+            b.offScreen |= frameLeft < 0 || frameRight > 640;
+            b.perRow = box.GetCellsPerRow();
+            b.plate |= FrontPixel(frameLeft + 100, at.y + 88 + 12) == plateColour;
+            // The face in the middle of the portrait, whose foot is 65 pixels left of the box.
+            if (std::string(box.GetPortraitName()) == "Elder") b.portrait |= FrontPixel(at.x - 65, at.y + 65) == skinColour;
         }
         if (box.GetPage() != lastPage) {
             lastPage = box.GetPage();
@@ -233,20 +241,23 @@ TEST_F(StoryRun, TheElderAsksAndTheHeroAnswersAtTheBoard) {
     // The elder's two boxes, then the one at the board.
     ASSERT_EQ(boxes.size(), 3u);
     const BoxSeen& elder = boxes[0];
-    EXPECT_EQ(elder.openWidths, (std::vector<int>{120, 240, 360, 480}));  // then 620, open
-    EXPECT_EQ(elder.closeWidths, (std::vector<int>{500, 380, 260, 140}));
+    // Beside his portrait the box is 520 wide, not the picture's 620.
+    EXPECT_EQ(elder.openWidths, (std::vector<int>{120, 240, 360}));  // then 520, open
+    EXPECT_EQ(elder.closeWidths, (std::vector<int>{400, 280, 160}));
+    EXPECT_EQ(elder.perRow, 25);
     EXPECT_TRUE(elder.portrait) << "the elder's face beside the box";
     EXPECT_TRUE(elder.plate) << "the name plate under the portrait";
     EXPECT_EQ(elder.pages, 2);
     EXPECT_EQ(elder.y, 345);
     EXPECT_GT(elder.defaultEnd, 5 * std::max(elder.defaultStart, 1)) << "the text types out in its first colour";
     EXPECT_GT(elder.redEnd, elder.redStart) << "the /C words come in their colour";
-    EXPECT_GE(elder.rowSkip, 29) << "Space completes the row";
-    EXPECT_LE(elder.rowSkip, 31) << "but not the page";
+    EXPECT_GE(elder.rowSkip, 24) << "Space completes the row";
+    EXPECT_LE(elder.rowSkip, 26) << "but not the page";
     for (const BoxSeen& b : boxes) {
         EXPECT_TRUE(b.yAsLeaderRow);
         EXPECT_TRUE(b.plate);
-        EXPECT_EQ(b.closeWidths.size(), 4u);
+        EXPECT_FALSE(b.offScreen) << "the box and the portrait's frame stay on the screen";
+        EXPECT_EQ(b.closeWidths.size(), 3u);
     }
     EXPECT_EQ(boxes[1].pages, 1);
 

@@ -76,7 +76,8 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
     int stage = 0;  // within a leg: 0 walking, 1 turning, 2 pressed, 3 waiting
     bool ready = false, onField = false, encounter = false, done = false;
     uint64_t waitUntil = 0;
-    std::array<POINT, 2> saved{}, loaded{};
+    // The leader, his follower and the elder, as the quick save found them and the load shows.
+    std::array<POINT, 3> saved{}, loaded{};
     int mismatches = 0, samples = 0, checks = 0, leaderShown = 0, menuSeen = 0;
     bool elderTurned = false, elderBox = false, musicOnEncounter = false, fieldMusic = false;
     int boxSpaces = 0;
@@ -208,14 +209,14 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
                     return;
                 }
                 if (l.face != VK_RIGHT) keys.Hold(0);
-                if (l.key == VK_F4) saved = {s.GetRoleCell(0), s.GetRoleCell(1)};
+                if (l.key == VK_F4) saved = {s.GetRoleCell(0), s.GetRoleCell(1), s.GetRoleCell(s.FindRoleIndex(201))};
                 if (l.key != 0) hl::PressKey(l.key);
                 stage = 2;
                 waitUntil = now + 300;
                 return;
             default:
                 if (l.key == VK_F5) {
-                    loaded = {s.GetRoleCell(0), s.GetRoleCell(1)};
+                    loaded = {s.GetRoleCell(0), s.GetRoleCell(1), s.GetRoleCell(s.FindRoleIndex(201))};
                     s.StopAllWanderers();  // the load brought the villagers back strolling
                 }
                 if (leg == 0) {
@@ -241,10 +242,14 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
     EXPECT_GE(boxSpaces, 4) << "the elder's two boxes and the board's were read to their end";
     EXPECT_EQ(Flag("BoardRead"), 1);
     EXPECT_TRUE(fs::exists("Save/SaveFile0"));
-    for (int i = 0; i < 2; ++i) {
+    // The story left the elder where the load shows him: back on his place after the board.
+    EXPECT_EQ(Flag("Answer"), 1);
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(loaded[i].x, saved[i].x) << i;
         EXPECT_EQ(loaded[i].y, saved[i].y) << i;
     }
+    EXPECT_EQ(saved[2].x, 31);
+    EXPECT_EQ(saved[2].y, 16);
     EXPECT_TRUE(onField);
     EXPECT_TRUE(fieldMusic) << "the field's music plays";
     EXPECT_TRUE(encounter) << "no encounter on the field";

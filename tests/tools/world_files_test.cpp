@@ -344,7 +344,10 @@ name=林风
     EXPECT_EQ(r.talk, "RunScriptFile Script\\Elder.scr");
     EXPECT_EQ(r.maxHp, 60);
     EXPECT_EQ(r.battle[3], 4);
-    EXPECT_EQ(r.equip[3], 40001);
+    // Listed slot by slot, stored with the third and fourth slots' ids exchanged.
+    EXPECT_EQ(r.equip[0], 10001);
+    EXPECT_EQ(r.equip[2], 40001);
+    EXPECT_EQ(r.equip[3], 0);
     ASSERT_EQ(r.items.size(), 2u);
     EXPECT_EQ(r.items[0].percent, 100);
     EXPECT_EQ(r.altForm, 2010);

@@ -46,7 +46,13 @@ HmnDesc HmnFromDesc(const std::vector<DescSection>& sections) {
         r.altForm = num("altform");
         r.money = num("money");
         if (s.Has("battle")) Fill(r.battle, s.Get("battle"), where + " battle");
-        if (s.Has("equip")) Fill(r.equip, s.Get("equip"), where + " equip");
+        if (s.Has("equip")) {
+            // Listed slot by slot; the record keeps the third and fourth slots' ids exchanged
+            // (the game exchanges them back as it loads the character).
+            std::array<std::int32_t, 4> slots{};
+            Fill(slots, s.Get("equip"), where + " equip");
+            r.equip = {slots[0], slots[1], slots[3], slots[2]};
+        }
         if (s.Has("words")) Fill(r.word0to8, s.Get("words"), where + " words");
         r.byte276 = ParseByte(s.Get("byte276", "0"), where + " byte276");
         r.word1872 = num("word1872");

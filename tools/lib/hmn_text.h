@@ -8,7 +8,9 @@
 //   hp=120   maxhp=120   mp=40   maxmp=40   attack=18   defence=9
 //   rage=0   maxrage=100
 //   battle=0 0 0 0              # the four further battle values
-//   equip=10001 20001 0 0       # item ids of the four equipment slots
+//   equip=10001 20001 30001 0   # item ids of the four equipment slots, slot by slot
+//                               # (weapon, armour, shoes, ornament); the record stores the
+//                               # third and fourth exchanged, as the game reads them
 //   item=80001 3 100            # repeatable: id, count, percent (at most 128)
 //   altform=1049
 //   money=300

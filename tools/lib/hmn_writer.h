@@ -49,7 +49,9 @@ struct RoleDesc {
     std::uint8_t byte276 = 0;
     std::int32_t hp = 0, maxHp = 0, mp = 0, maxMp = 0, attack = 0, defence = 0;
     std::array<std::int32_t, 4> battle{};
-    std::array<std::int32_t, 4> equip{};  // item ids; the fourth is the treasure
+    // Item ids in the record's stored order: weapon, armour, then the ids of the fourth and
+    // third slots (the game exchanges the last two as it loads); the fourth is the treasure.
+    std::array<std::int32_t, 4> equip{};
     // Joining items up to the first count of 0, or an enemy's drops; at most 128.
     std::vector<RoleItemDesc> items;
     std::int32_t word1872 = 0;

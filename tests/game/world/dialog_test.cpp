@@ -119,13 +119,50 @@ TEST_F(DialogTest, CellsStandInRowsOfThirty) {
     }
     EXPECT_EQ(Box().GetSpeakerCell(1).nBaseX, 48);
     EXPECT_EQ(Box().GetSpeakerCell(1).nBaseY, 28);
-    // With a portrait: three rows on every page.
+    // With a portrait the box is 520 wide: rows of (520 - 2 x 30) / 18 = 25 cells, three rows
+    // on every page.
     Box().SetText("长老", ("/P<L;Elder>" + Repeat("字", 200)).c_str());
     ASSERT_EQ(Box().GetMode(), CDialog::MODE_PORTRAIT);
-    for (const Case& c : {Case{0, 30, 30}, Case{31, 48, 58}, Case{60, 30, 86}, Case{89, 552, 86}, Case{90, 30, 30}}) {
+    EXPECT_EQ(Box().GetBoxWidth(), 520);
+    EXPECT_EQ(Box().GetCellsPerRow(), 25);
+    for (const Case& c : {Case{0, 30, 30}, Case{24, 462, 30}, Case{26, 48, 58}, Case{50, 30, 86}, Case{74, 462, 86},
+                          Case{75, 30, 30}}) {
         EXPECT_EQ(Box().GetCell(c.cell).nBaseX, c.x) << c.cell;
         EXPECT_EQ(Box().GetCell(c.cell).nBaseY, c.y) << c.cell;
     }
+    // A picture narrower than that keeps its width; the plain box keeps the picture's.
+    MakeBox(400, 130);
+    Box().SetText("长老", ("/P<R;Elder>" + Repeat("字", 200)).c_str());
+    EXPECT_EQ(Box().GetBoxWidth(), 400);
+    EXPECT_EQ(Box().GetCellsPerRow(), 18);
+    EXPECT_EQ(Box().GetCell(18).nBaseY, 58);
+    Box().SetText("长老", Repeat("字", 200).c_str());
+    EXPECT_EQ(Box().GetBoxWidth(), 400);
+    EXPECT_EQ(Box().GetCellsPerRow(), 30);
+}
+
+// Letters and digits: each single-byte character in its own half of a cell, so that the
+// characters of a row stand evenly, 9 pixels apart, between double-byte ones 18 apart.
+TEST_F(DialogTest, SingleByteCharactersTakeHalfACell) {
+    MakeBox(620, 130);
+    Box().SetText("", "IIIIIIII/C<0;255;0>字/C<216;175;83>IIII");
+    Open();
+    TypePage();
+    ClearBack();
+    Frame();
+    // The left edge of each run of text columns in the first text row (y 345 + 58).
+    std::vector<int> starts;
+    bool inRun = false;
+    for (int x = 0; x < 640; ++x) {
+        bool ink = false;
+        for (int y = 345 + 58; y < 345 + 86 && !ink; ++y) ink = Back(x, y) == kDefaultText565;
+        if (ink && !inRun) starts.push_back(x);
+        inRun = ink;
+    }
+    ASSERT_EQ(starts.size(), 12u) << "eight letters, then four after the character";
+    const int first = starts[0];
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(starts[static_cast<size_t>(i)] - first, 9 * i) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(starts[static_cast<size_t>(8 + i)] - first, 90 + 9 * i) << i;
 }
 
 TEST_F(DialogTest, MarkupMakesCells) {
@@ -192,7 +229,7 @@ TEST_F(DialogTest, PagesAndTheSpacesThatCloseTheBox) {
         int pages;
     };
     const Case cases[] = {
-        {"/P<Elder>" + Repeat("字", 90), 1}, {"/P<Elder>" + Repeat("字", 91), 2}, {Repeat("字", 60), 1},
+        {"/P<Elder>" + Repeat("字", 75), 1}, {"/P<Elder>" + Repeat("字", 76), 2}, {Repeat("字", 60), 1},
         {Repeat("字", 61), 2},               {Repeat("字", 150), 2},              {Repeat("字", 151), 3},
     };
     for (const Case& c : cases) {
@@ -310,26 +347,38 @@ TEST_F(DialogTest, WhereTheBoxLands) {
     EXPECT_EQ(Back(15, 350), 0);
 
     // A left portrait moves the box 60 pixels right, a right one 60 left; the portrait stands
-    // beside it on its frame, with its plate.
-    Box().SetText("长老", "/P<L;Elder>好");
-    Open();
-    EXPECT_EQ(Box().GetPosition().x, 70);
-    ClearBack();
-    Frame();
-    const WORD face = kt::ToPixel565(kFaceColor);
-    // The portrait's foot is at (x - 65, y + 110): 40 x 60, hot spot at the bottom centre;
-    // the plate lies 6 pixels above the frame's bottom (y + 120), over the portrait's foot.
-    EXPECT_EQ(Back(70 - 65, 345 + 80), face);
-    EXPECT_EQ(Back(55, 345 + 111), kt::ToPixel565(kPlateColor));
-    EXPECT_NE(Back(55, 345 + 115), kt::ToPixel565(kPlateColor));
-    Box().SetText("长老", "/P<R;Elder>好");
-    Open();
-    EXPECT_EQ(Box().GetPosition().x, -50);
-    EXPECT_EQ(Box().GetPortraitSide(), 1);
-    ClearBack();
-    Frame();
-    EXPECT_EQ(Back(-50 + 620 + 60, 345 + 80), face);
-    EXPECT_EQ(Back(600, 345 + 111), kt::ToPixel565(kPlateColor)) << "the right plate";
+    // beside it on its frame (120 pixels beyond the box), with its plate. The box is 520 wide,
+    // so that the box, the frame, the portrait and the plate are wholly on the screen.
+    struct Side {
+        const char* tag;
+        int boxX;
+        int faceX;   // the portrait's foot: (x - 65) or (x + 520 + 60), at y + 110
+        int plateX;  // the frame's left edge, or its right edge minus the plate and 1
+        int plateY;  // 6 + 26 above the frame's bottom: y + 120 on the left, y + 130 on the right
+    };
+    const WORD face = kt::ToPixel565(kFaceColor), plate = kt::ToPixel565(kPlateColor);
+    for (const Side& side : {Side{"/P<L;Elder>", 120, 55, 0, 345 + 88}, Side{"/P<R;Elder>", 0, 580, 640 - 110 - 1, 345 + 98}}) {
+        SCOPED_TRACE(side.tag);
+        Box().SetText("长老", (std::string(side.tag) + "好").c_str());
+        Open();
+        EXPECT_EQ(Box().GetPosition().x, side.boxX);
+        EXPECT_EQ(Box().GetCurrentSize().cx, 520);
+        ClearBack();
+        Frame();
+        EXPECT_EQ(Back(side.boxX, 345 + 5), box);
+        EXPECT_EQ(Back(side.boxX + 519, 345 + 5), box);
+        // The frame: the box's colour out to the screen's edge on the portrait's side.
+        EXPECT_EQ(Back(side.boxX == 0 ? 639 : 0, 345 + 5), box);
+        // The portrait, 40 x 60 with its hot spot at the bottom centre: all of it above the
+        // plate (which covers its foot).
+        const RECT portrait{side.faceX - 20, 345 + 51, side.faceX + 20, 345 + 88};
+        EXPECT_EQ(CountBack(face, portrait), 40 * 37);
+        // The plate, the speaker's name on it from the frame's left edge.
+        EXPECT_EQ(Back(side.plateX + 80, side.plateY + 23), plate);
+        EXPECT_EQ(Back(side.plateX + 108, side.plateY + 23), plate);
+        EXPECT_NE(Back(side.plateX + 80, side.plateY + 27), plate);
+        EXPECT_GT(CountBack(plate, RECT{side.plateX, side.plateY, side.plateX + 110, side.plateY + 26}), 110 * 26 / 2);
+    }
 }
 
 TEST_F(DialogTest, TextShowsInItsColourAsItTypes) {
@@ -360,9 +409,8 @@ TEST_F(DialogTest, TextShowsInItsColourAsItTypes) {
     EXPECT_GT(CountBack(kDefaultText565, text), 5 * first);
 }
 
-// A full row of text beside a portrait on either side: wholly on the screen and between
-// the screen's edge and the portrait's frame (left: x - 120 to x + 20; right: from
-// x + W - 13).
+// A full row of text beside a portrait on either side: on the box and clear of the
+// portrait's frame (left: x - 120 to x + 20; right: from x + 520 - 13).
 TEST_F(DialogTest, RowsStandBesideThePortraitOnEitherSide) {
     MakeBox(620, 130);
     struct Side {
@@ -371,14 +419,15 @@ TEST_F(DialogTest, RowsStandBesideThePortraitOnEitherSide) {
     };
     int drawn[2] = {};
     for (int s = 0; s < 2; ++s) {
-        const Side side = s == 0 ? Side{"/P<L;Elder>", 70, 90, 640} : Side{"/P<R;Elder>", -50, 0, 557};
-        Box().SetText("", (side.tag + Repeat("字", 30)).c_str());
+        const Side side = s == 0 ? Side{"/P<L;Elder>", 120, 140, 640} : Side{"/P<R;Elder>", 0, 0, 507};
+        Box().SetText("", (side.tag + Repeat("字", 26)).c_str());
         Open();
         TypePage();
         ClearBack();
         Frame();
         ASSERT_EQ(Box().GetPosition().x, side.boxX);
-        // The box's top row: no portrait, plate or marker reaches it.
+        // The box's top row: no portrait, plate or marker reaches it; the 26th character
+        // begins the second row.
         int minX = 640, maxX = -1;
         for (int y = 345 + 30; y < 345 + 58; ++y)
             for (int x = 0; x < 640; ++x)
@@ -390,6 +439,7 @@ TEST_F(DialogTest, RowsStandBesideThePortraitOnEitherSide) {
         ASSERT_GT(drawn[s], 0) << side.tag;
         EXPECT_GT(minX, side.fromX) << side.tag << ": the first character";
         EXPECT_LT(maxX, side.toX - 1) << side.tag << ": the last character";
+        EXPECT_GT(CountBack(kDefaultText565, RECT{side.boxX + 30, 345 + 58, side.boxX + 48, 345 + 86}), 0) << side.tag;
     }
     // Nothing of the row is cut on either side.
     EXPECT_EQ(drawn[0], drawn[1]);

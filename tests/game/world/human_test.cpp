@@ -354,8 +354,9 @@ TEST_F(Human, LoadBuildsAnimationsAndEquipment) {
     EXPECT_EQ(h.GetEquip(0).Item.nID, 10001);
     EXPECT_EQ(h.GetEquip(0).Item.nPrice, 1000);
     EXPECT_EQ(h.GetEquip(1).Item.nID, 0);
-    EXPECT_EQ(h.GetEquip(2).Item.nID, 30001);  // each slot takes its own id of the record
-    EXPECT_EQ(h.GetEquip(3).Item.nID, 40001);
+    // The record's third and fourth ids fill the fourth and third slots.
+    EXPECT_EQ(h.GetEquip(2).Item.nID, 40001);
+    EXPECT_EQ(h.GetEquip(3).Item.nID, 30001);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(h.GetEquip(i).nValue0, 0);
         EXPECT_EQ(h.GetEquip(i).nValue1, 100);
