@@ -200,7 +200,10 @@ bool M3DScene::Load(const char* file) {
     m_shadow = ZE_NEW CM3DShadow;
     if (!m_shadow->Create(m_objects[0].model, m_objects[0].animation)) return Fail("Object0 shadow");
     m_shadow->m_lpObject = m_objects[0].object;
-    m_shadow->m_Plane = D3DXPLANE(0.f, 0.f, 1.f, 0.f);
+    // The ground is z = 0 with the sky towards -z, where the lamp is: the plane's normal must
+    // face the lamp (flattened points on the far side of it are clipped away), and it lies a
+    // little above the ground so that the shadow is not lost in it.
+    m_shadow->m_Plane = D3DXPLANE(0.f, 0.f, -1.f, -0.02f);
     m_shadow->m_Material.diffuse = {{0.12f}, {0.12f}, {0.16f}, {1.f}};
     m_shadow->m_Material.ambient = {{0.12f}, {0.12f}, {0.16f}, {1.f}};
     return true;

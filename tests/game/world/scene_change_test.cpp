@@ -117,6 +117,42 @@ TEST_F(SceneChange, MapCharactersTakeTheirSlotsAndScriptRolesMakeWay) {
     ExpectCellsNameTheirRoles();
 }
 
+TEST_F(SceneChange, ThePartyStandsOnTheEntryItCameBy) {
+    for (int id : {1, 2, 3}) ASSERT_TRUE(Scene().AddRole(id, TRUE));
+    // Four entries on cells whose x and y differ; the last of the table is entry 19.
+    kt::MapDesc m = Map({});
+    m.entries.push_back({{{11, 3}, {12, 3}, {13, 4}}});
+    m.entries.push_back({{{2, 9}, {2, 8}}});  // places for two: the third member stays off
+    while (m.entries.size() < 19) m.entries.push_back({{{1, 1}, {1, 2}, {1, 3}}});
+    m.entries.push_back({{{17, 12}, {16, 12}, {15, 12}}});
+    Write("Map/Gates.map", m);
+    struct Case {
+        int entry;
+        std::vector<POINT> cells;
+    };
+    const Case cases[] = {
+        {1, {{11, 3}, {12, 3}, {13, 4}}},
+        {2, {{2, 9}, {2, 8}, {-1, -1}}},
+        {19, {{17, 12}, {16, 12}, {15, 12}}},
+        {0, {{5, 5}, {6, 5}, {7, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ASSERT_TRUE(Scene().LoadScene("Map\\Gates.map", c.entry));
+        for (int slot = 0; slot < 3; ++slot) {
+            EXPECT_EQ(Scene().GetRoleCell(slot).x, c.cells[slot].x) << "slot " << slot;
+            EXPECT_EQ(Scene().GetRoleCell(slot).y, c.cells[slot].y) << "slot " << slot;
+            if (c.cells[slot].x >= 0) {
+                EXPECT_EQ(Scene().GetRole(slot)->GetPixelPos().x, c.cells[slot].x * 16);
+                EXPECT_EQ(Scene().GetRole(slot)->GetPixelPos().y, c.cells[slot].y * 16);
+            }
+        }
+        ExpectCellsNameTheirRoles();
+        // What the map change leaves of the last map is taken off the grid before the next.
+        for (int slot = 0; slot < 3; ++slot) Scene().TakeRoleOffGrid(slot, FALSE);
+    }
+}
+
 TEST_F(SceneChange, RefusedEntriesAndUnreadableMapsChangeNothing) {
     ASSERT_TRUE(Scene().AddRole(1, TRUE));
     Write("Map/Three.map", Map({201, 202, 203}));

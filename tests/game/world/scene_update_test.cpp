@@ -95,6 +95,41 @@ TEST_F(ScenePlay, FollowersGoWhereTheRoleAheadStoodFiveMovesEarlier) {
     }
 }
 
+TEST_F(ScenePlay, WhenTheLeaderStopsAndTurnsTheFollowerCatchesUpStandsAndTurnsWithIt) {
+    Play(BaseMap(), 2);
+    // Ten steps right, six frames still, ten steps down, six frames still. The follower
+    // compares the point the leader's queue dropped last with its own point at its head
+    // index: it walks (on the spot, once it has arrived) until that point of its own ring
+    // holds where it stands, then it stands.
+    struct Frame {
+        int* held;
+        int x, y;  // the follower's pixel point after the frame
+        int action;
+    };
+    constexpr int S = ROLE_ACTION_STAND, W = ROLE_ACTION_WALK;
+    std::vector<Frame> frames;
+    for (int f = 1; f <= 5; ++f) frames.push_back({&g_KeyRight, 64, 80, S});
+    for (int f = 6; f <= 10; ++f) frames.push_back({&g_KeyRight, 80 + 8 * (f - 5), 80, W});
+    for (int action : {W, W, W, S, S, S}) frames.push_back({nullptr, 120, 80, action});
+    for (int f = 17; f <= 21; ++f) frames.push_back({&g_KeyDown, 120 + 8 * (f - 16), 80, W});
+    for (int f = 22; f <= 26; ++f) frames.push_back({&g_KeyDown, 160, 80 + 8 * (f - 21), W});
+    for (int action : {W, W, S, S, S, S}) frames.push_back({nullptr, 160, 120, action});
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Frame& f = frames[i];
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        HoldOnly(f.held);
+        Scene().ControlLeader();
+        EXPECT_EQ(Pixel(1).x, f.x);
+        EXPECT_EQ(Pixel(1).y, f.y);
+        EXPECT_EQ(Scene().GetRole(1)->GetAction(), f.action);
+        if (i + 1 == 16) EXPECT_EQ(Scene().GetRole(1)->GetDirection(), ROLE_DIR_RIGHT) << "towards the leader's cell";
+    }
+    EXPECT_EQ(Pixel(0).x, 160);
+    EXPECT_EQ(Pixel(0).y, 160);
+    EXPECT_EQ(Scene().GetRole(0)->GetAction(), ROLE_ACTION_STAND);
+    EXPECT_EQ(Scene().GetRole(1)->GetDirection(), ROLE_DIR_DOWN) << "it turned with the leader";
+}
+
 TEST_F(ScenePlay, EveryFrameWithAnArrowHeldDrawsForABattleStepTakenOrNot) {
     kt::MapDesc m = BaseMap();
     m.encounters = {301};
@@ -245,8 +280,12 @@ TEST_F(ScenePlay, TheCameraKeepsTheFocusRoleInItsRectangleAndTheViewOnTheMap) {
 
 TEST_F(ScenePlay, ASteppingTriggerRunsAsTheLeaderStepsOntoItsCellNotWhileItStands) {
     kt::MapDesc m = BaseMap();
-    m.triggers.push_back({1, 0, "SetFlag(Stepped,1)", {{5, 5}}});
-    m.triggers.push_back({1, 0, "", {{6, 5}}});
+    // Every cell here has x and y apart, so a lookup that swaps them finds another cell.
+    m.entries[0] = {{{7, 4}, {8, 6}}};
+    m.triggers.push_back({1, 0, "SetFlag(Stepped,1)", {{7, 4}}});
+    m.triggers.push_back({1, 0, "", {{6, 4}}});
+    m.triggers.push_back({1, 0, "SetFlag(Far,1)", {{17, 3}, {2, 13}}});
+    m.triggers.push_back({1, 0, "SetFlag(Mirror,1)", {{4, 7}, {3, 17}, {13, 2}}});
     Play(m, 2);
     // The entry puts the leader on the trigger: it runs in the first frame, and the party
     // stands.
@@ -262,10 +301,26 @@ TEST_F(ScenePlay, ASteppingTriggerRunsAsTheLeaderStepsOntoItsCellNotWhileItStand
         EXPECT_FALSE(Scene().GetScript().IsRunning()) << frame;
     }
     // Off the cell (a trigger with no text runs nothing) and back onto it: it runs again.
-    ASSERT_TRUE(Scene().PutRoleInScene(0, 96, 80, FALSE));
+    ASSERT_TRUE(Scene().PutRoleInScene(0, 6 * 16, 4 * 16, FALSE));
     EXPECT_FALSE(Scene().CheckScriptTrigger());
     EXPECT_FALSE(Scene().GetScript().IsRunning());
-    ASSERT_TRUE(Scene().PutRoleInScene(0, 80, 80, FALSE));
+    ASSERT_TRUE(Scene().PutRoleInScene(0, 7 * 16, 4 * 16, FALSE));
+    EXPECT_TRUE(Scene().CheckScriptTrigger());
+    Scene().GetScript().Run();
+    EXPECT_EQ(Flag("Stepped"), 1);
+    // Cells far from the diagonal, one beyond the map's height in x: the trigger of the
+    // leader's own cell runs, never the one of its mirror cell.
+    for (const POINT c : {POINT{17, 3}, POINT{2, 13}}) {
+        SCOPED_TRACE(c.x);
+        SCRIPT_SetFlag("Far", 0);
+        ASSERT_TRUE(Scene().PutRoleInScene(0, c.x * 16 + 3, c.y * 16 + 9, FALSE));
+        EXPECT_TRUE(Scene().CheckScriptTrigger());
+        Scene().GetScript().Run();
+        EXPECT_EQ(Flag("Far"), 1);
+        EXPECT_EQ(Flag("Mirror"), SCRIPT_FLAG_ABSENT);
+    }
+    ASSERT_TRUE(Scene().PutRoleInScene(0, 7 * 16, 4 * 16, FALSE));
+    SCRIPT_SetFlag("Stepped", 0);
     EXPECT_TRUE(Scene().CheckScriptTrigger());
     Scene().GetScript().Run();
     EXPECT_EQ(Flag("Stepped"), 1);
@@ -364,6 +419,25 @@ TEST_F(ScenePlay, TalkCommandsRunScriptsAndWanderersWaitForTheDialogueToEnd) {
     EXPECT_TRUE(Scene().CheckScriptTrigger());
     EXPECT_EQ(Scene().GetRole(plain)->GetDirection(), ROLE_DIR_RIGHT);
     EXPECT_EQ(Flag("Talked"), 201);
+}
+
+// The story command that sets a role's action: 1 walks, any other value stands, and only
+// the role named changes.
+TEST_F(ScenePlay, RoleSetActionWalksOnOneAndStandsOnAnyOtherValue) {
+    Play(BaseMap(), 1);
+    const int named = PutRole(201, 9, 9);
+    const int other = PutRole(202, 11, 9);
+    for (const auto& [line, action] : {std::pair{"RoleSetAction(201,1)", ROLE_ACTION_WALK},
+                                       std::pair{"RoleSetAction(201,0)", ROLE_ACTION_STAND},
+                                       std::pair{"RoleSetAction(201,1)", ROLE_ACTION_WALK},
+                                       std::pair{"RoleSetAction(201,7)", ROLE_ACTION_STAND}}) {
+        SCOPED_TRACE(line);
+        Scene().GetScript().RunCommand(line);
+        Scene().GetScript().Run();
+        EXPECT_EQ(Scene().GetRole(named)->GetAction(), action);
+        EXPECT_EQ(Scene().GetRole(other)->GetAction(), ROLE_ACTION_STAND);
+        EXPECT_EQ(Scene().GetRole(0)->GetAction(), ROLE_ACTION_STAND);
+    }
 }
 
 TEST_F(ScenePlay, TheLookAheadStopsAtTheMapsEdge) {

@@ -197,6 +197,15 @@ TEST_F(D3DTest, StageOperationsSpecularAndFog) {
         ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0), D3D_OK);
         EXPECT_TRUE(Near(8, 8, c.want));
     }
+    // Blending by the diffuse alpha weighs the first argument by it: at three quarters the
+    // diffuse colour outweighs the factor (an alpha of one half hides the order).
+    ClearTo(0xFF000000);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BLENDDIFFUSEALPHA), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR), D3D_OK);
+    D3DTLVERTEX weighted[3] = {Tl(0, 0, 0xC0804000), Tl(64, 0, 0xC0804000), Tl(0, 64, 0xC0804000)};
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, weighted, 3, 0), D3D_OK);
+    EXPECT_TRUE(Near(8, 8, 0x603040)) << "3/4 of 0x804000 and 1/4 of 0x0000FF";
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE2X), D3D_OK);
     EXPECT_EQ(device->ValidateDevice(nullptr), D3DERR_UNSUPPORTEDCOLOROPERATION);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);

@@ -200,6 +200,87 @@ TEST_F(RenderTest, BoxEdgesAreRedAndShadowsNeedLights) {
     shadow.Release();
 }
 
+// The sub-model's frame matrix comes first and the object's world matrix after it, in the
+// render and in picking alike: a frame that moves the square 2 to the right, under a world
+// that turns a quarter about z, puts it where the turn carries (2, 0, 0), not at (2, 0, 0).
+TEST_F(RenderTest, TheFrameMatrixComesBeforeTheWorldInRenderAndPickAlike) {
+    CM3DAnimation* anim = nullptr;
+    CM3DModel* model = Model({{"Face", 0, 0, 0, {"white.pcx"}}}, 1, &anim);
+    D3DXMatrixTranslation(static_cast<D3DXMATRIX*>(&anim->m_lpAnimationInfo[0].lpFrameMatrix[0]), 2, 0, 0);
+    CM3DObject* o = Object();
+    ASSERT_EQ(o->Create(model, anim, nullptr), 1);
+    o->RotateZ(float(M_PI / 2));
+    const D3DXMATRIX world(o->m_matWorld);
+    const D3DXVECTOR3 shifted(2, 0, 0);
+    D3DXVECTOR3 carried;
+    D3DXVec3TransformCoord(&carried, &shifted, &world);
+    ASSERT_GT(std::fabs(carried.x - 2) + std::fabs(carried.y), 3.f) << "the turn moves the point";
+
+    Frame();
+    D3DVECTOR right{}, turned{};
+    D3D_ProjectXYZ(&right, 2, 0, 0);
+    D3D_ProjectXYZ(&turned, carried.x, carried.y, 0);
+    EXPECT_NE(Pixel(int(turned.x), int(turned.y)), 0) << "drawn where frame then world put it";
+    EXPECT_EQ(Pixel(int(right.x), int(right.y)), 0) << "not where world then frame would";
+
+    CM3DPickObject pick;
+    ASSERT_EQ(pick.Create(model, anim), 1);
+    pick.m_lpTarget = o;
+    pick.Update();
+    D3DVECTOR hit{};
+    const D3DVECTOR t0 = {{carried.x}, {carried.y}, {-10}}, t1 = {{carried.x}, {carried.y}, {10}};
+    const D3DVECTOR r0 = {{2}, {0}, {-10}}, r1 = {{2}, {0}, {10}};
+    EXPECT_EQ(pick.Pick(&t0, &t1, &hit), 0) << "picked where it is drawn";
+    EXPECT_EQ(pick.Pick(&r0, &r1, &hit), -1);
+    pick.Destroy();
+}
+
+// The planar shadow flattens the model onto its plane along each shadow light: a plane whose
+// normal faces the light catches it; facing away, every flattened point falls behind the
+// light and nothing is drawn.
+TEST_F(RenderTest, AShadowLightFlattensTheModelOntoAPlaneFacingIt) {
+    CM3DAnimation* anim = nullptr;
+    CM3DModel* model = Model({{"Face", 0, 0, 0, {"white.pcx"}}}, 1, &anim);
+    CM3DObject* o = Object();
+    ASSERT_EQ(o->Create(model, anim, nullptr), 1);
+    CM3DLight lights;
+    ASSERT_EQ(lights.Create(1), 1);
+    lights.m_lpLightInfo[0].bShadow = 1;
+    lights.m_lpLightInfo[0].D3DLightCurrent.dvPosition = {{0}, {0}, {-3}};
+    ASSERT_EQ(o->AttachLight(&lights, nullptr), 1);
+    CM3DShadow shadow;
+    ASSERT_EQ(shadow.Create(model, anim), 1);
+    shadow.m_lpObject = o;
+    shadow.m_Material.diffuse = shadow.m_Material.ambient = {{0.5f}, {0.5f}, {0.5f}, {1.f}};
+    // From the lamp 3 before the square, the plane 1 behind it takes a shadow 4/3 the
+    // square's size: its edge at x = 4/3.
+    D3DVECTOR inside{}, beyond{}, centre{};
+    D3D_ProjectXYZ(&inside, 1.2f, 0, 1);
+    D3D_ProjectXYZ(&beyond, 1.5f, 0, 1);
+    D3D_ProjectXYZ(&centre, 0, 0, 1);
+    struct Case {
+        const char* what;
+        D3DXPLANE plane;
+        bool drawn;
+    } cases[] = {
+        {"facing the light", D3DXPLANE(0, 0, -1, 1), true},
+        {"facing away", D3DXPLANE(0, 0, 1, -1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shadow.m_Plane = c.plane;
+        D3D_ClearScreen(0);
+        D3D_SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+        shadow.Draw();
+        EXPECT_EQ(Pixel(int(centre.x), int(centre.y)) != 0, c.drawn);
+        EXPECT_EQ(Pixel(int(inside.x), int(inside.y)) != 0, c.drawn);
+        EXPECT_EQ(Pixel(int(beyond.x), int(beyond.y)), 0);
+    }
+    o->AttachLight(nullptr, nullptr);
+    shadow.Release();
+    lights.Release();
+}
+
 TEST_F(RenderTest, AFramePastTheAnimationIsReportedOnceAndNotDrawn) {
     CM3DAnimation* anim = nullptr;
     CM3DModel* model = Model({{"Face", 0, 0, 0, {"white.pcx"}}}, 2, &anim);
