@@ -11,4 +11,9 @@ void SelectHost(HostKind kind);
 HostKind CurrentHost();
 inline bool IsHeadless() { return CurrentHost() == HostKind::Headless; }
 
+// Whether the shown window takes SIGINT and SIGTERM over while it exists, ending the program
+// through WM_DESTROY at its next message (on by default). The test programs switch it off,
+// so a test that hangs still ends on SIGTERM. Takes effect at once on a window already open.
+void SetEndOnSignal(bool on);
+
 }  // namespace plat

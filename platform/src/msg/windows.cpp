@@ -13,6 +13,7 @@
 #include "msg/msg_internal.h"
 #include "record/record_internal.h"
 #include "platform/files.h"
+#include "platform/host.h"
 #include "platform/recording.h"
 
 namespace plat::msg {
@@ -71,17 +72,27 @@ void OnSignal(int sig) {
     g_signal = sig;
 }
 
+// Whether a shown window takes the signals over, and whether it has (under g_lock).
+bool g_endOnSignal = true;
+bool g_signalsTaken = false;
+
 void InstallSignals() {
+    std::lock_guard<std::mutex> lk(g_lock);
+    if (!g_endOnSignal || g_signalsTaken) return;
     struct sigaction sa = {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, &g_oldInt);
     sigaction(SIGTERM, &sa, &g_oldTerm);
+    g_signalsTaken = true;
 }
 
 void RemoveSignals() {
+    std::lock_guard<std::mutex> lk(g_lock);
+    if (!g_signalsTaken) return;
     sigaction(SIGINT, &g_oldInt, nullptr);
     sigaction(SIGTERM, &g_oldTerm, nullptr);
+    g_signalsTaken = false;
 }
 
 }  // namespace
@@ -142,6 +153,19 @@ void SetAppActive(bool active, bool send) {
 }
 
 }  // namespace plat::msg
+
+void plat::SetEndOnSignal(bool on) {
+    bool shown;
+    {
+        std::lock_guard<std::mutex> lk(msg::g_lock);
+        msg::g_endOnSignal = on;
+        shown = msg::g_hostWindow != nullptr;
+    }
+    if (!on)
+        msg::RemoveSignals();
+    else if (shown)
+        msg::InstallSignals();
+}
 
 using namespace plat;
 using namespace plat::msg;

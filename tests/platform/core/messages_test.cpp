@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/host.h"
 #include "platform/ime.h"
 #include "platform/win.h"
 
@@ -202,6 +203,8 @@ TEST_F(Messages, CloseButtonAndSystemCommandCloseNothingButWmCloseDestroys) {
 }
 
 TEST_F(Messages, SignalEndsThroughWmDestroy) {
+    // The game's way; the test programs keep the default (below).
+    plat::SetEndOnSignal(true);
     g_handler = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_DESTROY) PostQuitMessage(0);
         return DefWindowProc(h, m, w, l);
@@ -212,6 +215,16 @@ TEST_F(Messages, SignalEndsThroughWmDestroy) {
     EXPECT_FALSE(IsWindow(m_wnd));
     ASSERT_FALSE(g_seen.empty());
     EXPECT_EQ(g_seen[0].msg, (UINT)WM_DESTROY);
+    plat::SetEndOnSignal(false);
+}
+
+// A test program ends on SIGTERM even with a window open, so a hung test can be stopped.
+TEST_F(Messages, ATestProgramEndsOnSigtermWithAWindowOpen) {
+    ASSERT_TRUE(IsWindow(m_wnd));
+    EXPECT_EXIT(raise(SIGTERM), testing::KilledBySignal(SIGTERM), "");
+    struct sigaction now = {};
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST_F(Messages, TimersArePeriodicSingleAndLowestInPriority) {
