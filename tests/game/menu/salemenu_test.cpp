@@ -158,6 +158,20 @@ TEST_F(SaleMenuTest, RefusedPurchasesChangeNothing) {
     plat::headless::ClearDebugOutput();
 }
 
+// Money of exactly the price is enough: the purchase goes through and leaves nothing.
+TEST_F(SaleMenuTest, ExactlyThePriceBuys) {
+    CHumanQueue& p = MakeParty({1}, 10);
+    CSaleMenu* shop = Open(&CGameMenu::OpenFoodShop, "Food");
+    Press(E);
+    Press(E);
+    EXPECT_EQ(p.GetMoney(), 0);
+    EXPECT_EQ(p.CountItem(kPotion), 1);
+    EXPECT_EQ(shop->GetStock().CountItem(kPotion), 4);
+    Press(X);
+    Press(X);
+    TakeFinished();
+}
+
 TEST_F(SaleMenuTest, FourPanelsForFiveMembers) {
     MakeParty({1, 2, 3, 4, 5}, 500);
     CSaleMenu* shop = Open(&CGameMenu::OpenFoodShop, "Food");
