@@ -4,7 +4,7 @@
 
 #include "event/element.h"
 #include "fuzz_file.h"
-#include "tools/zeinifile.h"
+#include "ini_walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
@@ -15,17 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EVE_Compile("event.ini");
 
     // The names the file gives its sections, and one it does not.
-    char names[4][129] = {"NoSuchEvent"};
-    int count = 1;
-    CIniFile ini;
-    if (ini.OpenFileRead("event.ini")) {
-        while (count < 4) {
-            names[count][0] = 0;
-            if (!ini.ReadSection(names[count])) break;
-            ++count;
-        }
-        ini.CloseFile();
-    }
+    char names[4][129];
+    const int count = fuzz::EventNames("event.ini", names);
     for (int i = 0; i < count; ++i) {
         EVE_GetSectionType("event.ini", names[i]);
         EVE_RunSection("event.ini", names[i]);

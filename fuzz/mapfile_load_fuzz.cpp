@@ -1,4 +1,4 @@
-// The map file: read and checked whole; the scene's copy takes an accepted map, and a
+// The map file loaded whole into the scene's copy: the copy takes an accepted map, and a
 // refused one leaves the copy of the map loaded before it as it was.
 #include <cstring>
 #include <memory>

@@ -7,6 +7,9 @@
 #
 # Inputs that crash, leak, time out or ask for too much memory are kept under
 # build/fuzz/crashes/<target>/; each one found becomes a regression test under tests/.
+# A target fuzzes a reader alone, building no screen, picture or sound; <reader>_load and
+# <reader>_run are the slower targets of the whole load or run, with the reader's seeds and
+# dictionary. The table at the end gives each target's executions and inputs per second.
 # FUZZ_JOBS=N runs N targets side by side (default 1; with --ci, one per processor).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -55,7 +58,9 @@ run_one() {
   local crashes="$build/crashes/$name"
   local corpus dict=()
   mkdir -p "$crashes"
-  [ -f "$root/fuzz/dict/$name.dict" ] && dict=(-dict="$root/fuzz/dict/$name.dict")
+  local reader="${name%_load}"
+  reader="${reader%_run}"
+  [ -f "$root/fuzz/dict/$reader.dict" ] && dict=(-dict="$root/fuzz/dict/$reader.dict")
   local limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=25 -print_final_stats=1
                 -artifact_prefix="$crashes/")
   if [ "$ci" = 1 ]; then
@@ -83,12 +88,13 @@ else
   done
 fi
 
-printf '%-14s %12s %8s\n' target executions result
+printf '%-14s %12s %10s %8s\n' target executions 'inputs/s' result
 for name in "${targets[@]}"; do
   runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$name.log" | grep -o '[0-9]*$' | tail -1 || true)"
+  speed="$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$logs/$name.log" | grep -o '[0-9]*$' | tail -1 || true)"
   result=ok
   [[ " ${failed[*]-} " == *" $name "* ]] && result=FAILED
-  printf '%-14s %12s %8s\n' "$name" "${runs:--}" "$result"
+  printf '%-14s %12s %10s %8s\n' "$name" "${runs:--}" "${speed:--}" "$result"
 done
 if [ ${#failed[@]} -gt 0 ]; then
   for name in "${failed[@]}"; do

@@ -1,5 +1,6 @@
 #include "ini_walk.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "fuzz_file.h"
@@ -50,6 +51,21 @@ void WalkIni(const char* gamePath, size_t size) {
     ini.Rewind();
     WalkOnce(ini);
     ini.CloseFile();
+}
+
+int EventNames(const char* gamePath, char (&names)[4][129]) {
+    std::snprintf(names[0], sizeof names[0], "NoSuchEvent");
+    int count = 1;
+    CIniFile ini;
+    if (ini.OpenFileRead(gamePath)) {
+        while (count < 4) {
+            names[count][0] = 0;
+            if (!ini.ReadSection(names[count])) break;
+            ++count;
+        }
+        ini.CloseFile();
+    }
+    return count;
 }
 
 }  // namespace fuzz

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "lib/anipack_writer.h"
 #include "lib/attackani_writer.h"
@@ -325,7 +327,7 @@ std::vector<TargetSamples> AllSamples() {
     kt::ScriptDesc lf = ScriptSample();
     lf.crlf = false;
 
-    return {
+    std::vector<TargetSamples> all = {
         {"alias", {kt::MakeAliasTable({{"Door", "Open"}, {"名字", "值"}}), kt::MakeAliasTable({})}},
         {"anipack", {kt::MakeAniPack(AniSample())}},
         {"attackani", {SampleAttackAni()}},
@@ -359,6 +361,17 @@ std::vector<TargetSamples> AllSamples() {
         {"wave", {kt::MakeWave(WaveSample(22050, 1, 16)), kt::MakeWave(WaveSample(8000, 2, 8))}},
         {"worldmap", {kt::MakeWorldMapIni(WorldMapSample())}},
     };
+    // A reader's slower target of the whole load or run starts from the reader's samples.
+    for (const auto& [reader, whole] : {std::pair{"event", "event_run"}, std::pair{"lwc", "lwc_load"},
+                                        std::pair{"mapfile", "mapfile_load"}, std::pair{"script", "script_run"},
+                                        std::pair{"wave", "wave_load"}, std::pair{"worldmap", "worldmap_load"}}) {
+        for (size_t i = 0; i < all.size(); ++i)
+            if (std::string_view(all[i].name) == reader) {
+                all.push_back({whole, all[i].samples});
+                break;
+            }
+    }
+    return all;
 }
 
 }  // namespace fuzz

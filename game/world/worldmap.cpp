@@ -322,29 +322,47 @@ bool CWorldMap::ReadFile(CIniFile& ini, const char* file, FileData& d) {
     return true;
 }
 
-int CWorldMap::Load(const int32_t* flags, int roleAni, int hotScene, const char* iniName) {
-    if (iniName == nullptr || !m_Ini.OpenFileRead(iniName)) {
+bool CWorldMap::ReadChecked(CIniFile& ini, int hotScene, const char* iniName, FileData& d) {
+    if (iniName == nullptr || !ini.OpenFileRead(iniName)) {
         MAP_PrintError("Open world map error!");
-        return 0;
+        return false;
     }
     DEBUG_Assert(hotScene > 0);
+    const bool read = ReadFile(ini, iniName, d);
+    ini.CloseFile();
+    if (!read) return false;
+    if (hotScene < 1 || hotScene >= d.nSceneNum) {
+        char what[64];
+        std::snprintf(what, sizeof what, "the party's place %d is not among the %d places", hotScene, d.nSceneNum - 1);
+        FileError(iniName, "ReachablePoint", "Pos", what);
+        return false;
+    }
+    if (d.Points[hotScene].x < 1 || d.Points[hotScene].y < 1) {
+        MAP_PrintError("INI file write error at section [ReachablePoint] section");
+        return false;
+    }
+    return true;
+}
+
+bool CWorldMap::CheckFile(int hotScene, const char* iniName) {
+    CIniFile ini;
     // A new block is cleared: every name empty, every number 0.
     FileData* d = static_cast<FileData*>(MEM_ALLOC(sizeof(FileData)));
-    const bool read = ReadFile(m_Ini, iniName, *d);
-    m_Ini.CloseFile();
-    if (read && (hotScene < 1 || hotScene >= d->nSceneNum)) {
-        char what[64];
-        std::snprintf(what, sizeof what, "the party's place %d is not among the %d places", hotScene, d->nSceneNum - 1);
-        FileError(iniName, "ReachablePoint", "Pos", what);
-    } else if (read && (d->Points[hotScene].x < 1 || d->Points[hotScene].y < 1)) {
-        MAP_PrintError("INI file write error at section [ReachablePoint] section");
-    } else if (read) {
-        TakeFile(*d, flags, roleAni, hotScene);
-        MEM_FREE(d);
-        return SetUpGraphics(iniName) ? 1 : 0;
-    }
+    const bool ok = ReadChecked(ini, hotScene, iniName, *d);
     MEM_FREE(d);
-    return 0;
+    return ok;
+}
+
+int CWorldMap::Load(const int32_t* flags, int roleAni, int hotScene, const char* iniName) {
+    // A new block is cleared: every name empty, every number 0.
+    FileData* d = static_cast<FileData*>(MEM_ALLOC(sizeof(FileData)));
+    if (!ReadChecked(m_Ini, hotScene, iniName, *d)) {
+        MEM_FREE(d);
+        return 0;
+    }
+    TakeFile(*d, flags, roleAni, hotScene);
+    MEM_FREE(d);
+    return SetUpGraphics(iniName) ? 1 : 0;
 }
 
 void CWorldMap::TakeFile(const FileData& d, const int32_t* flags, int roleAni, int hotScene) {

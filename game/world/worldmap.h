@@ -80,6 +80,9 @@ public:
     // flags: the scene's 30 place flags (which places the story has opened). 1 when the map
     // is read and its background is up; 0 with a ">>>>>MapError>>>>>" line otherwise.
     int Load(const int32_t* flags, int roleAni, int hotScene, const char* iniName);
+    // The reading and checking of Load alone: true when Load would take the file, with the
+    // same error print when not; no map changes and no picture, sound or font is touched.
+    static bool CheckFile(int hotScene, const char* iniName);
     void Draw();
 
     // ---------------------------------------------------------------- worldmap_travel.cpp
@@ -132,7 +135,9 @@ public:
 private:
     // worldmap.cpp
     struct FileData;
-    bool ReadFile(CIniFile& ini, const char* iniName, FileData& d);
+    static bool ReadFile(CIniFile& ini, const char* iniName, FileData& d);
+    // Opens, reads and checks the file against the party's place into d (a cleared block).
+    static bool ReadChecked(CIniFile& ini, int hotScene, const char* iniName, FileData& d);
     void TakeFile(const FileData& d, const int32_t* flags, int roleAni, int hotScene);
     bool SetUpGraphics(const char* iniName);
     void LoadAni(CBmpAni& ani, const char* name, const char* what);

@@ -1,0 +1,20 @@
+// 256-colour packs, their directory alone, at full speed: the count and every name (up to
+// 16) by index; no bitmap is read (the bitmaps are fuzz_lwc_load).
+#include <cstring>
+
+#include "fuzz_file.h"
+#include "pak/bmppack.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Init();
+    fuzz::NextInput();
+    fuzz::WriteFile("TEST.LWC", data, size);
+    CLwcPackage pack("test");
+    const int count = pack.GetFileCount();
+    const int shown = count < 16 ? count : 16;
+    for (int i = -1; i <= shown; ++i) {
+        char name[LWC_NAME_SIZE];
+        if (pack.GetFileName(i, name)) FUZZ_CHECK(std::memchr(name, 0, sizeof name) != nullptr);
+    }
+    return 0;
+}
