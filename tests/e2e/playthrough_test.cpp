@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +79,28 @@ std::string Is(const T& got, const T& want) {
     return o.str();
 }
 std::string Holds(bool ok, const std::string& what) { return ok ? std::string() : what; }
+
+// "" when two snapshots are equal, else the words that differ, each with the word before it
+// when it is a bare number (the money, a count), so the cause shows in the message.
+std::string SameState(const std::string& got, const std::string& want) {
+    if (got == want) return {};
+    auto words = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string w; in >> w;) out.push_back(w);
+        return out;
+    };
+    const std::vector<std::string> g = words(got), w = words(want);
+    std::ostringstream o;
+    for (size_t i = 0; i < std::max(g.size(), w.size()); ++i) {
+        const std::string a = i < g.size() ? g[i] : "(nothing)", b = i < w.size() ? w[i] : "(nothing)";
+        if (a == b) continue;
+        const bool bare = !a.empty() && std::isdigit(static_cast<unsigned char>(a[0]));
+        const std::string label = !bare || i == 0 ? "" : (i - 1 < w.size() ? w[i - 1] : g[i - 1]) + " ";
+        o << (o.tellp() > 0 ? "; " : "") << label << "got " << a << ", want " << b;
+    }
+    return o.str();
+}
 
 // Share of the front buffer's sample points that show the picture at the offset.
 double ShareOf(const testsupport::Picture565& pic, POINT origin) {
@@ -303,7 +326,9 @@ private:
         for (const Check& c : m_table) {
             if (mark != c.chapter || m_failed.contains(mark)) continue;
             const std::string why = c.look();
-            if (!why.empty()) m_failed[mark] = std::string(c.feature) + ": " + why;
+            // The state beside the failed check: a road that went astray earlier shows
+            // there (the money, a member's hit points or cell, the map).
+            if (!why.empty()) m_failed[mark] = std::string(c.feature) + ": " + why + " [state: " + Snapshot() + "]";
         }
     }
     std::vector<Check> m_table;
@@ -409,7 +434,7 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
         {"title-again", "the system menu's last row goes back to the title", [] { return Holds(road::TitleMenu(), "no start menu"); }},
         {"title-again", "the start menu is drawn", NotBlack},
         {"loaded", "slot 2 loads from the start menu", [] { return Is(road::Map(), std::string("Map\\Village.map")); }},
-        {"loaded", "the loaded game is the saved one", [&self] { return Is(Snapshot(), self->saved["slot2"]); }},
+        {"loaded", "the loaded game is the saved one", [&self] { return SameState(Snapshot(), self->saved["slot2"]); }},
         {"harbour", "the world map's roads lead to the harbour", [] { return Is(road::Map(), std::string("Map\\Harbour.map")); }},
         {"harbour", "the party stands on the harbour's entry 0", [] { return Is(PartyCells(), std::string("23,3 24,3")); }},
         {"harbour", "the ruins stay locked until the third member joins", [] { return Is(g_pScene->GetWorldMapPoint(4), 0); }},

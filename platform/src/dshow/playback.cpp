@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "clock/clock.h"
+
 namespace plat::dshow {
 
 namespace {
@@ -146,6 +148,12 @@ void Playback::Tick() {
         std::lock_guard<std::mutex> lk(m_lock);
         if (!m_open || m_state != State::Running) return;
         std::int64_t pos = PositionLocked();
+        // On the fake clock the game's frames outrun the decode thread as far as the machine
+        // is slow: what the position needs is decoded here, so the sound and the end come at
+        // the same game time on any machine.
+        if (clk::IsFake())
+            while (!AheadEnoughLocked() && DecodeOneLocked()) {
+            }
         FeedAudioLocked(pos);
         if (m_pictures == Pictures::Shown) AdvanceShownLocked(pos);
         if (!m_completed && m_decodeEnded && pos >= EndMsLocked()) m_completed = true;
