@@ -551,6 +551,7 @@ const EVENT_ScriptEngine kSceneEngineLink{SceneIsRunning, SceneRunCommand, Scene
 }  // namespace
 
 void SCRIPT_SetSceneEngine(CScriptEngine* engine) {
+    CScriptEngine* previous = g_pSceneEngine;
     g_pSceneEngine = engine;
     if (engine != nullptr) {
         CONSOLE_SetScriptEngine(SceneRunCommand, SceneRunScript);
@@ -558,6 +559,12 @@ void SCRIPT_SetSceneEngine(CScriptEngine* engine) {
     } else {
         CONSOLE_SetScriptEngine(nullptr, nullptr);
         EVENT_SetScriptEngine(nullptr);
+        // The scene's engine goes with its scene: the lines it ran and the work queued for
+        // it go too, so none of them reaches an engine made later.
+        if (previous != nullptr) {
+            previous->Reset();
+            g_EventQueue.Clear();
+        }
     }
 }
 

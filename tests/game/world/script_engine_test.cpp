@@ -478,3 +478,19 @@ TEST_F(ScriptTest, ConsoleAndEventQueueReachTheScenesEngine) {
     EVENT_ProcessAll();
     EXPECT_TRUE(TakeCalls().empty());
 }
+
+// The scene's engine goes with its scene: the lines it was running and the work queued for
+// it do not reach the engine of a scene made later (nor the next test).
+TEST(SceneEngine, ItsLinesAndQueuedWorkGoWhenItIsDisconnected) {
+    {
+        CScriptEngine engine;
+        SCRIPT_SetSceneEngine(&engine);
+        std::strcpy(g_ScriptLines[0], "SetFlag(Left,1)");
+        g_nScriptLineCount = 1;
+        ASSERT_EQ(EVENT_PostScriptText("ScriptCmd SetFlag(Queued,1)"), 1);
+        SCRIPT_SetSceneEngine(nullptr);
+    }
+    EXPECT_EQ(g_nScriptLineCount, 0);
+    EXPECT_EQ(g_ScriptLines[0][0], 0);
+    EXPECT_EQ(g_EventQueue.GetCount(), 0u);
+}
