@@ -1,5 +1,6 @@
 #include "playback.h"
 
+#include <pthread.h>
 #include <algorithm>
 #include <cstring>
 
@@ -7,7 +8,10 @@ namespace plat::dshow {
 
 namespace {
 
+// The clock's step: pictures are taken on time at 10 ms; sound alone is fed kLeadMs ahead,
+// so a slower step does as well and wakes the machine a quarter as often.
 constexpr UINT kTickMs = 10;
+constexpr UINT kSoundOnlyTickMs = 40;
 // How far the mixer's voice is kept filled ahead of the position; it could hold more, so
 // a write never has to be cut short.
 constexpr std::int64_t kLeadMs = 300;
@@ -122,7 +126,9 @@ void Playback::TimerThunk(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
 
 void Playback::StartTimer() {
     std::lock_guard<std::mutex> lk(m_timerLock);
-    if (!m_timer) m_timer = timeSetEvent(kTickMs, 1, &Playback::TimerThunk, DWORD_PTR(this), TIME_PERIODIC);
+    if (!m_timer)
+        m_timer = timeSetEvent(m_file.HasVideo() ? kTickMs : kSoundOnlyTickMs, 1, &Playback::TimerThunk,
+                               DWORD_PTR(this), TIME_PERIODIC);
 }
 
 void Playback::StopTimer() {
@@ -142,6 +148,7 @@ void Playback::SetTickHandler(std::function<void()> handler) {
 
 void Playback::Tick() {
     std::function<void()> handler;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lk(m_lock);
         if (!m_open || m_state != State::Running) return;
@@ -150,8 +157,11 @@ void Playback::Tick() {
         if (m_pictures == Pictures::Shown) AdvanceShownLocked(pos);
         if (!m_completed && m_decodeEnded && pos >= EndMsLocked()) m_completed = true;
         handler = m_tickHandler;
+        // The decoder sleeps while it is far enough ahead: woken a hundred times a second
+        // for nothing, it would cost more than the decoding.
+        wake = !AheadEnoughLocked();
     }
-    m_decodeWake.notify_all();
+    if (wake) m_decodeWake.notify_all();
     if (handler) handler();
 }
 
@@ -167,6 +177,7 @@ bool Playback::AheadEnoughLocked() const {
 }
 
 void Playback::DecodeLoop() {
+    pthread_setname_np(pthread_self(), "kel-decode");
     std::unique_lock<std::mutex> lk(m_lock);
     while (!m_quit) {
         if (AheadEnoughLocked()) {
