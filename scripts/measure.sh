@@ -90,10 +90,11 @@ at() { echo $(( (screen_w - 1280) / 2 + 2 * $1 )) $(( (screen_h - 960) / 2 + 2 *
 # From the village square up to the road and along it out of the east gate onto the field
 # (the steps a player takes; a walk ends on whole cells, so each goes a little further).
 walk_to_field() {
-  hold Up 0.8; hold Right 4; sleep 0.3
-  hold Down 0.55; hold Right 2.5; sleep 0.3
-  hold Up 0.12; hold Right 1.5; sleep 0.3
-  hold Down 0.05; hold Right 1.0; sleep 1
+  step() { hold "$1" "$2"; sleep 0.3; }
+  step Up 0.8; step Right 4; sleep 1.5
+  step Down 0.55; step Right 2.5; sleep 1.5
+  step Up 0.12; step Right 1.5; sleep 1.5
+  step Down 0.05; step Right 1.0; sleep 2
 }
 
 # A battle shows its command list at the top left: dark blue where the field is green.
@@ -118,7 +119,7 @@ measure standing 10
 measure walking 10 walk_to_field
 battle=0
 for _ in $(seq 40); do
-  hold Right 0.8; hold Left 0.8
+  hold Right 0.8; sleep 0.2; hold Left 0.8; sleep 0.2
   if in_battle; then battle=1; break; fi
 done
 if [ "$battle" = 1 ]; then

@@ -84,6 +84,20 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // A full-screen window stays on screen when the game loses the focus.
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        // Without either variable no window system can be reached; asking SDL anyway makes
+        // the Wayland library complain on the terminal first.
+        const char* x11 = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        if ((!x11 || !*x11) && (!wayland || !*wayland) && !SDL_getenv("SDL_VIDEODRIVER") &&
+            !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+            std::fputs(kNeedsDisplay, stderr);
+            return false;
+        }
+        // Only the window system the session names is tried: a dead X display is not
+        // followed by a Wayland attempt that complains about a session that is not there.
+        const bool chosen = SDL_getenv("SDL_VIDEODRIVER") || SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (!chosen && (!wayland || !*wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (!chosen && (!x11 || !*x11)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             OutputDebugString((std::string("SDL video start failed: ") + SDL_GetError() + "\n").c_str());
             std::fputs(kNeedsDisplay, stderr);
