@@ -24,7 +24,7 @@ if [ -z "${KEL_MEASURE_BUILD:-}" ]; then
   cmake --build "$build" --target kelvarin mkdemo >/dev/null
 fi
 data="$root/build/data"
-"$root/demo/build.sh" "$build/bin" "$data" >/dev/null
+"$root/demo/build.sh" "$build/bin" "$data" >/dev/null 2>&1
 
 work="$(mktemp -d)"
 game=""
