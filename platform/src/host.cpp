@@ -13,6 +13,8 @@ std::atomic<HostKind> g_host{HostKind::Sdl};
 void SelectHost(HostKind kind) { g_host.store(kind); }
 HostKind CurrentHost() { return g_host.load(); }
 
+bool HasDisplay() { return IsHeadless() || SdlHasDisplay(); }
+
 HostBackend& Host() { return IsHeadless() ? HeadlessHost() : SdlHost(); }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/present.h"
 #include "platform/wintypes.h"
 
 namespace plat {
@@ -59,7 +60,8 @@ public:
     // Returns the ID of the pressed button.
     virtual int MessageBox(const std::string& caption, const std::string& text, UINT type) = 0;
 
-    virtual void ShowFrame(const uint32_t* xrgb, int width, int height) = 0;
+    // The whole picture; only the `count` rectangles changed since the last one.
+    virtual void ShowFrame(const uint32_t* xrgb, int width, int height, const FrameRect* changed, int count) = 0;
     virtual void SetFullScreen(bool on) = 0;
 
     // Attached joysticks, in the host's order (an index stays valid while none detaches).
@@ -74,6 +76,10 @@ HostBackend& SdlHost();
 
 // Runs the headless idle handler (plat::headless::SetIdleHandler); false when none is set.
 bool RunHeadlessIdle();
+// sdl host: whether a display can be used; when not, says once that the game needs a
+// graphical session. Always true on the headless host.
+bool SdlHasDisplay();
+
 // Whether injected input waits in the headless event source (takes its own lock only).
 bool HeadlessHasEvents();
 

@@ -6,14 +6,19 @@
 // comes from KEL_SOAK_MINUTES (scripts/soak.sh), two minutes when it is not set.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef __SANITIZE_ADDRESS__
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "demo/demo_fixture.h"
 #include "draw/ddapi.h"
@@ -40,6 +45,26 @@ struct Resources {
     DWORD blocks = 0, bytes = 0;
     int files = 0, threads = 0;
 };
+
+// How much the bytes in use may grow after the second round, whatever the number of rounds.
+constexpr size_t kGrowthBound = 4u << 20;
+
+size_t ResidentBytes() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long pages = 0, resident = 0;
+    const int n = std::fscanf(f, "%lu %lu", &pages, &resident);
+    std::fclose(f);
+    return n == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+size_t HeapInUse() {
+#ifdef __SANITIZE_ADDRESS__
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 int Entries(const char* dir) {
     int n = 0;
@@ -179,6 +204,7 @@ TEST(Soak, RoundsOfTitleAndMenusLeaveNoMemoryFileOrThreadBehind) {
     uint64_t gameMs = 0, frames = 0;
     int rounds = 0, roads = 0;
     Resources first, firstRunning, lastRunning;
+    std::vector<size_t> heap, resident;
     do {
         // Every other round plays the road after the title's round.
         if (rounds % 2 == 1) {
@@ -196,6 +222,10 @@ TEST(Soak, RoundsOfTitleAndMenusLeaveNoMemoryFileOrThreadBehind) {
             << "round " << rounds << ": menu " << r.menu << ", credits " << r.credits << ", load list " << r.loadList
             << ", quit " << r.quit;
         lastRunning = r.running;
+        heap.push_back(HeapInUse());
+        resident.push_back(ResidentBytes());
+        std::printf("soak: round %d: %.1f MB resident, %.1f MB in use\n", rounds, resident.back() / 1048576.0,
+                    heap.back() / 1048576.0);
         // Noted once the road has played too, so what it keeps for good is in both.
         if (rounds == 2) {
             first = Measure();
@@ -219,6 +249,11 @@ TEST(Soak, RoundsOfTitleAndMenusLeaveNoMemoryFileOrThreadBehind) {
         EXPECT_EQ(b.files, a.files);
         EXPECT_EQ(b.threads, a.threads);
     }
+
+    ASSERT_GE(heap.size(), 2u);
+    EXPECT_LE(heap.back(), heap[1] + kGrowthBound)
+        << "the bytes in use grew from " << heap[1] << " after the second round to " << heap.back() << " after round "
+        << heap.size();
 
     demotest::EnterDir(previous);
     plat::ddtest::Reset();

@@ -25,4 +25,21 @@ TEST(Host, TheSdlHostWithoutADisplayRefusesToOpenAWindow) {
     EXPECT_NE(said.find("needs a graphical session"), std::string::npos) << said;
     if (window != nullptr) DestroyWindow(window);
     plat::SelectHost(plat::HostKind::Headless);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
+// The program asks before anything else (before its first question box): without a display
+// the one thing said is that a graphical session is needed.
+TEST(Host, WithoutADisplayTheProgramSaysOnlyThatItNeedsAGraphicalSession) {
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(var);
+    plat::SelectHost(plat::HostKind::Sdl);
+    testing::internal::CaptureStderr();
+    const bool display = plat::HasDisplay();
+    const std::string said = testing::internal::GetCapturedStderr();
+    plat::SelectHost(plat::HostKind::Headless);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_FALSE(display);
+    EXPECT_EQ(said,
+              "Kelvarin needs a graphical session (X11 or Wayland): start it from the desktop, or set DISPLAY or "
+              "WAYLAND_DISPLAY.\n");
 }

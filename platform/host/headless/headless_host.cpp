@@ -75,7 +75,7 @@ public:
         return answer;
     }
 
-    void ShowFrame(const uint32_t* xrgb, int width, int height) override {
+    void ShowFrame(const uint32_t* xrgb, int width, int height, const FrameRect*, int) override {
         std::lock_guard<std::mutex> lk(S().lock);
         ++S().frames;
         if (!xrgb || width <= 0 || height <= 0) return;

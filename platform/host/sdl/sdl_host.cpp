@@ -1,15 +1,28 @@
-// The real host: one SDL2 window with a renderer that shows the game's 640x480 picture
-// scaled nearest-neighbour and letterboxed (SDL's logical size does both, and maps mouse
-// positions back into the picture), SDL events as host events, SDL message boxes.
+// The real host: one SDL2 window that the user may resize, maximise or make full screen,
+// showing the game's 640x480 picture as large as fits with its shape kept, SDL events as
+// host events (mouse positions mapped back into the picture), SDL message boxes.
+//
+// Presenting: a 2D picture needs no 3D pipeline. Without a GPU (Xvfb, Mesa's software GL,
+// CI) a GL renderer costs a rasteriser, its thread pool and some 50 MB of libraries to
+// copy one picture, so the picture is scaled by the CPU straight into the window's own
+// surface (shared memory with the X server) and only the rows that changed are scaled and
+// sent. Where GL is done by a GPU (the display offers direct rendering), SDL's accelerated
+// renderer scales on the GPU, smooth when the scale is not a whole multiple.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "host_backend.h"
 #include "platform/files.h"
+#include "platform/present.h"
 #include "platform/win.h"
 #include "sdl_keys.h"
 
@@ -34,6 +47,18 @@ bool UsableVideoDriver(const char* driver) {
     return wanted != nullptr && SDL_strcasestr(wanted, driver) != nullptr;
 }
 
+// Once the X server is gone nothing more can be shown and every further call through the
+// connection would fail or wait for ever (closing the window included): the program ends
+// at once, saying why, and no exit handler touches the display again.
+int DisplayLost(Display*) {
+    constexpr char kSaid[] = "Kelvarin: the connection to the display was lost; the game ends.\n";
+    ssize_t said = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+    (void)said;
+    _exit(1);
+}
+
+constexpr int kPictureWidth = 640, kPictureHeight = 480;
+
 class Sdl final : public HostBackend {
 public:
     ~Sdl() override {
@@ -47,6 +72,48 @@ public:
         // started by itself (its D-Bus connection) go too.
         audio::CloseSdlDevice();
         SDL_Quit();
+    }
+
+    // SDL's video, started before the first question box and kept until the window closes.
+    bool StartVideo() {
+        if (m_videoUp) return true;
+        // The platform layer turns SIGINT and SIGTERM into WM_DESTROY itself.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The window's surface is the display's own shared memory, not a texture that SDL
+        // would otherwise draw through a GL renderer of its own.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A full-screen window stays on screen when the game loses the focus.
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        // Without either variable no window system can be reached; asking SDL anyway makes
+        // the Wayland library complain on the terminal first.
+        const char* x11 = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        if ((!x11 || !*x11) && (!wayland || !*wayland) && !SDL_getenv("SDL_VIDEODRIVER") &&
+            !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+            std::fputs(kNeedsDisplay, stderr);
+            return false;
+        }
+        // Only the window system the session names is tried: a dead X display is not
+        // followed by a Wayland attempt that complains about a session that is not there.
+        const bool chosen = SDL_getenv("SDL_VIDEODRIVER") || SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (!chosen && (!wayland || !*wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (!chosen && (!x11 || !*x11)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            OutputDebugString((std::string("SDL video start failed: ") + SDL_GetError() + "\n").c_str());
+            std::fputs(kNeedsDisplay, stderr);
+            return false;
+        }
+        if (!UsableVideoDriver(SDL_GetCurrentVideoDriver())) {
+            OutputDebugString((std::string("SDL found no display and fell back to its \"") +
+                               SDL_GetCurrentVideoDriver() + "\" driver, which shows nothing.\n")
+                                  .c_str());
+            std::fputs(kNeedsDisplay, stderr);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            return false;
+        }
+        if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) XSetIOErrorHandler(&DisplayLost);
+        m_videoUp = true;
+        return true;
     }
 
     void PollEvents(std::vector<HostEvent>& out) override {
@@ -64,33 +131,31 @@ public:
 
     bool OpenWindow(const std::string& title, int width, int height) override {
         if (m_window) return true;
-        // The platform layer turns SIGINT and SIGTERM into WM_DESTROY itself.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::fprintf(stderr, "SDL video start failed: %s\n", SDL_GetError());
-            std::fputs(kNeedsDisplay, stderr);
-            return false;
-        }
-        if (!UsableVideoDriver(SDL_GetCurrentVideoDriver())) {
-            std::fprintf(stderr, "SDL found no display and fell back to its \"%s\" driver, which shows nothing.\n",
-                         SDL_GetCurrentVideoDriver());
-            std::fputs(kNeedsDisplay, stderr);
-            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-            return false;
-        }
+        if (!StartVideo()) return false;
         m_width = width;
         m_height = height;
-        m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                    SDL_WINDOW_HIDDEN | (m_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+        // The first window: the largest whole multiple of the picture that fits the screen
+        // comfortably.
+        int scale = 1;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) scale = FirstWindowScale(usable.w, usable.h, width, height);
+        m_windowedWidth = width * scale;
+        m_windowedHeight = height * scale;
+        m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_windowedWidth,
+                                    m_windowedHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         if (!m_window) {
             std::fprintf(stderr, "SDL window failed: %s\n", SDL_GetError());
-            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
             return false;
         }
-        m_renderer = SDL_CreateRenderer(m_window, -1, 0);
-        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-        if (m_renderer) SDL_RenderSetLogicalSize(m_renderer, width, height);
+        SDL_SetWindowMinimumSize(m_window, width / 2, height / 2);
+        ReadWindowSystem();
+        if (m_gpu) {
+            m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
+            if (!m_renderer) OutputDebugString("SDL: no accelerated renderer; the picture is scaled by the CPU\n");
+        }
+        OutputDebugString(m_renderer ? "SDL: the picture is scaled by the GPU\n"
+                                     : "SDL: the picture is scaled by the CPU into the window's surface\n");
+        if (m_fullScreen) EnterFullScreen();
         SDL_StartTextInput();
         return true;
     }
@@ -103,7 +168,9 @@ public:
         m_texture = nullptr;
         m_renderer = nullptr;
         m_window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        m_surface = nullptr;
+        if (m_videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        m_videoUp = false;
     }
 
     void ShowWindow(bool show) override {
@@ -111,7 +178,7 @@ public:
         if (show) {
             SDL_ShowWindow(m_window);
             SDL_RaiseWindow(m_window);
-            Present();
+            Redraw();
         } else {
             SDL_HideWindow(m_window);
         }
@@ -126,32 +193,49 @@ public:
     void WarpMouse(int x, int y) override {
         if (!m_window) return;
         int wx = x, wy = y;
-        if (m_renderer) SDL_RenderLogicalToWindow(m_renderer, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+        PictureToWindow(Fit(), kPictureWidth, kPictureHeight, x, y, &wx, &wy);
         SDL_WarpMouseInWindow(m_window, wx, wy);
     }
 
     int MessageBox(const std::string& caption, const std::string& text, UINT type) override;
 
-    void ShowFrame(const uint32_t* xrgb, int width, int height) override {
-        if (!m_renderer || !xrgb || width <= 0 || height <= 0) return;
-        if (!m_texture || width != m_texWidth || height != m_texHeight) {
-            if (m_texture) SDL_DestroyTexture(m_texture);
-            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-            if (!m_texture) return;
-            m_texWidth = width;
-            m_texHeight = height;
-            SDL_RenderSetLogicalSize(m_renderer, width, height);
+    void ShowFrame(const uint32_t* xrgb, int width, int height, const FrameRect* changed, int count) override {
+        if (!m_window || !xrgb || width <= 0 || height <= 0) return;
+        m_changed.clear();
+        if (width != m_frameWidth || height != m_frameHeight) {
+            m_frame.assign(size_t(width) * height, 0);
+            m_frameWidth = width;
+            m_frameHeight = height;
+            m_layoutChanged = true;
         }
-        SDL_UpdateTexture(m_texture, nullptr, xrgb, width * 4);
-        Present();
+        if (m_layoutChanged) {
+            m_changed.push_back(FrameRect{0, 0, width, height});
+        } else {
+            for (int i = 0; i < count; ++i) {
+                FrameRect r = changed[i];
+                const int x1 = std::min(r.x + r.w, width), y1 = std::min(r.y + r.h, height);
+                r.x = std::max(r.x, 0);
+                r.y = std::max(r.y, 0);
+                r.w = x1 - r.x;
+                r.h = y1 - r.y;
+                if (r.w > 0 && r.h > 0) m_changed.push_back(r);
+            }
+        }
+        for (const FrameRect& r : m_changed)
+            for (int y = r.y; y < r.y + r.h; ++y)
+                std::memcpy(&m_frame[size_t(y) * width + r.x], xrgb + size_t(y) * width + r.x, size_t(r.w) * 4);
+        Draw();
     }
 
     void SetFullScreen(bool on) override {
+        if (on == m_fullScreen) return;
         m_fullScreen = on;
         if (!m_window) return;
-        SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        if (!on) SDL_SetWindowSize(m_window, m_width, m_height);
-        Present();
+        if (on)
+            EnterFullScreen();
+        else
+            LeaveFullScreen();
+        Redraw();
     }
 
     int JoystickCount() override {
@@ -204,12 +288,202 @@ private:
         }
     }
 
-    void Present() {
-        if (!m_renderer) return;
+    // What the window system offers: a window manager (which makes a window full screen
+    // when asked) and GL done by a GPU. On X11 a GPU shows as direct rendering (DRI3 or
+    // DRI2) on the display; Xvfb and remote displays have neither, and Mesa then draws in
+    // software. Mesa's own switch to software (LIBGL_ALWAYS_SOFTWARE) counts as no GPU.
+    void ReadWindowSystem() {
+        m_windowManager = true;
+        m_gpu = false;
+        const char* soft = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+        const bool forcedSoftware = soft && *soft && std::strcmp(soft, "0") != 0;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(m_window, &info)) return;
+        if (info.subsystem == SDL_SYSWM_X11) {
+            Display* d = info.info.x11.display;
+            char name[32];
+            std::snprintf(name, sizeof name, "WM_S%d", DefaultScreen(d));
+            m_windowManager = XGetSelectionOwner(d, XInternAtom(d, name, False)) != None;
+            int opcode = 0, event = 0, error = 0;
+            m_gpu = !forcedSoftware && (XQueryExtension(d, "DRI3", &opcode, &event, &error) ||
+                                        XQueryExtension(d, "DRI2", &opcode, &event, &error));
+        } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+            m_gpu = !forcedSoftware && access("/dev/dri/renderD128", R_OK | W_OK) == 0;
+        }
+    }
+
+    // Full screen: the desktop's full screen where a window manager carries it out; where
+    // none runs, nobody would resize the window, so it is made borderless and laid over the
+    // whole screen here.
+    void EnterFullScreen() {
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+        if (m_windowManager) {
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_Rect bounds;
+            if (SDL_GetDisplayBounds(display, &bounds) != 0) return;
+            SDL_SetWindowBordered(m_window, SDL_FALSE);
+            SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+            SDL_SetWindowSize(m_window, bounds.w, bounds.h);
+        }
+        m_layoutChanged = true;
+    }
+
+    void LeaveFullScreen() {
+        if (m_windowManager) {
+            SDL_SetWindowFullscreen(m_window, 0);
+        } else {
+            SDL_SetWindowBordered(m_window, SDL_TRUE);
+        }
+        SDL_SetWindowSize(m_window, m_windowedWidth, m_windowedHeight);
+        SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        m_layoutChanged = true;
+    }
+
+    PictureRect Fit() const {
+        if (!m_window) return {};
+        int w = 0, h = 0;
+        if (m_renderer)
+            SDL_GetRendererOutputSize(m_renderer, &w, &h);
+        else
+            SDL_GetWindowSize(m_window, &w, &h);
+        return FitPicture(w, h, kPictureWidth, kPictureHeight);
+    }
+
+    void Redraw() {
+        m_layoutChanged = true;
+        Draw();
+    }
+
+    void Draw() {
+        if (m_frame.empty()) return;
+        if (m_layoutChanged) {
+            m_changed.clear();
+            m_changed.push_back(FrameRect{0, 0, m_frameWidth, m_frameHeight});
+        }
+        if (m_renderer)
+            DrawByGpu();
+        else
+            DrawBySurface();
+        m_changed.clear();
+    }
+
+    void DrawByGpu() {
+        if (!m_texture || m_texWidth != m_frameWidth || m_texHeight != m_frameHeight) {
+            if (m_texture) SDL_DestroyTexture(m_texture);
+            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, m_frameWidth,
+                                          m_frameHeight);
+            if (!m_texture) return;
+            m_texWidth = m_frameWidth;
+            m_texHeight = m_frameHeight;
+            m_changed.assign(1, FrameRect{0, 0, m_frameWidth, m_frameHeight});
+        }
+        for (const FrameRect& r : m_changed) {
+            SDL_Rect area{r.x, r.y, r.w, r.h};
+            SDL_UpdateTexture(m_texture, &area, &m_frame[size_t(r.y) * m_frameWidth + r.x], m_frameWidth * 4);
+        }
+        const PictureRect fit = Fit();
+        SDL_SetTextureScaleMode(m_texture, fit.sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
-        if (m_texture) SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, &dst);
         SDL_RenderPresent(m_renderer);
+        m_layoutChanged = false;
+    }
+
+    // The changed rectangles of the picture, scaled nearest-neighbour into the window's
+    // surface, and only those parts of the window sent to the display. After a change of
+    // the window's size the bars are cleared and the whole picture is drawn.
+    void DrawBySurface() {
+        SDL_Surface* s = SDL_GetWindowSurface(m_window);
+        if (!s) return;
+        if (s != m_surface || s->w != m_surfaceWidth || s->h != m_surfaceHeight) {
+            m_surface = s;
+            m_surfaceWidth = s->w;
+            m_surfaceHeight = s->h;
+            m_layoutChanged = true;
+        }
+        const PictureRect fit = FitPicture(s->w, s->h, m_frameWidth, m_frameHeight);
+        if (fit.w <= 0 || fit.h <= 0) return;
+        if (m_layoutChanged || fit.x != m_fit.x || fit.y != m_fit.y || fit.w != m_fit.w || fit.h != m_fit.h) {
+            m_fit = fit;
+            m_columns.resize(size_t(fit.w));
+            for (int x = 0; x < fit.w; ++x) m_columns[size_t(x)] = int(int64_t(x) * m_frameWidth / fit.w);
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+            m_layoutChanged = true;
+            m_changed.assign(1, FrameRect{0, 0, m_frameWidth, m_frameHeight});
+        }
+        const bool direct = s->format->BytesPerPixel == 4 && s->format->Rmask == 0xFF0000 &&
+                            s->format->Gmask == 0xFF00 && s->format->Bmask == 0xFF;
+        if (!direct) {
+            // Another pixel layout: SDL converts (the whole picture, rarely met).
+            SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(m_frame.data(), m_frameWidth, m_frameHeight, 32,
+                                                                  m_frameWidth * 4, SDL_PIXELFORMAT_RGB888);
+            if (!src) return;
+            SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
+            SDL_BlitScaled(src, nullptr, s, &dst);
+            SDL_FreeSurface(src);
+            SDL_UpdateWindowSurface(m_window);
+            m_layoutChanged = false;
+            return;
+        }
+        // A window pixel shows the picture pixel (x * picture / window): the window's
+        // columns and rows for a picture range are those whose source lies in it.
+        auto first = [](int v, int from, int to) { return int((int64_t(v) * to + from - 1) / from); };
+        std::vector<SDL_Rect>& rects = m_windowRects;
+        rects.clear();
+        if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+        for (const FrameRect& r : m_changed) {
+            SDL_Rect d;
+            d.x = first(r.x, m_frameWidth, fit.w);
+            d.y = first(r.y, m_frameHeight, fit.h);
+            d.w = first(r.x + r.w, m_frameWidth, fit.w) - d.x;
+            d.h = first(r.y + r.h, m_frameHeight, fit.h) - d.y;
+            if (d.w <= 0 || d.h <= 0) continue;
+            Scale(static_cast<uint8_t*>(s->pixels), s->pitch, fit, d);
+            d.x += fit.x;
+            d.y += fit.y;
+            rects.push_back(d);
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        if (m_layoutChanged)
+            SDL_UpdateWindowSurface(m_window);
+        else if (!rects.empty())
+            SDL_UpdateWindowSurfaceRects(m_window, rects.data(), int(rects.size()));
+        m_layoutChanged = false;
+    }
+
+    // Window area `d` (relative to the picture's place) from the picture, nearest-neighbour.
+    void Scale(uint8_t* pixels, int pitch, const PictureRect& fit, const SDL_Rect& d) {
+        const int k = fit.w / m_frameWidth;
+        int lastSource = -1;
+        const uint32_t* lastOut = nullptr;
+        for (int y = d.y; y < d.y + d.h; ++y) {
+            const int sy = int(int64_t(y) * m_frameHeight / fit.h);
+            auto* out = reinterpret_cast<uint32_t*>(pixels + size_t(fit.y + y) * size_t(pitch)) + fit.x + d.x;
+            if (sy == lastSource) {
+                std::memcpy(out, lastOut, size_t(d.w) * 4);
+                continue;
+            }
+            const uint32_t* in = &m_frame[size_t(sy) * m_frameWidth];
+            if (fit.sharp && k == 1) {
+                std::memcpy(out, in + d.x, size_t(d.w) * 4);
+            } else if (fit.sharp && k == 2 && d.x % 2 == 0 && d.w % 2 == 0) {
+                const uint32_t* from = in + d.x / 2;
+                for (int x = 0; x < d.w / 2; ++x) out[2 * x] = out[2 * x + 1] = from[x];
+            } else {
+                const int* columns = &m_columns[size_t(d.x)];
+                for (int x = 0; x < d.w; ++x) out[x] = in[columns[x]];
+            }
+            lastSource = sy;
+            lastOut = out;
+        }
+    }
+
+    void MapMouse(int wx, int wy, int* px, int* py) const {
+        WindowToPicture(Fit(), kPictureWidth, kPictureHeight, wx, wy, px, py);
     }
 
     void Translate(const SDL_Event& e, std::vector<HostEvent>& out) {
@@ -231,8 +505,7 @@ private:
             }
             case SDL_MOUSEMOTION: {
                 HostEvent h{HostEvent::Kind::MouseMove};
-                h.x = e.motion.x;
-                h.y = e.motion.y;
+                MapMouse(e.motion.x, e.motion.y, &h.x, &h.y);
                 out.push_back(std::move(h));
                 break;
             }
@@ -246,8 +519,7 @@ private:
                 HostEvent h{HostEvent::Kind::MouseButton};
                 h.button = button;
                 h.down = e.type == SDL_MOUSEBUTTONDOWN;
-                h.x = e.button.x;
-                h.y = e.button.y;
+                MapMouse(e.button.x, e.button.y, &h.x, &h.y);
                 out.push_back(std::move(h));
                 break;
             }
@@ -269,7 +541,7 @@ private:
                     case SDL_WINDOWEVENT_CLOSE: out.push_back(HostEvent{HostEvent::Kind::Close}); break;
                     case SDL_WINDOWEVENT_ENTER: out.push_back(HostEvent{HostEvent::Kind::MouseEnter}); break;
                     case SDL_WINDOWEVENT_EXPOSED:
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: Present(); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: Redraw(); break;
                     default: break;
                 }
                 break;
@@ -281,8 +553,23 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     int m_texWidth = 0, m_texHeight = 0;
-    int m_width = 640, m_height = 480;
+    // The picture last shown, kept to redraw the window after a resize or an expose.
+    std::vector<uint32_t> m_frame;
+    int m_frameWidth = 0, m_frameHeight = 0;
+    // The window's surface as last drawn on, and where the picture lies in it.
+    SDL_Surface* m_surface = nullptr;
+    int m_surfaceWidth = 0, m_surfaceHeight = 0;
+    PictureRect m_fit;
+    std::vector<int> m_columns;  // for each window column of the picture, its source column
+    std::vector<FrameRect> m_changed;      // what changed since the window was last drawn
+    std::vector<SDL_Rect> m_windowRects;  // the same in the window
+    bool m_layoutChanged = true;
+    int m_width = kPictureWidth, m_height = kPictureHeight;
+    int m_windowedWidth = kPictureWidth, m_windowedHeight = kPictureHeight;
     bool m_fullScreen = false;
+    bool m_windowManager = true;
+    bool m_gpu = false;
+    bool m_videoUp = false;
     bool m_joystickInit = false;
     std::vector<SDL_Joystick*> m_joysticks;
 };
@@ -305,9 +592,9 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
         default: buttons = {{IDOK, "OK"}}; break;
     }
     int fallback = DefaultBoxAnswer(type);
-    // Every box is also said on the terminal: the debug lines go to their log, so this is
-    // where a user finds what went wrong.
-    std::fprintf(stderr, "[%s] %s\n", capUtf8.c_str(), textUtf8.c_str());
+    // Every box but a question is also said on the terminal: the debug lines go to their
+    // log, so this is where a user finds what went wrong.
+    if ((type & 0xF0) != MB_ICONQUESTION) std::fprintf(stderr, "[%s] %s\n", capUtf8.c_str(), textUtf8.c_str());
 
     // Without a display (the dummy video driver of CI) nobody could answer: say what the
     // box asked and go on with the answer a careful user would give.
@@ -338,6 +625,7 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
         ScopedUtf8Locale utf8;
         if (SDL_ShowMessageBox(&box, &pressed) == 0 && pressed >= 0) return pressed;
     }
+    if ((type & 0xF0) == MB_ICONQUESTION) std::fprintf(stderr, "[%s] %s\n", capUtf8.c_str(), textUtf8.c_str());
     std::fprintf(stderr, "  (no one to answer: %d)\n", fallback);
     return fallback;
 }
@@ -347,5 +635,7 @@ Sdl g_sdl;
 }  // namespace
 
 HostBackend& SdlHost() { return g_sdl; }
+
+bool SdlHasDisplay() { return g_sdl.StartVideo(); }
 
 }  // namespace plat

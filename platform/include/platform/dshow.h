@@ -240,5 +240,7 @@ namespace plat {
 // (XRGB8888, `width` x `height`): the display calls this just before it shows its front
 // buffer. Safe from any thread.
 void ComposeVideoWindows(std::uint32_t* xrgb, int width, int height);
+// Whether any graph's video window would be drawn over the picture now.
+bool VideoWindowsShown();
 
 }  // namespace plat

@@ -16,4 +16,9 @@ inline bool IsHeadless() { return CurrentHost() == HostKind::Headless; }
 // so a test that hangs still ends on SIGTERM. Takes effect at once on a window already open.
 void SetEndOnSignal(bool on);
 
+// Whether the program can show its window: always on the headless host; on the sdl host
+// only with a display (X11 or Wayland, or SDL's dummy driver asked for by name). When there
+// is none it has said so on stderr, once: the program should end with an error.
+bool HasDisplay();
+
 }  // namespace plat

@@ -1,6 +1,7 @@
 // Multimedia timers. On the sdl host each timer has its own thread that calls back on
 // time; on the headless host timers fire from whatever thread advances the fake clock,
 // so a test sees every callback happen inside its AdvanceTime or Sleep call.
+#include <pthread.h>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -45,6 +46,7 @@ struct StopAtExit {
 
 void RunRealTimer(std::shared_ptr<MmTimer> t) {
     using namespace std::chrono;
+    pthread_setname_np(pthread_self(), "kel-timer");
     auto next = steady_clock::now() + milliseconds(t->period);
     for (;;) {
         {

@@ -9,6 +9,7 @@
 #include "pixel.h"
 #include "platform/ddraw.h"
 #include "platform/ddraw_test.h"
+#include "platform/present.h"
 
 namespace plat::dd {
 
@@ -250,6 +251,8 @@ struct Display {
     std::vector<uint32_t> shown;
     int shownWidth = 0;
     std::vector<uint32_t> next;
+    std::vector<uint16_t> source16;  // the 16-bit pixels `shown` was made from, when kept
+    std::vector<plat::FrameRect> changedRects;
     std::vector<uint32_t> table16;
     PixelFormat table16Format;
     unsigned table16Gamma = ~0u;
@@ -260,8 +263,10 @@ struct Display {
     bool Inject(ddtest::Call call, HRESULT& result);
     // Converts the primary to XRGB8888 through the gamma ramp and hands it to the host.
     void Show();
+    bool ShowChangedTiles16(Surface& s);
     void ForgetShown() {
         shown.clear();
+        source16.clear();
         shownWidth = 0;
     }
 };

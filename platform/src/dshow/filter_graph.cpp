@@ -224,13 +224,23 @@ public:
     HRESULT SetWindowForeground(LONG) override { return m_hasVideo ? S_OK : E_NOINTERFACE; }
 
     // ------------------------------------------------------------ drawing
+    // Whether the graph's video window lies over the game's picture.
+    bool ShowsVideo() {
+        VideoWindowState w;
+        {
+            std::lock_guard<std::mutex> lk(m_lock);
+            w = m_window;
+        }
+        return m_hasVideo && w.visible != OAFALSE && m_playback.GetState() != Playback::State::Stopped;
+    }
+
     void Compose(std::uint32_t* xrgb, int width, int height) {
         VideoWindowState w;
         {
             std::lock_guard<std::mutex> lk(m_lock);
             w = m_window;
         }
-        if (!m_hasVideo || w.visible == OAFALSE || m_playback.GetState() == Playback::State::Stopped) return;
+        if (!ShowsVideo()) return;
         if (!m_playback.CopyShownFrame(m_composeFrame, nullptr)) return;
         RECT r{w.left, w.top, w.left + w.width, w.top + w.height};
         if (w.fullScreen != OAFALSE) r = RECT{0, 0, width, height};
@@ -321,4 +331,11 @@ void plat::ComposeVideoWindows(std::uint32_t* xrgb, int width, int height) {
     if (!xrgb || width <= 0 || height <= 0) return;
     std::lock_guard<std::mutex> lk(plat::dshow::g_graphsLock);
     for (auto* graph : plat::dshow::g_graphs) graph->Compose(xrgb, width, height);
+}
+
+bool plat::VideoWindowsShown() {
+    std::lock_guard<std::mutex> lk(plat::dshow::g_graphsLock);
+    for (auto* graph : plat::dshow::g_graphs)
+        if (graph->ShowsVideo()) return true;
+    return false;
 }

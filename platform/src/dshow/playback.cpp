@@ -1,5 +1,6 @@
 #include "playback.h"
 
+#include <pthread.h>
 #include <algorithm>
 #include <cstring>
 
@@ -9,7 +10,10 @@ namespace plat::dshow {
 
 namespace {
 
+// The clock's step: pictures are taken on time at 10 ms; sound alone is fed kLeadMs ahead,
+// so a slower step does as well and wakes the machine a tenth as often.
 constexpr UINT kTickMs = 10;
+constexpr UINT kSoundOnlyTickMs = 100;
 // How far the mixer's voice is kept filled ahead of the position; it could hold more, so
 // a write never has to be cut short.
 constexpr std::int64_t kLeadMs = 300;
@@ -124,7 +128,9 @@ void Playback::TimerThunk(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
 
 void Playback::StartTimer() {
     std::lock_guard<std::mutex> lk(m_timerLock);
-    if (!m_timer) m_timer = timeSetEvent(kTickMs, 1, &Playback::TimerThunk, DWORD_PTR(this), TIME_PERIODIC);
+    if (!m_timer)
+        m_timer = timeSetEvent(m_file.HasVideo() ? kTickMs : kSoundOnlyTickMs, 1, &Playback::TimerThunk,
+                               DWORD_PTR(this), TIME_PERIODIC);
 }
 
 void Playback::StopTimer() {
@@ -144,6 +150,7 @@ void Playback::SetTickHandler(std::function<void()> handler) {
 
 void Playback::Tick() {
     std::function<void()> handler;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lk(m_lock);
         if (!m_open || m_state != State::Running) return;
@@ -158,14 +165,18 @@ void Playback::Tick() {
         if (m_pictures == Pictures::Shown) AdvanceShownLocked(pos);
         if (!m_completed && m_decodeEnded && pos >= EndMsLocked()) m_completed = true;
         handler = m_tickHandler;
+        // The decoder sleeps while it is far enough ahead, and is woken when half its lead
+        // is used up: woken at every step for one packet, it would cost more than the
+        // decoding.
+        wake = !AheadEnoughLocked(kDecodeAheadMs / 2);
     }
-    m_decodeWake.notify_all();
+    if (wake) m_decodeWake.notify_all();
     if (handler) handler();
 }
 
-bool Playback::AheadEnoughLocked() const {
+bool Playback::AheadEnoughLocked(std::int64_t aheadMs) const {
     if (m_decodeEnded) return true;
-    std::int64_t horizon = PositionLocked() + kDecodeAheadMs;
+    std::int64_t horizon = PositionLocked() + aheadMs;
     bool audioOk = !m_file.HasAudio() || FramesToMs(m_audioDecoded) >= horizon;
     bool videoOk = !m_file.HasVideo() || m_video.size() >= kMaxQueuedFrames ||
                    (!m_video.empty() && m_video.back().ptsMs >= horizon);
@@ -175,9 +186,10 @@ bool Playback::AheadEnoughLocked() const {
 }
 
 void Playback::DecodeLoop() {
+    pthread_setname_np(pthread_self(), "kel-decode");
     std::unique_lock<std::mutex> lk(m_lock);
     while (!m_quit) {
-        if (AheadEnoughLocked()) {
+        if (AheadEnoughLocked(kDecodeAheadMs)) {
             m_decodeWake.wait(lk);
             continue;
         }

@@ -89,7 +89,8 @@ private:
     void Halt(State state);
     std::int64_t PositionLocked() const;
     bool DecodeOneLocked();
-    bool AheadEnoughLocked() const;
+    // Whether the decoded sound and pictures reach aheadMs past the clock (or the end).
+    bool AheadEnoughLocked(std::int64_t aheadMs) const;
     void FeedAudioLocked(std::int64_t posMs);
     // Takes up to frames frames off the decoded sound, decoding more as needed, and writes
     // them to the voice when play is set (else drops them); the frames taken.

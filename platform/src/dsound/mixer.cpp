@@ -16,7 +16,9 @@ namespace {
 constexpr DWORD kMaxCatchUpSeconds = 10;
 // Notifications are checked once per block, so a block is a small part of a second.
 constexpr DWORD kBlockFrames = 256;
-constexpr UINT kPumpMs = 10;
+// The null device's pump: notifications come at most this late, far inside the lead that
+// streamed sounds keep (each wake-up costs more than the mixing it does).
+constexpr UINT kPumpMs = 40;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "gl_thread.h"
 
+#include <pthread.h>
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <malloc.h>
@@ -88,6 +89,7 @@ Thread* Thread::Get() {
         std::promise<bool> made;
         std::future<bool> result = made.get_future();
         impl->thread = std::thread([impl, &made] {
+            pthread_setname_np(pthread_self(), "kel-3d");
             const bool ok = impl->MakeContext();
             made.set_value(ok);
             if (ok) impl->Loop();

@@ -9,6 +9,10 @@
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -245,6 +249,43 @@ FT_Library Library() {
     return lib;
 }
 
+namespace {
+
+// A face reads its file piece by piece as it needs it, not through a mapping of the whole
+// file: the pages of a mapped CJK font of ten megabytes stay resident once touched.
+unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek
+    const ssize_t n = pread(int(stream->descriptor.value), buffer, count, off_t(offset));
+    return n > 0 ? (unsigned long)n : 0;
+}
+
+void CloseFontFile(FT_Stream stream) {
+    close(int(stream->descriptor.value));
+    delete stream;
+}
+
+FT_Error OpenFaceFile(const std::string& hostPath, int index, FT_Face* face) {
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FT_Err_Cannot_Open_Resource;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return FT_Err_Cannot_Open_Resource;
+    }
+    auto* stream = new FT_StreamRec{};
+    stream->size = (unsigned long)st.st_size;
+    stream->descriptor.value = fd;
+    stream->read = &ReadFontFile;
+    stream->close = &CloseFontFile;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = stream;
+    // FreeType closes the stream with the face, or at once when the face cannot be opened.
+    return FT_Open_Face(Library(), &args, index, face);
+}
+
+}  // namespace
+
 FaceRef OpenFace(const std::string& hostPath, int index) {
     auto& cache = FaceCache();
     auto key = std::make_pair(hostPath, index);
@@ -252,7 +293,7 @@ FaceRef OpenFace(const std::string& hostPath, int index) {
         if (FaceRef f = it->second.lock()) return f;
     if (!Library()) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(Library(), hostPath.c_str(), index, &face) != 0) return nullptr;
+    if (OpenFaceFile(hostPath, index, &face) != 0) return nullptr;
     auto f = std::make_shared<FaceFile>();
     f->face = face;
     f->path = hostPath;
