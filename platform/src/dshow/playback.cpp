@@ -159,7 +159,7 @@ void Playback::Tick() {
         // is slow: what the position needs is decoded here, so the sound and the end come at
         // the same game time on any machine.
         if (clk::IsFake())
-            while (!AheadEnoughLocked() && DecodeOneLocked()) {
+            while (!AheadEnoughLocked(kDecodeAheadMs) && DecodeOneLocked()) {
             }
         FeedAudioLocked(pos);
         if (m_pictures == Pictures::Shown) AdvanceShownLocked(pos);
