@@ -189,6 +189,11 @@ bool CScene::LoadRunningGame(int slot) {
 void CScene::ShowPoster() {
     m_bPoster = m_PosterAni.Load("ProgrammAni.GD", "正式版海报", 0) ? 1 : 0;
     if (!m_bPoster) SceneError("无法装载结束画面 %s\n", "正式版海报");
+    ShowEndScreen();
+}
+
+void CScene::ShowEndScreen() {
+    m_bEndKeysFree = 0;
     m_State.SetState(CSceneState::ENDING);
 }
 
@@ -197,6 +202,7 @@ void SCENE_SetTitleStartMenu(void (*pfnStartMenu)()) { g_pfnTitleStartMenu = pfn
 void CScene::ReturnToTitle(bool stopAudio) {
     // The poster was for the end it came with; a later end screen is "GAMEOVER" again.
     m_bPoster = 0;
+    m_bEndKeysFree = 0;
     m_Dialog.Hide();
     if (stopAudio) StopSceneAudio();
     m_State.SetState(CSceneState::MAP);

@@ -145,6 +145,12 @@ public:
     CDialog& GetDialog() { return m_Dialog; }
     // The end screen with the poster instead of "GAMEOVER", this once.
     void ShowPoster();
+    // The end screen (state 3). It waits for a key pressed after it appeared: a key still
+    // held from the screen before (the Esc that closed the credits, the Enter that closed
+    // the battle's end dialog) must be let go first.
+    void ShowEndScreen();
+    // Every key of the end screen has been seen up since it appeared.
+    bool EndScreenKeysFree() const { return m_bEndKeysFree != 0; }
     // What the end screen shows: the poster after ShowPoster, else "GAMEOVER".
     CBmpAni& GetEndScreenAni() { return m_bPoster ? m_PosterAni : m_GameOverAni; }
     CScreenSwitch& GetSwitch() { return m_Switch; }
@@ -194,6 +200,10 @@ public:
     // Moves a role to a map point under the walking rules and records the point in its path
     // queue; false when refused.
     bool MoveRoleTo(int idOrSlot, int x, int y, BOOL byId);
+    // The player's step of the leader: MoveRoleTo, except that a cell held by one of his own
+    // followers does not stop him: the two exchange places. A party in a corridor one cell
+    // wide can then always turn back, however its followers stand.
+    bool StepLeader(int x, int y);
     bool TakeRoleOffGrid(int idOrSlot, BOOL byId);
     // Takes a party member off the map and out of the party; the members behind it move up
     // one slot with their cells.
@@ -295,6 +305,7 @@ private:
     CBmpAni m_GameOverAni;
     CBmpAni m_PosterAni;
     BYTE m_bPoster;
+    BYTE m_bEndKeysFree = 0;
     CDialog m_Dialog;
     CDDSurface m_GridPicture;
     int m_nDebugGridMode;

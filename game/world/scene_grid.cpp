@@ -127,6 +127,28 @@ bool CScene::MoveRoleTo(int idOrSlot, int x, int y, BOOL byId) {
     return true;
 }
 
+bool CScene::StepLeader(int x, int y) {
+    CHuman* leader = m_pRoles[0];
+    if (leader == nullptr) return false;
+    const POINT at = m_RoleCells[0], target = CellOf(x, y);
+    MAP_Cell* from = HasCell(at) ? GetCell(at.x, at.y) : nullptr;
+    MAP_Cell* to = target.x > 0 && target.y > 0 && target.x < m_nCellWidth && target.y < m_nCellHeight
+                       ? GetCell(target.x, target.y)
+                       : nullptr;
+    const int follower = to != nullptr ? to->nOccupant : -1;
+    // Anyone else in the way, an object or a step of 10 levels or more refuses the step as
+    // MoveRoleTo does.
+    if (from == nullptr || follower < 1 || follower >= PARTY_MAX || m_pRoles[follower] == nullptr ||
+        to->nObject != -1 || std::abs(to->nLevel - from->nLevel) >= 10)
+        return MoveRoleTo(0, x, y, FALSE);
+    const POINT behind = leader->GetPixelPos();
+    FreeRoleCell(follower);
+    MoveRoleTo(0, x, y, FALSE);
+    // The follower takes the leader's place, recorded in its path as a step of its own.
+    if (!MoveRoleTo(follower, behind.x, behind.y, FALSE)) PutRoleInScene(follower, behind.x, behind.y, FALSE);
+    return true;
+}
+
 bool CScene::TakeRoleOffGrid(int idOrSlot, BOOL byId) {
     const int slot = ResolveSlot(idOrSlot, byId);
     if (slot < 0) return false;

@@ -39,7 +39,9 @@ int CScene::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (m_pWorldMap != nullptr) m_pWorldMap->OnMessage(hWnd, msg, wParam, lParam);
             break;
         case CSceneState::ENDING:
-            if (msg == WM_KEYDOWN && (wParam == VK_ESCAPE || wParam == VK_SPACE || wParam == VK_RETURN))
+            // A key's own repeats while it is held are no new press.
+            if (msg == WM_KEYDOWN && m_bEndKeysFree && (lParam & (1 << 30)) == 0 &&
+                (wParam == VK_ESCAPE || wParam == VK_SPACE || wParam == VK_RETURN))
                 ReturnToTitle(false);
             break;
         default: break;
@@ -143,7 +145,7 @@ void CScene::OnMenuFinished(WPARAM finished, LPARAM result) {
         case MENU_STATE_SYSTEM: m_Switch.Start("ZigZag"); break;
         case MENU_STATE_COMBAT:
             if (g_pMenuHost != nullptr && g_pMenuHost->GetCombatResult() == 0)
-                m_State.SetState(CSceneState::ENDING);
+                ShowEndScreen();
             else
                 RestartMapAudio();
             break;

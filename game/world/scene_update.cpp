@@ -63,10 +63,17 @@ int CScene::Update() {
             EVENT_ProcessAll();
             break;
         case CSceneState::WORLDMAP: UpdateWorldMap(); break;
-        case CSceneState::ENDING:
-            if (g_Input.IsKeyDown(KEYSLOT_OK) || g_Input.IsKeyDown(KEYSLOT_CANCEL) || g_Input.IsKeyDown(KEYSLOT_SPACE))
+        case CSceneState::ENDING: {
+            // Only a key pressed after the end screen appeared ends it: the key that closed
+            // the screen before is usually still down when it appears.
+            const bool held =
+                g_Input.IsKeyDown(KEYSLOT_OK) || g_Input.IsKeyDown(KEYSLOT_CANCEL) || g_Input.IsKeyDown(KEYSLOT_SPACE);
+            if (!held)
+                m_bEndKeysFree = 1;
+            else if (m_bEndKeysFree)
                 ReturnToTitle(false);
             break;
+        }
         default:
             // A menu or a battle is driven from the drawing.
             break;
@@ -88,7 +95,7 @@ void CScene::ControlLeader() {
     if (g_KeyDown) p.y += 8, dir = ROLE_DIR_DOWN;
     if (dir >= 0) {
         leader->SetDirection(dir);
-        MoveRoleTo(0, p.x, p.y, FALSE);
+        StepLeader(p.x, p.y);
         // Every frame an arrow is held counts, whether or not the step was taken.
         if (m_Map.nEncounter[0] > 0 && RandomRange(0, 10000) < kEncounterChance) {
             int members = 0;
@@ -219,10 +226,11 @@ bool CScene::CheckScriptTrigger() {
     const int t = m_Map.Cells[at.y][at.x].nTrigger;
     const bool stepping = t >= 0 && t < MAP_TRIGGERS && m_Map.Triggers[t].nActivation == MAP_TRIGGER_ON_STEP &&
                           m_Map.Triggers[t].szText[0] != 0;
-    // A stepping trigger runs as the leader steps onto its cell, not on every frame it
-    // stands there: a script started anew each frame would be running whenever the keys
-    // arrive, so the system menu, the quick save and the deferred events would stay away
-    // for as long as the party stands still.
+    // The game's rule for stepping triggers: one runs once, as the leader steps onto its
+    // cell, and runs again only after he has left the cell and stepped back onto it (or the
+    // map was taken anew). It never runs on every frame he stands there: a script started
+    // anew each frame would be running whenever the keys arrive, and Esc, the quick save
+    // and the deferred events would stay away for as long as the party stands still.
     if (!stepping) {
         m_ptSteppedCell = POINT{-1, -1};
     } else if (at.x != m_ptSteppedCell.x || at.y != m_ptSteppedCell.y) {
@@ -245,7 +253,11 @@ bool CScene::CheckScriptTrigger() {
             // Past the map's edge there is nothing to talk to.
             if (c.x < 0 || c.y < 0 || c.x >= m_nCellWidth || c.y >= m_nCellHeight) continue;
             const MAP_Cell& cell = m_Map.Cells[c.y][c.x];
-            if (cell.nOccupant >= 0 && GetRole(cell.nOccupant) != nullptr) return TalkTo(cell.nOccupant);
+            // The party's own members are looked past: a follower that stands between the
+            // leader and the one he faces (as it does after he turns round) hides no one,
+            // and a talking trigger under a member's feet still answers.
+            const bool member = cell.nOccupant >= 0 && cell.nOccupant < PARTY_MAX;
+            if (!member && cell.nOccupant >= 0 && GetRole(cell.nOccupant) != nullptr) return TalkTo(cell.nOccupant);
             const int k = cell.nTrigger;
             if (k >= 0 && k < MAP_TRIGGERS && m_Map.Triggers[k].nActivation == MAP_TRIGGER_ON_TALK &&
                 m_Map.Triggers[k].szText[0] != 0) {

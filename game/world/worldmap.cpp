@@ -1,6 +1,7 @@
 // The world map's data, its INI file and its drawing.
 #include "world/worldmap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -462,6 +463,13 @@ bool CWorldMap::SetUpGraphics(const char* iniName) {
     if (role.szName[0] == 0) CopyCut(role.szName, m_szDefaultRoleAni);
     LoadAni(role.Ani, role.szName, "RoleAni");
     LoadAni(m_SelectAni, m_szSelectAni, "SelectPointAni");
+    m_rcCursorReach = RECT{0, 0, 0, 0};
+    if (m_SelectAni.GetFrameCount() > 0) {
+        const SIZE size = m_SelectAni.GetFrameSurface(0)->GetSize();
+        const POINT hot = m_SelectAni.GetRecord().ptHotSpot[0];
+        m_rcCursorReach = RECT{std::max<LONG>(0, hot.x), std::max<LONG>(0, hot.y), std::max<LONG>(0, size.cx - hot.x),
+                               std::max<LONG>(0, size.cy - hot.y)};
+    }
     for (int i = 1; i < WMAP_POINTS; ++i) {
         const WMAP_Point& p = m_Points[i];
         m_HotRect[i] = p.nShown == 1 || p.nShown == 2

@@ -151,7 +151,6 @@ private:
     void HideName();
     void Travel();
     static int Speed(int count);
-    BOOL CursorOnSelected() const;
     BOOL CanStart() const;
 
     CTTFFont m_Font;
@@ -170,6 +169,11 @@ private:
     int32_t m_nPrevX, m_nPrevY;
     int32_t m_nLastX, m_nLastY;
     int32_t m_nSelected;
+    // The place whose square held the cursor on the last frame (0: none).
+    int32_t m_nInSquare = 0;
+    // How far the cursor's picture reaches left, up, right and down of its point: the
+    // cursor keeps it whole on the screen.
+    RECT m_rcCursorReach{0, 0, 0, 0};
     RECT m_HotRect[WMAP_POINTS];
     // A path of 20 points and its closing 0.
     int32_t m_Way[2][WMAP_WAY_ROWS][WMAP_WAY_POINTS + 1];

@@ -52,16 +52,12 @@ void CWorldMap::MoveCursor(int dx, int dy) {
     m_nCursorY += dy * m_nCursorStep;
 }
 
-BOOL CWorldMap::CursorOnSelected() const {
-    if (m_nSelected < 1 || m_nSelected >= WMAP_POINTS) return FALSE;
-    const WMAP_Point& p = m_Points[m_nSelected];
-    return m_nCursorX == p.x && m_nCursorY == p.y;
-}
-
-// Space acts on an enterable place under the cursor that a route reaches (the party's own
-// place always does).
+// Space acts on the enterable place whose name shows, when a route reaches it (the party's
+// own place always does): the player sees the place chosen, so Space takes the party there
+// wherever inside the place's square the cursor rests.
 BOOL CWorldMap::CanStart() const {
-    if (!CursorOnSelected() || m_Points[m_nSelected].nCanEnter <= 0) return FALSE;
+    if (!m_nOnPoint || !m_bNameShown || m_nSelected < 1 || m_nSelected >= WMAP_POINTS) return FALSE;
+    if (m_Points[m_nSelected].nCanEnter <= 0) return FALSE;
     return m_nSelected == m_nHotScene || GetWay() != nullptr;
 }
 
@@ -138,7 +134,12 @@ void CWorldMap::Update() {
         m_nPrevY = m_nLastY;
         m_nLastX = m_nCursorX;
         m_nLastY = m_nCursorY;
-        if (Distance(m_nCursorX, m_nCursorY, p.x, p.y) < Distance(m_nPrevX, m_nPrevY, p.x, p.y)) {
+        // The cursor rests on the place as it enters the square, from whichever side, and
+        // whenever it moves back toward the place inside it; moving away inside the square
+        // it is not pulled back.
+        const bool entered = m_nInSquare != i;
+        m_nInSquare = i;
+        if (entered || Distance(m_nCursorX, m_nCursorY, p.x, p.y) < Distance(m_nPrevX, m_nPrevY, p.x, p.y)) {
             m_nCursorX = m_nSnapX = p.x;
             m_nCursorY = m_nSnapY = p.y;
         }
@@ -153,6 +154,7 @@ void CWorldMap::Update() {
     m_nSnapX = m_nCursorX;
     m_nSnapY = m_nCursorY;
     if (m_nOnPoint == 0) {
+        m_nInSquare = 0;
         m_bWayFound = 0;
         m_nSelected = m_nHotScene;
         HideName();
@@ -160,10 +162,12 @@ void CWorldMap::Update() {
         m_nEnter = 0;
     }
     Travel();
-    m_nCursorX = Clamp(m_nCursorX, 0, kScreenW);
-    m_nCursorY = Clamp(m_nCursorY, 0, kScreenH);
-    m_nSnapX = Clamp(m_nSnapX, 0, kScreenW);
-    m_nSnapY = Clamp(m_nSnapY, 0, kScreenH);
+    // The cursor's picture stays whole on the screen.
+    const RECT& r = m_rcCursorReach;
+    m_nCursorX = Clamp(m_nCursorX, r.left, kScreenW - r.right);
+    m_nCursorY = Clamp(m_nCursorY, r.top, kScreenH - r.bottom);
+    m_nSnapX = Clamp(m_nSnapX, r.left, kScreenW - r.right);
+    m_nSnapY = Clamp(m_nSnapY, r.top, kScreenH - r.bottom);
     m_nRoleX = Clamp(m_nRoleX, 0, kScreenW);
     m_nRoleY = Clamp(m_nRoleY, 0, kScreenH);
     if (m_nSelected >= 1 && m_nSelected < WMAP_POINTS && m_Points[m_nSelected].nShown == 2) m_Points[m_nSelected].nShown = 1;

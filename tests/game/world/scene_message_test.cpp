@@ -207,6 +207,59 @@ TEST_F(SceneMessage, ABattleWonBringsTheMusicBackALostOneTheEndScreenAndItsKeysT
     plat::headless::ClearMessageBoxes();
 }
 
+// The key that closed the screen before (the battle's end dialog, the credits) is still
+// held when the end screen appears: the end screen waits until it is let go and a key is
+// pressed again, whether the key is polled or comes as a message (its repeats are no press).
+TEST_F(SceneMessage, TheEndScreenWaitsForAKeyPressedAfterItAppeared) {
+    Play(MusicMap(), 1);
+    ASSERT_EQ(g_Input.Init(nullptr, DD_GetMainWindow()), 1);
+    g_Input.SelectDevice();
+    auto frame = [this] {
+        g_Input.Update();
+        Scene().Update();
+    };
+    struct Case {
+        bool poster;  // the story's end, else a lost battle
+        int vk;
+        bool polled;
+    };
+    for (const Case& c : {Case{true, VK_ESCAPE, true}, Case{true, VK_ESCAPE, false}, Case{false, VK_RETURN, true},
+                          Case{false, VK_RETURN, false}, Case{true, VK_SPACE, true}}) {
+        SCOPED_TRACE(std::to_string(c.poster) + " " + std::to_string(c.vk) + " " + std::to_string(c.polled));
+        g_GameState->SetState(CGameState::SCENE);
+        g_MenuStatus.SetState(MENU_STATE_NONE, nullptr);
+        hl::InjectKeyDown(c.vk);
+        frame();
+        if (c.poster) {
+            Scene().ShowPoster();
+        } else {
+            EnterMenuState();
+            g_GameMenu->SetCombatResult(0);
+            Send(WM_MENU_FINISHED, MENU_STATE_COMBAT, 0);
+        }
+        ASSERT_EQ(State(), CSceneState::ENDING);
+        for (int i = 0; i < 5; ++i) frame();
+        Send(WM_KEYDOWN, static_cast<WPARAM>(c.vk), LPARAM(1) << 30);  // the held key's repeat
+        EXPECT_EQ(State(), CSceneState::ENDING) << "the key held from before ends nothing";
+        hl::InjectKeyUp(c.vk);
+        frame();
+        EXPECT_EQ(State(), CSceneState::ENDING);
+        if (c.polled) {
+            hl::InjectKeyDown(c.vk);
+            frame();
+            hl::InjectKeyUp(c.vk);
+            frame();
+        } else {
+            Send(WM_KEYDOWN, static_cast<WPARAM>(c.vk));
+        }
+        EXPECT_EQ(State(), CSceneState::MAP);
+        EXPECT_EQ(g_GameState->GetState(), CGameState::TITLE);
+    }
+    g_Input.~CInputMgr();
+    new (&g_Input) CInputMgr();
+    plat::headless::ClearMessageBoxes();
+}
+
 TEST_F(SceneMessage, ReturningToTheTitleFromTheSystemMenuDropsTheMapsObjectsAndSound) {
     kt::MapDesc m = MusicMap();
     m.objects.push_back({3, 3, "Obj.GD", "Well", 0, 0, 0, 0});

@@ -372,6 +372,75 @@ TEST_F(ScenePlay, SpaceTalksToTheFirstRoleAheadAndAnEmptyTalkBlocks) {
     EXPECT_EQ(Flag("Talked"), 201);
 }
 
+// The party's own members never hide whom the leader faces: the look-ahead passes over
+// them (their talk is empty) to the role or the talking trigger beyond, and a talking
+// trigger under a member's feet answers.
+TEST_F(ScenePlay, TheLookAheadPassesOverThePartysOwnMembers) {
+    kt::MapDesc m = BaseMap();
+    m.triggers.push_back({1, 1, "SetFlag(Well,1)", {{5, 3}}});
+    Play(m, 3);
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_RIGHT);
+    // The followers stand one and two cells ahead of the leader, the elder three.
+    ASSERT_TRUE(Scene().PutRoleInScene(1, 6 * 16, 5 * 16, FALSE));
+    ASSERT_TRUE(Scene().PutRoleInScene(2, 7 * 16, 5 * 16, FALSE));
+    PutRole(201, 8, 5);
+    g_KeySpace = 1;
+    ASSERT_TRUE(Scene().CheckScriptTrigger());
+    Scene().GetScript().Run();
+    EXPECT_EQ(Flag("Talked"), 201);
+    // Facing up: a follower on the talking trigger's cell two rows above.
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_UP);
+    ASSERT_TRUE(Scene().PutRoleInScene(1, 5 * 16, 4 * 16, FALSE));
+    ASSERT_TRUE(Scene().PutRoleInScene(2, 5 * 16, 3 * 16, FALSE));
+    g_KeySpace = 1;
+    ASSERT_TRUE(Scene().CheckScriptTrigger());
+    Scene().GetScript().Run();
+    EXPECT_EQ(Flag("Well"), 1);
+    // Anyone else with an empty talk still ends the search.
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_RIGHT);
+    SCRIPT_SetFlag("Talked", 0);
+    PutRole(202, 6, 5);
+    g_KeySpace = 1;
+    EXPECT_FALSE(Scene().CheckScriptTrigger());
+    EXPECT_EQ(Flag("Talked"), 0);
+}
+
+// A corridor one cell wide: the party walks up it, and the leader turns back into his
+// followers. He exchanges places with each follower in his way and walks out at the bottom;
+// a role that is not his own still stops him.
+TEST_F(ScenePlay, TheLeaderTurningBackInACorridorExchangesPlacesWithHisFollowers) {
+    kt::MapDesc m = BaseMap();
+    for (int y = 1; y < 15; ++y)
+        for (int x = 1; x < 20; ++x)
+            if (!(x == 5 && y >= 3) && !(y == 13 && x >= 5)) m.Cell(x, y).level = 10;
+    m.entries[0] = {{{5, 12}, {6, 13}, {7, 13}, {8, 13}, {9, 13}}};
+    Play(m, 3);
+    const int stranger = PutRole(202, 5, 11);
+    HoldOnly(&g_KeyUp);
+    for (int frame = 0; frame < 10; ++frame) Scene().ControlLeader();
+    EXPECT_EQ(Scene().GetRoleCell(0).y, 12) << "a stranger blocks";
+    ASSERT_TRUE(Scene().TakeRoleOffGrid(stranger, FALSE));
+    for (int frame = 0; frame < 80 && Scene().GetRoleCell(0).y > 3; ++frame) Scene().ControlLeader();
+    ASSERT_EQ(Scene().GetRoleCell(0).y, 3);
+    for (int frame = 0; frame < 20; ++frame) Scene().ControlLeader();  // the followers catch up
+    ASSERT_EQ(Scene().GetRoleCell(1).x, 5);
+    ASSERT_EQ(Scene().GetRoleCell(2).x, 5);
+    ASSERT_LT(Scene().GetRoleCell(2).y, 10);
+    HoldOnly(&g_KeyDown);
+    for (int frame = 0; frame < 80 && Scene().GetRoleCell(0).y < 13; ++frame) Scene().ControlLeader();
+    ASSERT_EQ(Scene().GetRoleCell(0).y, 13) << "the leader walked back down past both";
+    // Every member on a cell of its own, the grid naming each.
+    for (int slot = 0; slot < 3; ++slot) {
+        const POINT c = Scene().GetRoleCell(slot);
+        EXPECT_EQ(Cell(c.x, c.y).nOccupant, slot) << slot;
+    }
+    // And on along the bottom row, the followers behind him.
+    HoldOnly(&g_KeyRight);
+    for (int frame = 0; frame < 80; ++frame) Scene().ControlLeader();
+    EXPECT_GE(Scene().GetRoleCell(0).x, 15);
+    EXPECT_GE(Scene().GetRoleCell(2).x, 10);
+}
+
 TEST_F(ScenePlay, TalkCommandsRunScriptsAndWanderersWaitForTheDialogueToEnd) {
     kt::MapDesc m = BaseMap();
     m.roles.push_back({203, 6, 5, 1});

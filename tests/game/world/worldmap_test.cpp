@@ -292,6 +292,71 @@ TEST_F(WorldMapTest, TheCursorSnapsOntoAPlaceItMovesTowardAndNotOneItLeaves) {
     EXPECT_EQ(map->GetStep(), 7);
 }
 
+// The cursor rests on a place as it enters the place's square from any side, also back
+// into the square it has just left on the side it left it.
+TEST_F(WorldMapTest, TheCursorRestsOnAPlaceAsItEntersItsSquareFromAnySide) {
+    ASSERT_TRUE(Load(wmtest::BaseDesc()));
+    map->Update();
+    // Place 2 at (300,130), its square 22 pixels round it.
+    const POINT place{300, 130};
+    const POINT sides[] = {{21, 0}, {-21, 0}, {0, 21}, {0, -21}, {15, 15}};
+    for (const POINT& d : sides) {
+        SCOPED_TRACE(std::to_string(d.x) + "," + std::to_string(d.y));
+        // Out through the side, then in again where it went out.
+        map->SetCursor(place.x + d.x, place.y + d.y);
+        map->Update();
+        map->SetCursor(place.x + d.x * 2, place.y + d.y * 2);
+        map->Update();
+        ASSERT_FALSE(map->IsNameShown());
+        map->SetCursor(place.x + d.x, place.y + d.y);
+        map->Update();
+        EXPECT_EQ(map->GetCursor().x, place.x);
+        EXPECT_EQ(map->GetCursor().y, place.y);
+        EXPECT_EQ(map->GetSnap().x, place.x);
+        EXPECT_EQ(map->GetSelected(), 2);
+    }
+}
+
+// Space travels whenever the place's name and route show, wherever in its square the cursor
+// rests; on the party's own place it enters at once.
+TEST_F(WorldMapTest, SpaceTravelsWheneverTheNameShows) {
+    for (int hot : {1, 3}) {
+        SCOPED_TRACE(hot);
+        wmtest::g_enterCount = 0;
+        ASSERT_TRUE(Load(wmtest::BaseDesc(), hot));
+        map->SetCursor(250, 300);  // place 3
+        map->Update();
+        map->SetCursor(257, 293);
+        map->Update();
+        ASSERT_EQ(map->GetSelected(), 3);
+        ASSERT_TRUE(map->IsNameShown());
+        ASSERT_EQ(map->GetCursor().x, 257);
+        Key(VK_SPACE);
+        Key(VK_SPACE, WM_KEYUP);
+        for (int i = 0; i < 100 && wmtest::g_enterCount == 0; ++i) map->Update();
+        EXPECT_EQ(wmtest::g_enterCount, 1);
+        EXPECT_EQ(map->GetRolePos().x, 250);
+        EXPECT_EQ(map->GetRolePos().y, 300);
+    }
+}
+
+// The cursor's picture stays whole on the screen, however long an arrow (held since the
+// map before) pushes it against an edge. The fixture's ring is 8 x 8 with its hot spot at
+// (4, 7): it reaches 4 left, 7 up, 4 right and 1 down of the cursor's point.
+TEST_F(WorldMapTest, TheCursorKeepsItsPictureWholeOnTheScreen) {
+    ASSERT_TRUE(Load(wmtest::BaseDesc()));
+    struct Case {
+        POINT pushed, kept;
+    };
+    for (const Case& c : {Case{{120, 600}, {120, 479}}, Case{{700, -10}, {636, 7}}, Case{{-5, 240}, {4, 240}}}) {
+        map->SetCursor(c.pushed.x, c.pushed.y);
+        map->Update();
+        EXPECT_EQ(map->GetCursor().x, c.kept.x);
+        EXPECT_EQ(map->GetCursor().y, c.kept.y);
+        EXPECT_EQ(map->GetSnap().y, c.kept.y);
+    }
+}
+
 TEST_F(WorldMapTest, TheNameDialogStaysOnTheScreenNearEachCorner) {
     kt::WorldMapDesc w = wmtest::BaseDesc();
     w.points = {{"a", 5, 5, 1, "", "", 0, 0}, {"b", 635, 5, 1, "", "", 0, 0}, {"c", 5, 475, 1, "", "", 0, 0},
