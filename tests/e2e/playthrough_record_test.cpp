@@ -4,17 +4,22 @@
 //       --gtest_also_run_disabled_tests --gtest_filter='PlaythroughRecord.*'
 // A driver plays each road on the headless host, looking at the game at each frame and
 // pressing keys as a player would, while the recorder writes those keys, the clock and the
-// calendar; the driver's marks are then added at the frames where it took them. The roads
+// calendar; the driver's marks are then added at the frames where it took them. Keys are
+// held as a person holds them: a key pressed comes up some frames later (never in the frame
+// it went down), an arrow is held while the leader walks or the world map's cursor moves, and
+// every key for at least kMinHold frames. The roads
 // meet only the battles they play: a road whose walk met an encounter where it wants none,
 // or whose battle ended otherwise than planned, is played again from the next seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +58,21 @@ class Driver {
 public:
     using Step = std::function<bool()>;
 
+    // The fewest frames any key is held.
+    static constexpr uint64_t kMinHold = 3;
+    // How long each key pressed (not an arrow held to walk or steer) is held: a person's
+    // press lasts about four frames; the check of the road draws its lengths.
+    void HoldTapsFor(std::function<int()> frames) { m_tapFrames = std::move(frames); }
+    // The key goes down now and comes up when its hold has passed.
+    void Tap(int vk) {
+        const uint64_t frames = std::max<uint64_t>(kMinHold, static_cast<uint64_t>(m_tapFrames()));
+        hl::InjectKeyDown(vk);
+        m_releases.push_back({m_frame + frames, vk});
+        m_keysFreeAt = std::max(m_keysFreeAt, m_frame + frames);
+    }
+    // Every key pressed has come up again.
+    bool KeysFree() const { return m_frame > m_keysFreeAt; }
+
     void Then(Step s) { m_steps.push_back(std::move(s)); }
     void Until(std::function<bool()> c) { Then(std::move(c)); }
     void Wait(int frames) {
@@ -61,12 +81,13 @@ public:
             return left-- == 0;
         });
     }
-    // A key pressed and let go at once, then a few frames for the menu to take it.
+    // A key pressed and held a while, then a few frames for the menu to take it.
     void Press(int vk, int frames = 6) {
-        Then([vk] {
-            hl::PressKey(vk);
+        Then([this, vk] {
+            Tap(vk);
             return true;
         });
+        Until([this] { return KeysFree(); });
         Wait(frames);
     }
     // From this step on, marks the first frame at whose end the condition holds (once).
@@ -86,7 +107,8 @@ public:
             return true;
         });
     }
-    // Walks the leader onto the cell along a shortest way, around whoever stands in it.
+    // Walks the leader onto the cell along a shortest way, around whoever stands in it (his
+    // followers he passes), holding each arrow along the way and letting it go on the cell.
     void Walk(POINT cell) {
         Walk([cell] { return cell; });
     }
@@ -119,7 +141,7 @@ public:
         Then([this, arrow] {
             const int vk = arrow();
             const int dir = vk == VK_UP ? ROLE_DIR_UP : vk == VK_DOWN ? ROLE_DIR_DOWN : vk == VK_LEFT ? ROLE_DIR_LEFT : ROLE_DIR_RIGHT;
-            if (g_pScene->GetRole(0)->GetDirection() != dir) {
+            if (g_pScene->GetRole(0)->GetDirection() != dir || m_keys.HeldFor() < kMinHold) {
                 m_keys.Hold(vk);
                 return false;
             }
@@ -131,7 +153,7 @@ public:
     // Holds the arrow until the condition holds, then lets it go.
     void HoldUntil(int vk, std::function<bool()> c) {
         Then([this, vk, c] {
-            if (c()) {
+            if (c() && (m_keys.Held() == 0 || m_keys.HeldFor() >= kMinHold)) {
                 m_keys.Hold(0);
                 return true;
             }
@@ -143,34 +165,40 @@ public:
     // with no menu open, until the condition holds.
     void Talk(std::function<bool()> c, bool onlyPages = false) {
         Then([this, c, onlyPages, last = uint64_t(0)]() mutable {
-            if (c()) return true;
-            if (!road::InScene() || m_frame < last + 8) return false;
+            if (c() && KeysFree()) return true;
+            if (!road::InScene() || !KeysFree() || m_frame < last + 8) return false;
             CDialog& box = g_pScene->GetDialog();
             const bool page = box.IsVisible() && box.GetState() == CDialog::SHOWING && box.GetSubState() == CDialog::PAGE_COMPLETE;
             const bool waiting =
                 !onlyPages && !box.IsVisible() && g_pScene->GetScript().IsRunning() && road::Menu() == MENU_STATE_NONE;
             if (page || waiting) {
-                hl::PressKey(VK_SPACE);
+                Tap(VK_SPACE);
                 last = m_frame;
             }
             return false;
         });
     }
-    // Moves the world map's cursor onto the place and waits until it is chosen there.
+    // Holds the arrow toward the place until the world map's cursor rests on it and its name
+    // shows, then lets go.
     void Steer(int place) {
-        Then([this, place, last = uint64_t(0)]() mutable {
+        Then([this, place] {
             CWorldMap* wm = g_pScene->GetWorldMap();
             if (wm == nullptr || !road::OnWorldMap()) return false;
+            const bool young = m_keys.Held() != 0 && m_keys.HeldFor() < kMinHold;
+            if (wm->GetSelected() == place && wm->IsNameShown()) {
+                if (young) return false;
+                m_keys.Hold(0);
+                return true;
+            }
+            if (young) return false;
             const POINT c = wm->GetCursor();
             const POINT goal{wm->GetPoint(place).x, wm->GetPoint(place).y};
-            if (wm->GetSelected() == place && c.x == goal.x && c.y == goal.y) return true;
-            if (m_frame < last + 3) return false;
-            last = m_frame;
             const int dx = goal.x - c.x, dy = goal.y - c.y;
-            hl::PressKey(std::abs(dx) >= std::abs(dy) ? (dx > 0 ? VK_RIGHT : VK_LEFT) : (dy > 0 ? VK_DOWN : VK_UP));
+            m_keys.Hold(std::abs(dx) >= std::abs(dy) ? (dx > 0 ? VK_RIGHT : VK_LEFT) : (dy > 0 ? VK_DOWN : VK_UP));
             return false;
         });
     }
+
     // Presses Up or Down, a few frames apart, until `offset` says the cursor is on its row
     // (0), then Enter. `offset` gives -1 or 1 for the way to go, or kNotYet while the list is
     // not there.
@@ -179,13 +207,14 @@ public:
     // The same with other keys for the two ways.
     void Seek(int less, int more, std::function<int()> offset) {
         Then([this, less, more, offset, last = uint64_t(0)]() mutable {
-            if (m_frame < last + 4) return false;
+            if (!KeysFree() || m_frame < last + 4) return false;
             const int o = offset();
             if (o == kNotYet) return false;
             last = m_frame;
-            hl::PressKey(o == 0 ? VK_RETURN : o < 0 ? less : more);
+            Tap(o == 0 ? VK_RETURN : o < 0 ? less : more);
             return o == 0;
         });
+        Until([this] { return KeysFree(); });
         Wait(6);
     }
     void Quit() {
@@ -223,6 +252,8 @@ public:
                     m_keys.Hold(VK_RIGHT);
                 else
                     m_keys.Hold(m_keys.Held());
+            } else if (m_keys.Held() == 0) {
+                m_keys.Hold(VK_RIGHT);  // the step the arrow held through the map change began
             }
             return false;
         });
@@ -237,6 +268,14 @@ public:
 
     void OnFrame(uint64_t frame) {
         m_frame = frame;
+        for (auto r = m_releases.begin(); r != m_releases.end();) {
+            if (r->first > frame) {
+                ++r;
+                continue;
+            }
+            hl::InjectKeyUp(r->second);
+            r = m_releases.erase(r);
+        }
         // A random battle: these roads stay clear of them, this one is played again.
         if (road::InScene() && road::Menu() == MENU_STATE_COMBAT && !m_encounter && !m_fight) {
             m_encounter = true;
@@ -293,6 +332,9 @@ private:
     std::string m_stuck;
     bool m_encounter = false, m_fight = false;
     testsupport::Keys m_keys;
+    std::function<int()> m_tapFrames = [] { return 4; };
+    std::vector<std::pair<uint64_t, int>> m_releases;  // when each key pressed comes up
+    uint64_t m_keysFreeAt = 0;
     std::vector<std::pair<uint64_t, std::string>> m_marks;
     std::vector<std::pair<std::string, std::function<bool()>>> m_watches;
 };
@@ -367,9 +409,9 @@ void Battle(Driver& d, Plan plan) {
     d.Then([&d, st, plan, win] {
         CCombatUI* ui = BattleScreen();
         if (ui == nullptr || road::Menu() != MENU_STATE_COMBAT) return st->ended;
-        if (d.Frame() < st->last + 5) return false;
+        if (!d.KeysFree() || d.Frame() < st->last + 5) return false;
         auto press = [&](int vk) {
-            hl::PressKey(vk);
+            d.Tap(vk);
             st->last = d.Frame();
             return false;
         };
@@ -640,10 +682,12 @@ void TheBoss(Driver& d, bool win) {
     Battle(d, win ? Plan::kWin : Plan::kDefend);
 }
 
-// The end screen, and Enter back to the start menu.
+// The end screen, which stays until a key is pressed on it, and Enter back to the start menu.
 void TheEnd(Driver& d) {
-    d.Until([] { return road::InScene() && g_pScene->GetState().GetState() == CSceneState::ENDING; });
-    d.Wait(30);
+    d.Then([shown = 0]() mutable {
+        shown = road::InScene() && g_pScene->GetState().GetState() == CSceneState::ENDING ? shown + 1 : 0;
+        return shown > 30;
+    });
     d.Mark("the-end");
     d.Press(VK_RETURN);
     d.Until(road::StartMenu);
@@ -895,12 +939,14 @@ void QuickRoad(Driver& d) {
 using PlaythroughRecord = testsupport::DemoCopyRun;
 
 // Plays the road from the seed while recording; false when the walk met an encounter or the
-// driver got stuck.
-bool RecordRoad(void (*road)(Driver&), uint64_t seed, const fs::path& out, std::string* why) {
+// driver got stuck. Each key pressed is held for the frames `holds` gives.
+bool RecordRoad(void (*road)(Driver&), uint64_t seed, const fs::path& out, std::string* why,
+                std::function<int()> holds = [] { return 4; }) {
     testsupport::RestartGameRun();
     // Every road starts without saved games.
     fs::remove_all("Save");
     Driver d;
+    d.HoldTapsFor(std::move(holds));
     road(d);
     hl::SetTime(seed);
     RandomSetSeed(static_cast<uint32_t>(seed));
@@ -948,7 +994,32 @@ bool RecordRoad(void (*road)(Driver&), uint64_t seed, const fs::path& out, std::
     return true;
 }
 
+// Plays a road from the first seed whose walk meets no encounter it does not want; "" or why
+// it failed.
+std::string PlayRoad(void (*road)(Driver&), const fs::path& out, const std::function<int()>& holds) {
+    std::string why;
+    // The field's encounters draw from a generator seeded by the calendar's second, whose
+    // first numbers move little from one second to the next: the seeds (the clock at start)
+    // lie 100 seconds apart.
+    for (uint64_t seed = 7001; seed < 7001 + 30 * 100000; seed += 100000) {
+        if (RecordRoad(road, seed, out, &why, holds)) return {};
+        std::fprintf(stderr, "%s from seed %llu: %s\n", out.filename().string().c_str(), static_cast<unsigned long long>(seed),
+                     why.c_str());
+        if (why != "an encounter") return why;
+    }
+    return "every seed met an encounter";
+}
+
 }  // namespace
+
+// The whole road played live with every key pressed held for 3 to 10 frames (lengths drawn
+// from a fixed seed), as different people hold them: each chapter still goes through, and the
+// end screen stays until a key pressed on it.
+TEST_F(PlaythroughRecord, TheWholeRoadWithEveryKeyHeldThreeToTenFrames) {
+    std::mt19937 draw(37);
+    std::uniform_int_distribution<int> frames(3, 10);
+    EXPECT_EQ(PlayRoad(Road, "held.rec", [&] { return frames(draw); }), "");
+}
 
 TEST_F(PlaythroughRecord, DISABLED_WriteTheRoads) {
     const char* dir = std::getenv("KEL_ROAD_DIR");
@@ -958,17 +1029,5 @@ TEST_F(PlaythroughRecord, DISABLED_WriteTheRoads) {
         void (*road)(Driver&);
     };
     const Job jobs[] = {{"playthrough.rec", Road}, {"bosslost.rec", LostRoad}, {"quicksave.rec", QuickRoad}};
-    for (const Job& job : jobs) {
-        std::string why;
-        // The field's encounters draw from a generator seeded by the calendar's second, whose
-        // first numbers move little from one second to the next: the seeds (the clock at
-        // start) lie 100 seconds apart.
-        uint64_t seed = 7001;
-        const uint64_t last = seed + 30 * 100000;
-        for (; seed < last && !RecordRoad(job.road, seed, fs::path(dir) / job.file, &why); seed += 100000) {
-            std::fprintf(stderr, "%s from seed %llu: %s\n", job.file, static_cast<unsigned long long>(seed), why.c_str());
-            ASSERT_EQ(why, "an encounter") << job.file;
-        }
-        ASSERT_LT(seed, last) << job.file << ": " << why;
-    }
+    for (const Job& job : jobs) EXPECT_EQ(PlayRoad(job.road, fs::path(dir) / job.file, [] { return 4; }), "") << job.file;
 }

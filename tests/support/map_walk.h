@@ -2,6 +2,7 @@
 // by frame, and the next cell of a shortest way to a target cell.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -21,11 +22,14 @@ public:
             if (m_held != 0) plat::headless::InjectKeyUp(m_held);
             if (vk != 0) plat::headless::InjectKeyDown(vk);
             m_held = vk;
+            m_since = plat::headless::LoopFrames();
         } else if (vk != 0 && !FlagOf(vk)) {
             plat::headless::InjectKeyDown(vk);
         }
     }
     int Held() const { return m_held; }
+    // Frames since the held arrow went down.
+    uint64_t HeldFor() const { return plat::headless::LoopFrames() - m_since; }
 
 private:
     static int FlagOf(int vk) {
@@ -37,6 +41,7 @@ private:
         }
     }
     int m_held = 0;
+    uint64_t m_since = 0;
 };
 
 // The next cell from the leader's towards `to` on the scene's grid: no objects, no roles but
