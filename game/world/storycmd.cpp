@@ -6,6 +6,7 @@
 
 #include "media/dmapi.h"
 #include "media/dsapi.h"
+#include "media/wapfile.h"
 #include "world/menuhost.h"
 #include "platform/win.h"
 #include "core/gameglobals.h"
@@ -84,6 +85,10 @@ void SoundPlay(const char* args) {
     if (g_SoundPlayer == nullptr) return;
     char name[256];
     SCRIPT_GetField(args, 0, name, sizeof name);
+    // One pack reader serves every player: the map's ambient sound may have left its own
+    // pack open. A name that pack lacks is taken from the sound-effect pack, the one the
+    // title's and the emotions' sounds come from.
+    if (g_WAPFile.FindByName(name) == WAP_NOENTRY) g_SoundPlayer->ReopenPack("SoundEffect\\QEL.GD");
     g_SoundPlayer->Play(name, SCRIPT_GetIntField(args, 1) >= 1);
 }
 
