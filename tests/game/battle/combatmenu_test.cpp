@@ -166,6 +166,22 @@ TEST_F(CombatMenuTest, TheItemListShowsOneRowPerItemWithItsCount) {
     EXPECT_STREQ(items->GetCell(0, 0), "火球术");
 }
 
+TEST_F(CombatMenuTest, TheOnlySpellShowsItsNameFromTheFrameTheListOpens) {
+    // One spell: the cursor never moves, so its row must read when the list appears.
+    Open({kSlime}, {{kFireball, 1}});
+    Choose(COMBAT_CMD_MAGIC);
+    ASSERT_EQ(menu->GetLevel(), COMBAT_ITEM_LIST_ID);
+    CColumnList* items = menu->GetItemList();
+    const POINT list = items->GetDialog()->GetPosition();
+    const POINT row = items->GetLine(0)->GetPosition();
+    // The cursor row's text in the highlight colour (0x00FFFF: yellow) on the screen.
+    const WORD highlight = kt::ToPixel565({255, 255, 0});
+    int text = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 244; ++x) text += BackPixel(list.x + row.x + x, list.y + row.y + y) == highlight;
+    EXPECT_GT(text, 30);
+}
+
 TEST_F(CombatMenuTest, TheBeastNeedsItsSoulStoneAndFullRage) {
     struct Case {
         const char* what;
