@@ -319,7 +319,9 @@ void CCombatUI::Speak(int nBattleId, const char* szText) {
         panel->GetSize(&w, &h);
         const int n = static_cast<int>(std::strlen(szText));
         x = x + w / 2 - kBubbleHalf;
-        y = kBubbleBottom - ((n - 1) / 20) * 20;
+        // One line more for every further 20 bytes, up to the large bubble's three: a longer
+        // text comes in pages of the same bubble.
+        y = kBubbleBottom - std::min((n - 1) / TALK_LINE_BYTES, TALK_BUBBLES - 1) * TALK_LINE_HEIGHT;
     } else {
         const int i = EnemySlot(nBattleId);
         if (i < 0) return;

@@ -233,6 +233,21 @@ TEST_F(CombatMenuTest, ABeastTurnsBackWithoutAStone) {
     EXPECT_STREQ(menu->GetLine(), "Animal(10490,0)");
 }
 
+TEST_F(CombatMenuTest, TheBeastLabelsStartAtTenThousandFourHundred) {
+    for (auto [id, label] : {std::pair{10399, "兽化"}, std::pair{10400, "还原"}, std::pair{10401, "还原"}}) {
+        SCOPED_TRACE(id);
+        Open({kSlime});
+        menu->GetCommandList()->Close();
+        Run(30);
+        Fighter(kHero)->SetId(id);
+        menu->OpenForCurrent();
+        Run();
+        EXPECT_STREQ(menu->GetCommandList()->GetString(COMBAT_CMD_BEAST), label);
+        menu.reset();
+        COMBAT_DeleteObjects();
+    }
+}
+
 TEST_F(CombatMenuTest, EscapeEndsTheBattleUnlessItsKeyForbidsIt) {
     const int keys[COMBAT_DISABLE_KEYS] = {0, 0, 0, 0, 0, 1, 0};
     Open({kSlime}, {}, keys);

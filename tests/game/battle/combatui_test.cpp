@@ -296,3 +296,18 @@ TEST_F(CombatUITest, AnEnemyCalledInAsOneOfItsKindLeavesTakesAnIdOfItsOwnAndTheB
     EXPECT_EQ(COMBAT_GetScriptState(), 4);
     EXPECT_EQ(g_pCombat->CountEnemies(), 0);
 }
+
+TEST_F(CombatUITest, TheBattleMoneyIsWhatEveryEnemyBrings) {
+    // Slime 20, bat 15, slime 20 stand; the boss (200) waits in the queue and counts once
+    // it has come in.
+    StartBattle({kSlime, kBat, kSlime, kBoss});
+    Frames(30);
+    EXPECT_EQ(UI()->GetBattleMoney(), 20 + 15 + 20);
+    ASSERT_EQ(g_pCombat->RunAway(3020), 1);
+    Frames(30);
+    ASSERT_NE(g_pCombat->GetCombatant(4010), nullptr) << "the boss came in";
+    EXPECT_EQ(UI()->GetBattleMoney(), 20 + 15 + 20 + 200);
+    const int money = party->GetMoney();
+    UI()->ShowEndDialog(COMBAT_END_VICTORY);
+    EXPECT_EQ(party->GetMoney(), money + 255);
+}
