@@ -1,7 +1,7 @@
 // The world map at its largest: 29 places, a ladder of 2 x 10 places (28 lines) and one
 // more line, files made by the builders in a scratch folder. FindWay to a shown place that
-// no route reaches runs every level with its paths past 100 dropped: target at most 10
-// copies of one 640 x 480 16-bit frame. One frame of the map while the figure walks
+// no route reaches searches every place it can reach: target at most 10 copies of one
+// 640 x 480 16-bit frame. One frame of the map while the figure walks
 // (Update and Draw): target at most 50. The counter "frame_copies" gives the ratio.
 #include <benchmark/benchmark.h>
 
@@ -103,7 +103,7 @@ struct Ladder {
     bool ok = false;
 };
 
-void BM_FindWayThroughEveryLevel(benchmark::State& state) {
+void BM_FindWayThroughEveryPlace(benchmark::State& state) {
     Ladder ladder;
     if (!ladder.ok) {
         state.SkipWithError("the world map could not be made");
@@ -117,7 +117,7 @@ void BM_FindWayThroughEveryLevel(benchmark::State& state) {
     }
     state.counters["frame_copies"] = (NowNanoseconds() - start) / double(state.iterations()) / copy;
 }
-BENCHMARK(BM_FindWayThroughEveryLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindWayThroughEveryPlace)->Unit(benchmark::kMicrosecond);
 
 void BM_WalkingFrame(benchmark::State& state) {
     Ladder ladder;

@@ -87,13 +87,16 @@ Canvas ListLines(int w, int h) {
     return Stack({normal, selected});
 }
 
-// Four frames side by side of an arrow pointing up at the enemy above it.
+// Four frames side by side of an arrow whose tip, at the frame's left edge, points up at
+// the enemy above it: the battle places the frame's left edge under the enemy's middle.
 Canvas EnemyPointer() {
     Canvas c(64, 16);
     for (int i = 0; i < 4; ++i) {
-        const double x = 16 * i, y = 3 - (i % 2);
-        c.FillPolygon({{x + 8, y}, {x + 14, y + 10}, {x + 2, y + 10}}, Rgb(255, 90, 60));
-        c.Line({x + 8, y + 1}, {x + 8, y + 9}, 1, Rgb(255, 220, 160));
+        const double x = 16 * i, y = i % 2;
+        c.FillPolygon({{x, y}, {x + 12, y + 9}, {x + 6, y + 9}, {x + 9, y + 14}, {x + 6, y + 14}, {x + 3, y + 9},
+                       {x, y + 12}},
+                      Rgb(255, 90, 60));
+        c.Line({x + 1, y + 2}, {x + 1, y + 9}, 1, Rgb(255, 220, 160));
     }
     return c;
 }
@@ -294,9 +297,12 @@ void AddBattleScreenPictures(kt::BmpBagDesc& bag, const std::vector<std::string>
     bag.pictures.push_back({"menu\\combatmenu\\Talkdlg1.bmp", Bubble(214, 62).ToSprite()});
     bag.pictures.push_back({"menu\\combatmenu\\Talkdlg2.bmp", Bubble(214, 84).ToSprite()});
     bag.pictures.push_back({"menu\\combatmenu\\autocombatdlg.bmp", Panel(104, 34, box, gold).ToSprite()});
-    // The end dialog is shown without a colour key: square corners, no green. Its rows of
-    // loot start 55 pixels down, 22 apart: eight of them fit.
+    // The end dialog is shown without a colour key: square corners, no green. The heading
+    // (red) and the money (yellow) stand on navy; the rows of loot, written in blue from 55
+    // pixels down and 22 apart (eight of them fit), on light parchment, where blue reads.
     Canvas end(200, 240, Rgb(16, 18, 44));
+    end.FillRect(3, 54, 197, 237, Rgb(238, 228, 200));
+    end.FillRect(3, 53, 197, 54, gold);
     end.RoundFrame(1.5, 1.5, 198.5, 238.5, 4, 2, gold);
     bag.pictures.push_back({"menu\\combatmenu\\CombatEnddlg.bmp", end.ToPicture()});
     bag.pictures.push_back({commandMenu[0], Panel(134, 7 * 30 + 20, box, gold).ToSprite()});

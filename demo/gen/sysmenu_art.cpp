@@ -63,7 +63,7 @@ void AddSystemMenuPictures(kt::BmpBagDesc& bag, const std::vector<std::string>& 
         Panel(240, 160).ToSprite(),  // equipment page: 4 rows of 32 + 4 from x 70
         MenuListRows(160, 32).ToSprite(),
         Panel(250, 165).ToSprite(),  // description box
-        Panel(370, 52).ToSprite(),   // back-to-title question
+        Panel(370, 76).ToSprite(),   // back-to-title question and its key hint
         Panel(450, 330).ToSprite(),  // status page
         MenuListRows(200, 26).ToSprite(),
         MenuListRows(300, 26).ToSprite(),

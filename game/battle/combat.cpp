@@ -120,7 +120,7 @@ int64_t CCombat::SumQueued() const {
     return sum;
 }
 
-int CCombat::NextEnemyId(int nRoleId) const {
+int CCombat::NextEnemyId(int nRoleId, const CCombatRole* pSelf) const {
     if (nRoleId < 1 || nRoleId > INT32_MAX / 10) return 0;
     const int base = nRoleId * 10;
     // One more than the highest id of the standing enemies of the same tens, from the
@@ -131,10 +131,23 @@ int CCombat::NextEnemyId(int nRoleId) const {
         const int other = s.pRole->GetId();
         if (other / 10 == base / 10 && other >= base - 1 && other + 1 > id) id = other + 1;
     }
+    // A picture still fading out keeps its enemy's id until its 2025 has come: a newcomer
+    // sharing it would be taken for the one that left, and released in its place.
+    while (PictureHolds(id, pSelf)) ++id;
     // An id past the role's tens would be another role's; an id of the screen's dialogs
     // would route the dialog's messages to the enemy; an id in use would stand twice.
     if (id / 10 != base / 10 || COMBAT_IsReservedId(id) || GetCombatant(id)) return 0;
     return id;
+}
+
+bool CCombat::PictureHolds(int nBattleId, const CCombatRole* pSelf) const {
+    CCombatView* view = View();
+    if (!view) return false;
+    for (int i = 0; i < COMBAT_ENEMY_PICTURES; ++i) {
+        const CCombatRole* pic = view->GetEnemyPic(i);
+        if (pic && pic != pSelf && pic->GetId() == nBattleId) return true;
+    }
+    return false;
 }
 
 int CCombat::AddCombatant(CCombatRole* pRole, int nSide) {
@@ -147,7 +160,7 @@ int CCombat::AddCombatant(CCombatRole* pRole, int nSide) {
         }
     } else {
         if (CountEnemies() >= COMBAT_MAX_ENEMIES) return 0;
-        const int id = NextEnemyId(pRole->GetRoleId());
+        const int id = NextEnemyId(pRole->GetRoleId(), pRole);
         if (id == 0) {
             COMBAT_Report("battle: enemy %d cannot take a battle id (reserved, in use or past its tens)\n",
                           pRole->GetRoleId());

@@ -97,8 +97,9 @@ public:
     // Takes a fighter off the field: later slots move down. 1 when it stood there.
     int RemoveCombatant(int nBattleId);
     // The battle id an enemy of role id would take now, or 0 when it may not stand (an id of
-    // the screen's dialogs, one in use, or one past its role's tens).
-    int NextEnemyId(int nRoleId) const;
+    // the screen's dialogs, one in use on the field or by an enemy picture other than
+    // pSelf, or one past its role's tens).
+    int NextEnemyId(int nRoleId, const CCombatRole* pSelf = nullptr) const;
 
     CCombatRole* GetSlot(int i) const;
     int GetSlotSide(int i) const { return i >= 0 && i < COMBAT_SLOTS ? m_Slots[i].nSide : 1; }
@@ -177,6 +178,8 @@ private:
     void Note(const char* format, ...);
     void RollDrops(CCombatRole* pRole);
     int AddEnemyPicture(int nRoleId);
+    // Whether an enemy picture of the screen other than pSelf carries the battle id.
+    bool PictureHolds(int nBattleId, const CCombatRole* pSelf) const;
     void StartAction(const char* szAni, int x, int y, int hurt);
     void SidePoint(int nSide, int* x, int* y) const;
     // Up to four fighters of a side in slot order.

@@ -149,7 +149,9 @@ void CCombatMenu::FillCommands(const char* szKey) {
 void CCombatMenu::OpenForCurrent() {
     if (!m_CommandList.IsCreated() || m_CommandList.GetDialog()->GetState() != UIDS_CLOSED) return;
     CCombatRole* actor = Actor();
-    FillCommands(actor && COMBAT_IsBeastId(actor->GetId()) ? "BattleFucListEx" : "BattleFucList");
+    // The beast's labels from id 10400 on, as the command list has always chosen them; the
+    // other beast rules (the way back, the end of the battle) count from 10401.
+    FillCommands(actor && actor->GetId() >= COMBAT_BEAST_ID ? "BattleFucListEx" : "BattleFucList");
     m_CommandList.ResetCursor();
     m_CommandList.Refresh();
     OpenFocusList(m_CommandList, COMBAT_COMMAND_LIST_ID);

@@ -75,8 +75,7 @@ int EquipBonus(CHumanQueue* party, int roleId, ITEM_Stat stat, int32_t CRoleReco
         int64_t bonus = 0;
         for (int k = 0; k < ROLE_EQUIPS; ++k) {
             const ITEM_Struct& item = member->GetEquip(k).Item;
-            const int64_t delta = item.nDelta[stat];
-            bonus += item.nMultiply[stat] == 1 ? value * delta : delta;
+            bonus += ITEM_Change(value, item.nDelta[stat], item.nMultiply[stat]);
         }
         return static_cast<int>(std::clamp<int64_t>(bonus, std::numeric_limits<int32_t>::min(),
                                                      std::numeric_limits<int32_t>::max()));
@@ -145,9 +144,7 @@ void CCombatRole::ApplyItemDeltas(const ITEM_Struct* item, bool subtract) {
     };
     for (const Stat& s : kOrder) {
         const int64_t v = (this->*s.get)();
-        const int64_t delta = item->nDelta[s.index];
-        // Computed wide: a large value times a large delta leaves the int32 range.
-        const int64_t change = item->nMultiply[s.index] == 1 ? v * delta : delta;
+        const int64_t change = ITEM_Change(v, item->nDelta[s.index], item->nMultiply[s.index]);
         const int64_t result = subtract ? v - change : v + change;
         const int64_t clamped = std::clamp<int64_t>(result, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max());

@@ -53,6 +53,7 @@ CCombatUI::~CCombatUI() {
 }
 
 void CCombatUI::Clear() {
+    for (int& leaving : m_bLeaving) leaving = 0;
     m_nMoney = 0;
     m_nLayout = 0;
     m_pAni = nullptr;
@@ -125,6 +126,7 @@ void CCombatUI::Release() {
     }
     for (CCombatRolePic& pic : m_Party) pic.Release();
     for (CCombatEnemyPic& pic : m_Enemies) pic.Release();
+    for (int& leaving : m_bLeaving) leaving = 0;
 }
 
 // ---------------------------------------------------------------- a frame
@@ -167,6 +169,7 @@ CCombatRole* CCombatUI::AddEnemyPic(int nRoleId) {
     if (nRoleId < 1) return nullptr;
     for (CCombatEnemyPic& pic : m_Enemies) {
         if (pic.GetId() != 0 || !pic.Load(nRoleId)) continue;
+        m_bLeaving[&pic - m_Enemies] = 0;
         m_nMoney += pic.GetRecord().m_nMoney;
         if (g_pCombat) g_pCombat->SetActing(1);
         return &pic;
@@ -191,14 +194,25 @@ void CCombatUI::LayoutEnemies() {
 }
 
 void CCombatUI::StartEnemyDeath(int nBattleId) {
-    const int i = EnemySlot(nBattleId);
-    if (i >= 0) m_Enemies[i].StartDeath();
+    // The picture that starts to leave is marked: its fade's 2025 releases it and no other.
+    for (int i = 0; nBattleId >= 1 && i < COMBAT_ENEMY_PICTURES; ++i) {
+        if (m_bLeaving[i] || m_Enemies[i].GetId() != nBattleId) continue;
+        if (m_Enemies[i].StartDeath()) m_bLeaving[i] = 1;
+        return;
+    }
 }
 
 int CCombatUI::EnemySlot(int nBattleId) const {
     if (nBattleId < 1) return -1;
     for (int i = 0; i < COMBAT_ENEMY_PICTURES; ++i)
         if (m_Enemies[i].GetId() == nBattleId) return i;
+    return -1;
+}
+
+int CCombatUI::LeavingSlot(int nBattleId) const {
+    if (nBattleId < 1) return -1;
+    for (int i = 0; i < COMBAT_ENEMY_PICTURES; ++i)
+        if (m_bLeaving[i] && m_Enemies[i].GetId() == nBattleId) return i;
     return -1;
 }
 
@@ -305,7 +319,9 @@ void CCombatUI::Speak(int nBattleId, const char* szText) {
         panel->GetSize(&w, &h);
         const int n = static_cast<int>(std::strlen(szText));
         x = x + w / 2 - kBubbleHalf;
-        y = kBubbleBottom - ((n - 1) / 20) * 20;
+        // One line more for every further 20 bytes, up to the large bubble's three: a longer
+        // text comes in pages of the same bubble.
+        y = kBubbleBottom - std::min((n - 1) / TALK_LINE_BYTES, TALK_BUBBLES - 1) * TALK_LINE_HEIGHT;
     } else {
         const int i = EnemySlot(nBattleId);
         if (i < 0) return;
@@ -403,7 +419,8 @@ int CCombatUI::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             if (id == m_Speech.GetId()) {
                 ReleaseSpeaker();
-            } else if (const int i = EnemySlot(id); i >= 0) {
+            } else if (const int i = LeavingSlot(id); i >= 0) {
+                m_bLeaving[i] = 0;
                 m_Enemies[i].Release();
                 if (g_pCombat) g_pCombat->BringQueuedEnemy();
             }

@@ -75,6 +75,9 @@ private:
     // Battle money, layout count, animation, flags and speaker back to none.
     void Clear();
     int EnemySlot(int nBattleId) const;
+    // The slot of the picture whose fade-out reported the id: the one StartEnemyDeath
+    // started, never a newcomer of the same id; -1 when none.
+    int LeavingSlot(int nBattleId) const;
     // The speaker stops acting and the logic goes on.
     void ReleaseSpeaker();
     // Text with its shadow into a dialog's picture.
@@ -85,6 +88,8 @@ private:
     int m_nMoney;
     int m_nLayout;
     CCombatEnemyPic m_Enemies[COMBAT_ENEMY_PICTURES];
+    // 1 from an enemy picture's death start until its fade-out has ended.
+    int m_bLeaving[COMBAT_ENEMY_PICTURES];
     CAttackAni* m_pAni;
     CUIMDialog m_MessageBox;
     CUISurface m_MessageClean;

@@ -440,9 +440,8 @@ void CCombatEnemyPic::SetLayout(int nCode) {
     }
     const int x = centre < 0 ? 0 : centre - w / 2, y = 300 - h;
     m_Picture.SetPosition(x, y);
-    int pw = 0, ph = 0;
-    m_Pointer.GetFrameSize(&pw, &ph);
-    m_Pointer.SetPosition(x + w / 2 - pw / 2, y + h + 10);
+    // The pointer's left edge on the picture's middle: its picture puts the tip there.
+    m_Pointer.SetPosition(x + w / 2, y + h + 10);
 }
 
 void CCombatEnemyPic::SetId(int nId) {

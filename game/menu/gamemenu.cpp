@@ -217,7 +217,9 @@ bool CGameMenu::OpenBattle() {
 int CGameMenu::StartedBattle(int started) {
     if (!started) {
         // A battle that cannot start ends at once: no state change, nothing posted, the
-        // caller goes back to the map.
+        // caller goes back to the map. The story asks how it went: not fought counts as
+        // not won, never as the result of the battle before it.
+        m_nCombatResult = 0;
         CloseBattle();
         return 0;
     }

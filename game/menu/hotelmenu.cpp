@@ -7,14 +7,17 @@
 #include "menukit/menuini.h"
 #include "core/menustate.h"
 #include "menu/savemenu.h"
+#include "menu/sysmenu.h"
+#include "menu/sysmenu_draw.h"
 #include "core/gamefont.h"
 #include "world/scene.h"
 #include "core/stringsheet.h"
 
 namespace {
 
-constexpr COLORREF kPromptColour = 0x53AFD8;
-constexpr COLORREF kShadowColour = 0;
+// The key hint's place in the prompt: left, and this far above the bottom edge.
+constexpr int kHintX = 16;
+constexpr int kHintFromBottom = 32;
 const char* const kPromptKeys[] = {"HotelPrompt1", "HotelPrompt2", "HotelPrompt3"};
 
 }  // namespace
@@ -24,7 +27,15 @@ CHotelMenu::CHotelMenu() : m_szBitmaps{}, m_pSaveMenu(nullptr), m_nPromptState(0
 CHotelMenu::~CHotelMenu() { Release(); }
 
 int CHotelMenu::Init(CHumanQueue*) {
-    MENU_ReadIniValues("HOTEL_BMP", "NAME", m_szBitmaps[0], sizeof m_szBitmaps[0], 5);
+    MENU_ReadIniValues("HOTEL_BMP", "NAME", m_szBitmaps[0], sizeof m_szBitmaps[0], HOTEL_PICTURES);
+    // The inn's section names four pictures; a fifth, when there is one, is the prompt's.
+    // Without it the prompt takes the system menu's message box, whose text area it
+    // shares, so the rest question can still be asked.
+    if (!m_szBitmaps[HOTEL_BMP_PROMPT][0]) {
+        char system[SYSMENU_PICTURES][128] = {};
+        MENU_ReadIniValues("SYSTEM_BMP", "NAME", system[0], sizeof system[0], SYSMENU_PICTURES);
+        std::memcpy(m_szBitmaps[HOTEL_BMP_PROMPT], system[SYSBMP_RESULT], sizeof m_szBitmaps[HOTEL_BMP_PROMPT]);
+    }
 
     m_Dialog.SetFrameCount(1);
     if (m_szBitmaps[0][0]) m_Dialog.Create(m_szBitmaps[0], 0, DDSURF_SYSTEMMEMORY);
@@ -46,9 +57,10 @@ int CHotelMenu::Init(CHumanQueue*) {
     g_StringSheet.Close();
 
     m_Prompt.SetFrameCount(1);
-    if (m_szBitmaps[4][0] && m_Prompt.Create(m_szBitmaps[4], 1, DDSURF_SYSTEMMEMORY)) {
+    const char* prompt = m_szBitmaps[HOTEL_BMP_PROMPT];
+    if (prompt[0] && m_Prompt.Create(prompt, 1, DDSURF_SYSTEMMEMORY)) {
         m_Prompt.SetColorKey(MENU_COLOR_KEY);
-        m_PromptClean.Create(m_szBitmaps[4], 0, DDSURF_SYSTEMMEMORY);
+        m_PromptClean.Create(prompt, 0, DDSURF_SYSTEMMEMORY);
         int w = 0, h = 0;
         m_Prompt.GetSize(&w, &h);
         m_Prompt.SetPosition((640 - w) / 2, (480 - h) / 2);
@@ -78,21 +90,17 @@ void CHotelMenu::ShowPrompt(int nQuestion) {
 }
 
 void CHotelMenu::DrawPromptText(int nQuestion) {
-    CDDSurface* picture = m_Prompt.GetSurface();
-    if (m_PromptClean.IsCreated()) {
-        int w = 0, h = 0;
-        m_PromptClean.GetSize(&w, &h);
-        RECT all{0, 0, w, h};
-        picture->BltSurface(0, 0, m_PromptClean.GetSurface()->GetSurface(), &all, DDBLTFAST_WAIT);
-    }
     g_StringSheet.Open();
     char text[64];
     MENU_CopyText(text, sizeof text, g_StringSheet.GetString(kPromptKeys[nQuestion]));
     g_StringSheet.Close();
-    g_Font22.SetSurface(picture->GetSurface());
-    g_Font22.DrawTextRect(text, RECT{11, 11, 241, 241}, 6, kShadowColour, 1);
-    g_Font22.DrawTextRect(text, RECT{10, 10, 240, 240}, 6, kPromptColour, 1);
-    m_Prompt.SetDirty(1);
+    SYS_DrawBoxText(m_Prompt, m_PromptClean, text);
+    // The two questions say which key answers what; the notice closes on any key.
+    if (nQuestion == 0 || nQuestion == 1) {
+        int w = 0, h = 0;
+        m_Prompt.GetSize(&w, &h);
+        SYS_DrawKeyHint(m_Prompt, kHintX, h - kHintFromBottom);
+    }
 }
 
 void CHotelMenu::ClosePrompt(int nNextFocus) {

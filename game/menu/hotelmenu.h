@@ -23,6 +23,12 @@ class CSaveMenu;
 #define HOTEL_ROW_SAVE 1
 #define HOTEL_ROW_LEAVE 2
 
+// The NAME values of the section HOTEL_BMP: the menu's picture, the function list's
+// background, its rows and its thumb; a fifth, the prompt's picture, may follow (without it
+// the prompt takes the system menu's message box, SYSTEM_BMP's last picture).
+#define HOTEL_PICTURES 5
+#define HOTEL_BMP_PROMPT 4
+
 // The prompt's states.
 #define HOTEL_ASK_REST 10
 #define HOTEL_REST_AGREED 11
@@ -80,7 +86,7 @@ private:
     void Finish();
 
     // The menu's picture, the function list's background, its rows and thumb, the prompt.
-    char m_szBitmaps[5][128];
+    char m_szBitmaps[HOTEL_PICTURES][128];
     CBasicList m_FuncList;
     CUIMDialog m_Prompt;
     // The prompt's picture as loaded: each text starts from it.

@@ -62,6 +62,11 @@ void SYS_DrawBoxText(CUIMDialog& box, CUISurface& clean, const char* text) {
     box.SetDirty(1);
 }
 
+void SYS_DrawKeyHint(CUIMDialog& box, int x, int y) {
+    SYS_DrawShadowText(g_Font16, box, SYS_KEY_HINT, x, y, MENU_TEXT_HIGHLIGHT);
+    box.SetDirty(1);
+}
+
 bool SYS_CreatePage(CUIMDialog& page, CUISurface* clean, const char* picture, int id, int x, int y) {
     if (!picture || !picture[0]) return false;
     page.SetFrameCount(1);
@@ -80,8 +85,7 @@ int SYS_EquipBonus(const int32_t* deltas, const int32_t* multiplies, int nSlots,
     int64_t sum = 0;
     for (int k = 0; k < nSlots; ++k) {
         // Wide and clamped at every step: a large base times a large delta leaves int32.
-        const int64_t part = multiplies[k] != 0 ? static_cast<int64_t>(nBase) * deltas[k] : deltas[k];
-        sum = SYS_Clamp32(sum + part);
+        sum = SYS_Clamp32(sum + ITEM_Change(nBase, deltas[k], multiplies[k]));
     }
     return static_cast<int>(sum);
 }
@@ -142,8 +146,10 @@ void CSystemMenu::BuildPages() {
 
     char question[64] = {};
     MENU_CopyText(question, sizeof question, g_StringSheet.GetString("SysCheckText"));
-    if (SYS_CreatePage(m_Question, nullptr, m_szBitmaps[SYSBMP_QUESTION], SYS_QUESTION_ID, 135, 305))
+    if (SYS_CreatePage(m_Question, nullptr, m_szBitmaps[SYSBMP_QUESTION], SYS_QUESTION_ID, 135, 305)) {
         SYS_DrawShadowText(g_Font22, m_Question, question, 16, 14, MENU_TEXT_NORMAL);
+        SYS_DrawKeyHint(m_Question, 16, 44);
+    }
 
     MENU_BuildList(m_MainList, {m_szBitmaps[SYSBMP_MAIN_LIST], SYS_MAIN_LIST_ID, 16, 16, 2, 2, 10, 10, SYS_MAIN_ROWS,
                                 m_szBitmaps[SYSBMP_MAIN_ROWS], &g_Font20, 18, 5});

@@ -101,7 +101,8 @@ enum SYSMENU_Picture {
 #define SYS_MALUS_COLOUR 0xFF
 
 // The sum of the equipment's bonus for one stat: each slot adds base × delta when its
-// multiply flag for the stat is non-zero, else the delta; kept in the int32 range.
+// multiply flag for the stat is 1, else the delta (the battle's rule, ITEM_Change); kept
+// in the int32 range.
 int SYS_EquipBonus(const int32_t* deltas, const int32_t* multiplies, int nSlots, int nBase);
 
 class CSystemMenu : public CMenuBase {

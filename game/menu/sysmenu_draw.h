@@ -20,6 +20,9 @@ void SYS_CopyClean(CUIMDialog& page, CUISurface& clean);
 void SYS_DrawShadowText(CTTFFont& font, CUIMDialog& page, const char* text, int x, int y, COLORREF colour);
 // A box's clean picture with the text in the 22-point font inside (10, 10)-(240, 240).
 void SYS_DrawBoxText(CUIMDialog& box, CUISurface& clean, const char* text);
+// What Enter and Esc do in a yes-or-no question, and its line in the 16-point font.
+#define SYS_KEY_HINT "Enter：是　　Esc：否"
+void SYS_DrawKeyHint(CUIMDialog& box, int x, int y);
 // A one-frame page keyed on the menus' green, shown and hidden at once, with its clean copy
 // when asked for; false without its picture.
 bool SYS_CreatePage(CUIMDialog& page, CUISurface* clean, const char* picture, int id, int x, int y);

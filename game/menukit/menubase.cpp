@@ -80,6 +80,9 @@ void CMenuBase::OnEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int CMenuBase::OpenFocusList(CBasicList& list, int nID) {
     list.HighlightCursor();
+    // The highlight draws the rows' pictures again, over the cells a column list drew on
+    // them: the rows show their texts again before the list is seen.
+    list.Refresh();
     list.Open();
     if (!list.IsCreated()) {
         m_nLastID = nID;

@@ -64,7 +64,8 @@ public:
     CUIMDialog* GetDialog() { return &m_Dialog; }
 
 protected:
-    // Highlights and opens the list that takes the keys first; they go to it once it has
+    // Highlights, redraws (every row shows its text from the first frame) and opens the
+    // list that takes the keys first; they go to it once it has
     // opened. A list whose picture failed (reported where it was loaded) never answers its
     // opening, so it takes them at once and the result is 0.
     int OpenFocusList(CBasicList& list, int nID);

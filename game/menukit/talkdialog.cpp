@@ -39,6 +39,8 @@ void CTalkDialog::Reset() {
     m_crShadow = 0;
     m_nIndex = 0;
     m_nLength = 0;
+    m_nLine = m_nLineBytes = 0;
+    m_bPageFull = 0;
     m_pFont = nullptr;
 }
 
@@ -57,7 +59,7 @@ int CTalkDialog::Init() {
     SetId(TALK_ID);
     SetPosition(240, 200);
     m_pFont = &g_Font22;
-    m_nInterval = 70;
+    m_nInterval = TALK_DEFAULT_INTERVAL;
     m_nCharStep = 20;
     return 1;
 }
@@ -121,13 +123,18 @@ int CTalkDialog::TakeCharacter(int* pWidth) {
     return 2;
 }
 
-bool CTalkDialog::TypeNext() {
+int CTalkDialog::TypeNext() {
     int width = 0;
     const int bytes = TakeCharacter(&width);
-    if (bytes == 0) return false;
-    if (m_nIndex % TALK_LINE_BYTES == 0) {
+    if (bytes == 0) return TALK_END;
+    // A character that does not fit whole on the line starts the next one; past the
+    // bubble's last line it starts the next page.
+    if (m_nLineBytes + bytes > TALK_LINE_BYTES) {
+        if (m_nLine + 1 > BubbleFor(m_nLength)) return TALK_PAGE_FULL;
+        ++m_nLine;
+        m_nLineBytes = 0;
         m_nPenX = m_nOriginX;
-        m_nPenY = m_nOriginY + (m_nIndex / TALK_LINE_BYTES) * TALK_LINE_HEIGHT;
+        m_nPenY = m_nOriginY + m_nLine * TALK_LINE_HEIGHT;
     }
     CUIMDialog& bubble = *GetChosenBubble();
     if (m_pFont != nullptr && bubble.IsCreated()) {
@@ -139,21 +146,56 @@ bool CTalkDialog::TypeNext() {
     // The next character starts where this one ends.
     m_nPenX += width;
     m_nIndex += bytes;
-    return true;
+    m_nLineBytes += bytes;
+    return TALK_TYPED;
+}
+
+void CTalkDialog::HoldPage() {
+    m_bPageFull = 1;
+    SetTimer(DD_GetMainWindow(), static_cast<UINT_PTR>(GetId()), TALK_PAGE_MS, nullptr);
+    m_bWaiting = 1;
+}
+
+void CTalkDialog::WipeBubbles() {
+    for (int i = 0; i < TALK_BUBBLES; ++i) {
+        if (!m_Clean[i].IsCreated() || !m_Bubbles[i].IsCreated()) continue;
+        int w = 0, h = 0;
+        m_Clean[i].GetSize(&w, &h);
+        RECT all{0, 0, w, h};
+        m_Bubbles[i].GetSurface()->BltSurface(0, 0, m_Clean[i].GetSurface()->GetSurface(), &all, DDBLTFAST_WAIT);
+    }
+}
+
+void CTalkDialog::TurnPage() {
+    WipeBubbles();
+    m_bPageFull = 0;
+    m_nLine = m_nLineBytes = 0;
+    m_nPenX = m_nOriginX;
+    m_nPenY = m_nOriginY;
+    m_nInterval = TALK_DEFAULT_INTERVAL;
+    m_bAutoClose = 0;
 }
 
 void CTalkDialog::Show() {
     if (!m_bFinished && !m_bWaiting) {
-        if (!TypeNext()) {
+        // A page whose time has passed makes room for the next.
+        if (m_bPageFull) TurnPage();
+        int typed = TypeNext();
+        if (typed == TALK_END) {
             m_bFinished = 1;
             if (m_bAutoClose == 1) Close();
+        } else if (typed == TALK_PAGE_FULL) {
+            HoldPage();
         } else {
-            // Hurried: the rest of the text in this frame (a timer fires once a frame at
+            // Hurried: the rest of the page in this frame (a timer fires once a frame at
             // most), shown until the timer's next turn finds the end and closes the bubble.
             if (m_bAutoClose == 1)
-                while (TypeNext()) {
+                while ((typed = TypeNext()) == TALK_TYPED) {
                 }
-            SetTimer(DD_GetMainWindow(), static_cast<UINT_PTR>(GetId()), static_cast<UINT>(m_nInterval), nullptr);
+            if (typed == TALK_PAGE_FULL)
+                HoldPage();
+            else
+                SetTimer(DD_GetMainWindow(), static_cast<UINT_PTR>(GetId()), static_cast<UINT>(m_nInterval), nullptr);
             m_bWaiting = 1;
         }
     }
@@ -161,6 +203,13 @@ void CTalkDialog::Show() {
 }
 
 int CTalkDialog::Close() {
+    if (!m_bFinished && m_bPageFull) {
+        // The reader has read the page: the next one comes now.
+        KillTimer(DD_GetMainWindow(), static_cast<UINT_PTR>(GetId()));
+        TurnPage();
+        m_bWaiting = 0;
+        return 0;
+    }
     if (!m_bFinished) {
         m_nInterval = 1;
         m_bAutoClose = 1;
@@ -174,18 +223,14 @@ int CTalkDialog::Close() {
     CUIMDialog& bubble = *GetChosenBubble();
     if (!bubble.IsOpened() || bubble.GetState() == bubble.GetCloseStyle()) return 0;
     bubble.Close(0);
-    for (int i = 0; i < TALK_BUBBLES; ++i) {
-        if (!m_Clean[i].IsCreated() || !m_Bubbles[i].IsCreated()) continue;
-        int w = 0, h = 0;
-        m_Clean[i].GetSize(&w, &h);
-        RECT all{0, 0, w, h};
-        m_Bubbles[i].GetSurface()->BltSurface(0, 0, m_Clean[i].GetSurface()->GetSurface(), &all, DDBLTFAST_WAIT);
-    }
+    WipeBubbles();
     m_bWaiting = 1;
     m_bFinished = 1;
     m_bAutoClose = 0;
+    m_bPageFull = 0;
     m_nIndex = 0;
     m_nLength = 0;
+    m_nLine = m_nLineBytes = 0;
     m_nPenX = m_nPenY = 0;
     std::memset(m_szText, 0, sizeof m_szText);
     return 1;
@@ -202,6 +247,8 @@ void CTalkDialog::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
             SetText(m_szText);
             m_bFinished = 0;
             m_bWaiting = 0;
+            m_bPageFull = 0;
+            m_nLine = m_nLineBytes = 0;
             break;
         case UI_MSG_CLOSED: m_bFinished = 1; break;
         default: break;

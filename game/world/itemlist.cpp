@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/gameglobals.h"
 #include "platform/files.h"
 
 // Records and counts go to and from files as the bytes they are in memory.
@@ -96,11 +98,22 @@ void CItemList::Load(const char* file) {
     }
     std::fclose(fp);
     if (!ok) return;
-    for (size_t i = 0; i < records.size(); ++i) {
-        m_Records[i] = records[i];
-        m_Records[i].Terminate();
+    int kept = 0;
+    for (const ITEM_Struct& record : records) {
+        // A negative price would make buying pay and selling cost, down below no money:
+        // such an item is left out and the rest of the database loads.
+        if (record.nPrice < 0) {
+            char text[160];
+            std::snprintf(text, sizeof text, "物品数据库：物品 %d 的价格为负 (%d)，已略去\n", record.nID, record.nPrice);
+            PrintErrorWithTime(text);
+            continue;
+        }
+        m_Records[kept] = record;
+        m_Records[kept].Terminate();
+        ++kept;
     }
-    m_nCount = head[1];
+    for (int i = kept; i < head[1]; ++i) m_Records[i].Reset();
+    m_nCount = kept;
 }
 
 int CItemList::Save(const char* file) const {

@@ -84,6 +84,12 @@ static_assert(offsetof(ITEM_Struct, szText4) == 784);
 // ITEM_CATEGORY_EQUIPMENT every id strictly between 10000 and 50000; ITEM_CATEGORY_ALL all.
 bool ITEM_InCategory(int32_t id, int category);
 
+// What an item's delta does to a value v: v x delta when the stat's multiply flag is
+// exactly 1, else the delta itself (any other flag adds). In 64 bits: a large value times
+// a large delta leaves the int32 range. Eating, items in battle, the battle's equipment
+// bonus and the status page all go by it.
+inline int64_t ITEM_Change(int64_t v, int32_t delta, int32_t multiply) { return multiply == 1 ? v * delta : delta; }
+
 // The field family: one getter and one setter per field, taking an index: -1 the scratch
 // record, 0 to 999 a slot (whether used or not). Out-of-range getters give the default.
 #define ITEM_INT_FIELDS(X)                 \
@@ -143,8 +149,9 @@ public:
     // Every slot reset; the count stays.
     void ClearRecords();
 
-    // Takes the file's records in file order. A missing file, a foreign magic, another
-    // version, a count outside 0..1000 or a short file changes nothing.
+    // Takes the file's records in file order; a record with a negative price is logged and
+    // left out. A missing file, a foreign magic, another version, a count outside 0..1000
+    // or a short file changes nothing.
     void Load(const char* file);
     // Writes the whole file, replacing an older one only once it is complete: 1, or 0 for
     // an empty name or a failed write (the older file then stays as it was).

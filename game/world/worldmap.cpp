@@ -94,7 +94,6 @@ CWorldMap::CWorldMap()
       m_nSelected(0),
       m_HotRect{},
       m_Way{},
-      m_nWayTable(-1),
       m_nWayRow(-1),
       m_bWayFound(0),
       m_bBusy(0),

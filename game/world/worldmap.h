@@ -35,9 +35,8 @@ class CDMDevice;
 #define WMAP_TOPANIS 5      // the file may fill 1..4
 #define WMAP_ROLEANIS 7     // "RoleAni" 1..5
 #define WMAP_NEIGHBOURS 9
-#define WMAP_WAY_ROWS 100
-#define WMAP_WAY_POINTS 20  // points on one path
-#define WMAP_WAY_LEVELS 20  // levels 0..19
+// Points on one route: a route visits each place at most once.
+#define WMAP_WAY_POINTS (WMAP_POINTS - 1)
 #define WMAP_HOT_RADIUS 22
 #define WMAP_NAME_DIALOG_ID 9876
 // Sent to the main window when the party is to enter the selected place.
@@ -175,10 +174,9 @@ private:
     // cursor keeps it whole on the screen.
     RECT m_rcCursorReach{0, 0, 0, 0};
     RECT m_HotRect[WMAP_POINTS];
-    // A path of 20 points and its closing 0.
-    int32_t m_Way[2][WMAP_WAY_ROWS][WMAP_WAY_POINTS + 1];
-    int32_t m_nWayTable;  // which table holds the last level, -1 none
-    int32_t m_nWayRow;    // the chosen row, -1 when no path reached the destination
+    // The route's points and its closing 0.
+    int32_t m_Way[WMAP_WAY_POINTS + 1];
+    int32_t m_nWayRow;  // 0 when the route reaches the destination, -1 when none does
     BYTE m_bWayFound;
     BYTE m_bBusy;
     int32_t m_nTravel;

@@ -1,8 +1,10 @@
 // The world map's cursor and keys, its frame step with the party figure's travel, and the
 // route over the lines.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "draw/ddapi.h"
 #include "media/dmapi.h"
@@ -231,53 +233,44 @@ int CWorldMap::GetDestination(char* mapName, int* entry) const {
 // ---------------------------------------------------------------- the route
 
 const int32_t* CWorldMap::GetWay() const {
-    if (!m_bWayFound || m_nWayTable < 0 || m_nWayRow < 0) return nullptr;
-    return m_Way[m_nWayTable][m_nWayRow];
+    if (!m_bWayFound || m_nWayRow < 0) return nullptr;
+    return m_Way;
 }
 
-// Every simple path from the start, level by level (a level's paths are one point longer
-// than the last level's), until a level holds a path to the destination: the first such
-// path is the route, so the route has the fewest points and ties go by line order.
+// A breadth-first search over the places: each place is reached first from the earliest
+// place of the level before it, in neighbour-table (line) order. So the route has the
+// fewest points and, among routes as short, is the one a level-by-level walk of every
+// path would meet first: ties go by line order. The search needs no limit on the number
+// of paths, so a dense map finds its shortest route as a sparse one does.
 void CWorldMap::FindWay(int start, int dest) {
     if (dest < 1 || dest >= WMAP_POINTS || start < 1 || start >= WMAP_POINTS) return;
     if (m_Points[dest].nShown == 0) return;
     std::memset(m_Way, 0, sizeof m_Way);
-    int cur = 0, rows = 1, dropped = 0;
-    m_Way[cur][0][0] = start;
-    int found = start == dest ? 0 : -1;
-    for (int level = 1; found < 0 && level < WMAP_WAY_LEVELS; ++level) {
-        const int next = 1 - cur;
-        std::memset(m_Way[next], 0, sizeof m_Way[next]);
-        int made = 0;
-        for (int r = 0; r < rows; ++r) {
-            const int32_t* path = m_Way[cur][r];
-            const int last = path[level - 1];
-            for (int k = 0; k < WMAP_NEIGHBOURS && m_Neighbours[last][k] != 0; ++k) {
-                const int q = m_Neighbours[last][k];
-                bool onPath = false;
-                for (int i = 0; i < level && !onPath; ++i) onPath = path[i] == q;
-                if (onPath) continue;
-                if (made == WMAP_WAY_ROWS) {
-                    ++dropped;
-                    continue;
-                }
-                int32_t* row = m_Way[next][made];
-                std::memcpy(row, path, sizeof(int32_t) * level);
-                row[level] = q;
-                if (found < 0 && q == dest) found = made;
-                ++made;
-            }
+    int from[WMAP_POINTS];
+    std::fill(std::begin(from), std::end(from), -1);
+    int queue[WMAP_POINTS];
+    int head = 0, tail = 0;
+    from[start] = start;
+    queue[tail++] = start;
+    while (head < tail && from[dest] < 0) {
+        const int place = queue[head++];
+        for (int k = 0; k < WMAP_NEIGHBOURS && m_Neighbours[place][k] != 0; ++k) {
+            const int q = m_Neighbours[place][k];
+            if (q < 1 || q >= WMAP_POINTS || from[q] >= 0) continue;
+            from[q] = place;
+            queue[tail++] = q;
         }
-        cur = next;
-        rows = made;
-        if (rows == 0) break;
     }
-    if (dropped > 0) {
-        char text[120];
-        std::snprintf(text, sizeof text, "FindWay %d->%d: %d paths past 100 in a level dropped", start, dest, dropped);
-        MAP_PrintError(text);
+    m_nWayRow = -1;
+    if (from[dest] >= 0) {
+        // Back from the destination, then turned round.
+        int n = 0;
+        for (int p = dest; n < WMAP_WAY_POINTS; p = from[p]) {
+            m_Way[n++] = p;
+            if (p == start) break;
+        }
+        std::reverse(m_Way, m_Way + n);
+        m_nWayRow = 0;
     }
-    m_nWayTable = cur;
-    m_nWayRow = found;
     m_bWayFound = 1;
 }

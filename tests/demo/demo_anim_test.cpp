@@ -2,6 +2,8 @@
 // game and the intro script name loads with all its frames, and plays on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include "demo/demo_display_fixture.h"
 #include "core/bmpani.h"
+#include "ui/uisurface.h"
 #include "zelib/draw/display_fixture.h"
 
 namespace {
@@ -71,4 +74,34 @@ TEST_F(DemoAnimations, IntroBackgroundAndPromptPlayOnTheScreen) {
     EXPECT_GT(drawn->right, 318);
     EXPECT_LT(drawn->top, 440);
     EXPECT_GT(drawn->bottom, 440);
+}
+
+// The end dialog writes its loot rows in blue (0xFF0000) from y 55 down: the picture
+// behind them must be light enough that blue reads on every pixel there (a contrast of at
+// least 4.5 to 1).
+TEST_F(DemoAnimations, TheEndDialogsLootRowsReadOnItsPicture) {
+    CUISurface::SetPackFile("Pictures\\bitmap.gd");
+    CUISurface end;
+    end.SetFrameCount(1);
+    ASSERT_TRUE(end.Create("menu\\combatmenu\\CombatEnddlg.bmp", 0, DDSURF_SYSTEMMEMORY));
+    int w = 0, h = 0;
+    end.GetSize(&w, &h);
+    auto luminance = [](double r, double g, double b) {
+        auto lin = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+    };
+    const double blue = luminance(0, 0, 1);
+    int pitch = 0;
+    const auto* p = static_cast<const uint16_t*>(end.GetSurface()->Lock(&pitch, nullptr));
+    ASSERT_NE(p, nullptr);
+    double worst = 100;
+    for (int y = 55; y < std::min(h - 4, 55 + 22 * 8); ++y)
+        for (int x = 13; x < w - 4; ++x) {
+            const uint16_t v = p[y * pitch + x];
+            const double l = luminance((v >> 11) / 31.0, (v >> 5 & 63) / 63.0, (v & 31) / 31.0);
+            worst = std::min(worst, (std::max(l, blue) + 0.05) / (std::min(l, blue) + 0.05));
+        }
+    end.GetSurface()->Unlock();
+    EXPECT_GE(worst, 4.5);
+    CUISurface::SetPackFile("");
 }

@@ -313,6 +313,11 @@ TEST_F(DemoData, ItemDatabaseAndRecipesLoadIntoTheGame) {
     ASSERT_EQ(food->Load("Food.fod"), 1);
     EXPECT_EQ(food->Get(80101, 80102, 0), 80103);
     EXPECT_EQ(food->Get(80102, 80101, 0), 80103);
+    // That recipe keeps its ingredients: its dish must not sell for money, or cooking it
+    // over and over would make money without end.
+    const ITEM_Struct* porridge = g_ItemList.Get(80103, -1);
+    ASSERT_NE(porridge, nullptr);
+    EXPECT_TRUE(porridge->nTradeKind != 7 || porridge->nPrice / 2 == 0);
     // Every dish the table names is in the database (pair cells [a][0] mirror [0][a]).
     int recipes = 0;
     for (int a = 0; a < ingredients; ++a)

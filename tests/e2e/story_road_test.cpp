@@ -7,13 +7,14 @@
 // would reach them; the world map's own road is played elsewhere.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "battle/battle.h"
+#include "battle/combatscript.h"
+#include "battle/combatview.h"
 #include "draw/ddapi.h"
 #include "core/menustate.h"
 #include "platform/headless.h"
@@ -23,6 +24,7 @@
 #include "support/map_walk.h"
 #include "support/pack_picture.h"
 #include "support/timeline.h"
+#include "ui/uimdialog.h"
 #include "world/gamemission.h"
 #include "world/human.h"
 #include "world/scene.h"
@@ -186,14 +188,6 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
         talk({31, 17}, 3),  // the elder takes the stone: credits, then the end screen
     };
 
-    // The boss fight itself is the whole-game replay's to play: here its battle cannot start,
-    // which resumes the script with the last battle's result, a win.
-    for (const auto& e : std::filesystem::directory_iterator("Pictures"))
-        if (std::string name = e.path().filename().string(); name.size() == 16) {
-            for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (name == "combatscript.ini") std::filesystem::remove(e.path());
-        }
-
     size_t next = 0;
     Timeline t;
     t.At(1500, [] { hl::PressKey(VK_ESCAPE); });
@@ -204,6 +198,16 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
             if (endingSeen) {
                 titleAgain = true;
                 PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+            }
+            return;
+        }
+        // The boss fight itself is the whole-game replay's to play: here the battle ends as
+        // soon as it has started, as the escape entry ends one (the end dialog's closing
+        // without rewards), which the story counts as not lost.
+        if (g_MenuStatus.GetState() == MENU_STATE_COMBAT) {
+            if (g_pCombatScript != nullptr && COMBAT_GetScriptState() != 4) {
+                COMBAT_SetScriptState(4);
+                PostMessage(DD_GetMainWindow(), UI_MSG_CLOSED, COMBAT_END_DIALOG_ID, 0);
             }
             return;
         }

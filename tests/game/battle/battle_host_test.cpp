@@ -70,7 +70,8 @@ TEST_F(BattleHost, StartsThatCannotFightEndAtOnce) {
         SCOPED_TRACE(c.what);
         MakeParty(c.members);
         ViewSetup() = [&](CCombatLogView& v) { v.SetInitFails(c.initFails); };
-        g_GameMenu->SetCombatResult(0);
+        // The battle before this one was won: its result must not answer for this one.
+        g_GameMenu->SetCombatResult(1);
         Pump();
         commands().clear();
         Seen().clear();
@@ -104,7 +105,9 @@ protected:
 TEST_F(BattleHostWithoutBackground, StartFailsBeforeMakingAnything) {
     MakeParty({1});
     const int enemies[6] = {301};
+    g_GameMenu->SetCombatResult(1);
     EXPECT_EQ(g_GameMenu->StartCombat(enemies, "bk", nullptr), 0);
+    EXPECT_EQ(g_GameMenu->GetCombatResult(), 0);
     EXPECT_EQ(g_MenuStatus.GetState(), MENU_STATE_NONE);
     ExpectNoBattleLeft();
     EXPECT_NE(plat::headless::DebugOutput().find("Menu\\CombatBK\\background.bmp"), std::string::npos);

@@ -78,6 +78,41 @@ TEST_F(BattleTest, EquipmentBonusesComeFromThePartysOwnRecord) {
     EXPECT_EQ(hero.GetEquipAttack(nullptr), 0);
 }
 
+TEST_F(BattleTest, AttackCountsTheAttackersEquipmentAndTheTargetsOwn) {
+    // The hero (attack 30) wears the sword (attack x 2: +60); member 2 (defence 10) wears
+    // armour of defence +30. Each blow's HP is worked out by hand from the same draws.
+    ASSERT_EQ(StartBare({301}), 1);
+    party->GetMember(0)->GetEquip(0).Item = *g_ItemList.Get(kSword, ITEM_CATEGORY_ALL);
+    ITEM_Struct& armour = party->GetMember(1)->GetEquip(1).Item;
+    armour = *g_ItemList.Get(kShield, ITEM_CATEGORY_ALL);
+    armour.nDelta[ITEM_DEFENCE] = 30;
+    struct Case {
+        const char* what;
+        int actor, target;
+        int64_t attack, defenceSum;  // by hand
+    } const cases[] = {
+        {"the hero's sword against the wolf (defence 21)", 10, 3010, 30 + 60, 21},
+        {"the wolf (attack 30) against member 2's armour", 3010, 20, 30, 10 + 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCombatRole* target = g_pCombat->GetCombatant(c.target);
+        ASSERT_NE(target, nullptr);
+        const int hp = target->GetHP();
+        RandomSetSeed(4242);
+        CRandom draws;
+        const int r = draws.Range(100, 0);
+        const int spread = CCombat::Spread(CCombat::AttackHP(c.attack, c.defenceSum, hp, 100, 0));
+        const int s = draws.Range(spread, 0);
+        RandomSetSeed(4242);
+        g_pCombat->SetActing(0);
+        ASSERT_EQ(g_pCombat->Attack(c.actor, 0, c.target), 1);
+        const int64_t expected = std::clamp<int64_t>(CCombat::AttackHP(c.attack, c.defenceSum, hp, r, s), 0, target->GetMaxHP());
+        EXPECT_EQ(target->GetHP(), expected);
+        target->SetHP(hp);
+    }
+}
+
 TEST_F(BattleTest, FighterLoadsFromTheCharacterFileOrStaysAsItWas) {
     CCombatRole role;
     ASSERT_EQ(role.LoadFromFile(301), 1);

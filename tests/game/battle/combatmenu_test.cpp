@@ -166,6 +166,22 @@ TEST_F(CombatMenuTest, TheItemListShowsOneRowPerItemWithItsCount) {
     EXPECT_STREQ(items->GetCell(0, 0), "火球术");
 }
 
+TEST_F(CombatMenuTest, TheOnlySpellShowsItsNameFromTheFrameTheListOpens) {
+    // One spell: the cursor never moves, so its row must read when the list appears.
+    Open({kSlime}, {{kFireball, 1}});
+    Choose(COMBAT_CMD_MAGIC);
+    ASSERT_EQ(menu->GetLevel(), COMBAT_ITEM_LIST_ID);
+    CColumnList* items = menu->GetItemList();
+    const POINT list = items->GetDialog()->GetPosition();
+    const POINT row = items->GetLine(0)->GetPosition();
+    // The cursor row's text in the highlight colour (0x00FFFF: yellow) on the screen.
+    const WORD highlight = kt::ToPixel565({255, 255, 0});
+    int text = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 244; ++x) text += BackPixel(list.x + row.x + x, list.y + row.y + y) == highlight;
+    EXPECT_GT(text, 30);
+}
+
 TEST_F(CombatMenuTest, TheBeastNeedsItsSoulStoneAndFullRage) {
     struct Case {
         const char* what;
@@ -215,6 +231,21 @@ TEST_F(CombatMenuTest, ABeastTurnsBackWithoutAStone) {
     EXPECT_STREQ(menu->GetCommandList()->GetString(COMBAT_CMD_BEAST), "还原");
     Choose(COMBAT_CMD_BEAST);
     EXPECT_STREQ(menu->GetLine(), "Animal(10490,0)");
+}
+
+TEST_F(CombatMenuTest, TheBeastLabelsStartAtTenThousandFourHundred) {
+    for (auto [id, label] : {std::pair{10399, "兽化"}, std::pair{10400, "还原"}, std::pair{10401, "还原"}}) {
+        SCOPED_TRACE(id);
+        Open({kSlime});
+        menu->GetCommandList()->Close();
+        Run(30);
+        Fighter(kHero)->SetId(id);
+        menu->OpenForCurrent();
+        Run();
+        EXPECT_STREQ(menu->GetCommandList()->GetString(COMBAT_CMD_BEAST), label);
+        menu.reset();
+        COMBAT_DeleteObjects();
+    }
 }
 
 TEST_F(CombatMenuTest, EscapeEndsTheBattleUnlessItsKeyForbidsIt) {

@@ -264,3 +264,50 @@ TEST_F(CombatUITest, AnEnemyAddedWhileTheLastOneFadesGetsItsPlaceAndEntry) {
     EXPECT_EQ(UI()->GetEnemyPic(0), nullptr);
     EXPECT_NE(UI()->GetEnemyPic(1), nullptr);
 }
+
+TEST_F(CombatUITest, AnEnemyCalledInAsOneOfItsKindLeavesTakesAnIdOfItsOwnAndTheBattleEnds) {
+    // The bat (slot 0) leaves for good; then the slime (slot 1) runs away and another slime
+    // is called in while the first still fades: the newcomer takes the free slot 0, below
+    // the leaving picture.
+    StartBattle({kBat, kSlime});
+    Frames(30);
+    ASSERT_EQ(g_pCombat->RunAway(3020), 1);
+    Frames(20);
+    ASSERT_EQ(UI()->GetEnemyPic(0), nullptr);
+    ASSERT_EQ(g_pCombat->RunAway(3010), 1);
+    ASSERT_EQ(g_pCombat->AddEnemy(kSlime), 1);
+    UI()->LayoutEnemies();
+    CCombatRole* newcomer = UI()->GetEnemyPic(0);
+    ASSERT_NE(newcomer, nullptr);
+    EXPECT_NE(newcomer->GetId(), 3010);
+    EXPECT_EQ(g_pCombat->GetCombatant(newcomer->GetId()), newcomer);
+
+    // The old slime's fade ends and releases its own picture; the newcomer stays and the
+    // battle, fought on by auto-combat, is won.
+    Frames(20);
+    EXPECT_EQ(UI()->GetEnemyPic(1), nullptr);
+    EXPECT_EQ(UI()->GetEnemyPic(0), newcomer);
+    g_pCombat->SetAutoCombat(1);
+    for (int i = 0; i < 900 && COMBAT_GetScriptState() != 4; ++i) {
+        Frames(1);
+        for (int s = 0; s < COMBAT_SLOTS; ++s)
+            if (CCombatRole* r = g_pCombat->GetSlot(s)) ASSERT_GT(r->GetId(), 0) << "a released picture on the field";
+    }
+    EXPECT_EQ(COMBAT_GetScriptState(), 4);
+    EXPECT_EQ(g_pCombat->CountEnemies(), 0);
+}
+
+TEST_F(CombatUITest, TheBattleMoneyIsWhatEveryEnemyBrings) {
+    // Slime 20, bat 15, slime 20 stand; the boss (200) waits in the queue and counts once
+    // it has come in.
+    StartBattle({kSlime, kBat, kSlime, kBoss});
+    Frames(30);
+    EXPECT_EQ(UI()->GetBattleMoney(), 20 + 15 + 20);
+    ASSERT_EQ(g_pCombat->RunAway(3020), 1);
+    Frames(30);
+    ASSERT_NE(g_pCombat->GetCombatant(4010), nullptr) << "the boss came in";
+    EXPECT_EQ(UI()->GetBattleMoney(), 20 + 15 + 20 + 200);
+    const int money = party->GetMoney();
+    UI()->ShowEndDialog(COMBAT_END_VICTORY);
+    EXPECT_EQ(party->GetMoney(), money + 255);
+}

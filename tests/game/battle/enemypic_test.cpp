@@ -302,9 +302,9 @@ TEST_F(EnemyPicTest, EnemiesLoadAndTakeTheirPlaces) {
         EXPECT_EQ(x, c.x) << c.code;
         EXPECT_EQ(y, 270) << c.code;
     }
-    // The pointer under the picture's middle: one of its four 8 x 8 frames.
+    // The pointer's left edge under the picture's middle, 10 below it.
     enemy.SetLayout(10);
-    EXPECT_EQ(enemy.GetPointer()->GetPosition().x, 300 + 20 - 4);
+    EXPECT_EQ(enemy.GetPointer()->GetPosition().x, 300 + 20);
     EXPECT_EQ(enemy.GetPointer()->GetPosition().y, 270 + 30 + 10);
     // The entry fades in and says so with the battle id.
     ASSERT_EQ(enemy.StartEntry(), 1);

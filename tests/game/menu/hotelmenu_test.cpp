@@ -80,6 +80,20 @@ TEST_F(HotelMenuTest, RestAsksAndFinishesWithItsAnswer) {
     }
 }
 
+TEST_F(HotelMenuTest, TheQuestionsSayWhatEnterAndEscDo) {
+    SlotContents contents;
+    WriteSlot(1, contents);
+    plat::FlushPathCache();
+    CHotelMenu* hotel = Open();
+    // Rest, then save over slot 1: each question shows the keys' line at the bottom.
+    for (const std::vector<int>& keys : {std::vector<int>{E}, std::vector<int>{X, D, E, E}}) {
+        Keys(keys);
+        ASSERT_EQ(hotel->GetPrompt()->GetState(), UIDS_OPEN);
+        EXPECT_GT(CountColour(hotel->GetPrompt(), RECT{10, 10, 240, 60}, MENU_TEXT_NORMAL), 50);
+        EXPECT_GT(CountColour(hotel->GetPrompt(), RECT{10, 214, 240, 240}, MENU_TEXT_HIGHLIGHT), 50);
+    }
+}
+
 TEST_F(HotelMenuTest, DecliningKeepsTheListWithTheKeys) {
     CHotelMenu* hotel = Open();
     Keys({E});
@@ -174,7 +188,31 @@ protected:
     HotelWithoutPicturesTest() { shortSections = true; }
 };
 
+// The inn's section with its four names: the rest question takes the system menu's
+// message box, is asked and answered.
+class HotelWithFourNamesTest : public HotelMenuTest {
+protected:
+    void MoreMenuSections(kt::IniDoc& menu) override {
+        HotelMenuTest::MoreMenuSections(menu);
+        for (kt::IniSection& s : menu.sections)
+            if (s.name == "HOTEL_BMP") s.keys.pop_back();
+        auto& system = menu.Add("SYSTEM_BMP");
+        for (int i = 0; i < 19; ++i) system.Add("NAME", i == 18 ? "menu\\hotel\\prompt.bmp" : "menu\\hotel\\list.bmp");
+    }
+};
+
 }  // namespace
+
+TEST_F(HotelWithFourNamesTest, TheRestQuestionIsAskedAndAnswered) {
+    for (auto [keys, result] : {std::pair{std::vector<int>{E, E}, LPARAM{1}}, std::pair{std::vector<int>{E, X, D, D, E}, LPARAM{0}}}) {
+        CHotelMenu* hotel = Open();
+        Keys({keys[0]});
+        EXPECT_EQ(hotel->GetPromptState(), HOTEL_ASK_REST);
+        EXPECT_EQ(hotel->GetPrompt()->GetState(), UIDS_OPEN);
+        Keys(std::vector<int>(keys.begin() + 1, keys.end()));
+        EXPECT_EQ(TakeFinished(), (std::vector<Sent>{{WM_MENU_FINISHED, MENU_STATE_HOTEL, result}}));
+    }
+}
 
 // Without the list's and the prompt's names the inn still opens, and Esc leaves it.
 TEST_F(HotelWithoutPicturesTest, StillOpensAndLeaves) {

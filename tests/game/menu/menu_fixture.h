@@ -311,6 +311,24 @@ protected:
         return v;
     }
 
+    // Pixels of a GDI colour (0x00BBGGRR) inside the rectangle of a dialog's picture.
+    static int CountColour(CUIMDialog* dialog, RECT r, COLORREF colour) {
+        const WORD want = kt::ToPixel565({static_cast<uint8_t>(colour & 0xFF), static_cast<uint8_t>(colour >> 8 & 0xFF),
+                                          static_cast<uint8_t>(colour >> 16 & 0xFF)});
+        CDDSurface* surface = dialog->GetSurface();
+        int pitch = 0;  // in pixels
+        const auto* p = static_cast<const WORD*>(surface->Lock(&pitch, nullptr));
+        if (!p) return -1;
+        int w = 0, h = 0;
+        dialog->GetSize(&w, &h);
+        int n = 0;
+        for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, h); ++y)
+            for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, w); ++x)
+                n += p[y * pitch + x] == want;
+        surface->Unlock();
+        return n;
+    }
+
     bool makeManager = true;
     int creditLines = 14;
     // Pictures the bag is written without.

@@ -47,7 +47,7 @@ protected:
             Stacked(430, 30, {kRowNormal, kRowSelected}), Plain(450, 330, {20, 20, 20}),
             Stacked(430, 30, {kRowNormal, kRowSelected}), Plain(240, 160, {20, 20, 20}),
             Stacked(160, 32, {kRowNormal, kRowSelected}), Plain(250, 165, {30, 30, 30}),
-            Plain(370, 52, {30, 30, 30}),      Plain(450, 330, {25, 25, 25}),
+            Plain(370, 76, {30, 30, 30}),      Plain(450, 330, {25, 25, 25}),
             Stacked(200, 26, {kRowNormal, kRowSelected}), Stacked(300, 26, {kRowNormal, kRowSelected}),
             Plain(220, 150, {20, 20, 20}),     Stacked(120, 26, {kRowNormal, kRowSelected}),
             Plain(250, 250, {30, 30, 30})};
@@ -230,6 +230,16 @@ TEST_F(SysMenuTest, LeavingWithEscOrToTheTitle) {
     }
 }
 
+TEST_F(SysMenuTest, TheBackToTitleQuestionSaysWhatEnterAndEscDo) {
+    CSystemMenu* menu = Open({1, 2});
+    Keys({D, D, D, D, D, D, D, E});
+    ASSERT_EQ(menu->GetQuestion()->GetState(), UIDS_OPEN);
+    // The question on its first line, the keys' line under it in the highlight colour.
+    EXPECT_GT(CountColour(menu->GetQuestion(), RECT{16, 14, 370, 40}, MENU_TEXT_NORMAL), 50);
+    EXPECT_GT(CountColour(menu->GetQuestion(), RECT{16, 44, 370, 64}, MENU_TEXT_HIGHLIGHT), 50);
+    Keys({X, X});
+}
+
 TEST_F(SysMenuTest, EatingChangesThePanelAndTheMemberAfterTheClose) {
     // Two pills, one rice: the food page shows a row per id with its count.
     CSystemMenu* menu = Open({1, 2}, {{kPill, 2}, {kRiceId, 1}});
@@ -389,6 +399,36 @@ TEST_F(SysMenuTest, EquipRefusesWhatWouldLoseAPiece) {
     EXPECT_EQ(party->CountItem(kWood), 1);
     EXPECT_EQ(party->GetMember(0)->GetEquip(0).Item.nID, kIron);
     EXPECT_EQ(menu->Equip(0, kPill, 0), 0) << "a pill is no weapon";
+}
+
+TEST_F(SysMenuTest, TheStatusPageShowsTheBonusTheBattleUses) {
+    // Flag 1 multiplies; any other value (here 2 on the attack) adds the delta as it is.
+    MakeParty({1, 2}, 0);
+    CHuman* member = party->GetMember(0);
+    member->GetRecord().m_nAttack = 20;
+    member->GetRecord().m_nDefence = 7;
+    ITEM_Struct& weapon = member->GetEquip(0).Item;
+    weapon = *g_ItemList.Get(kWood, ITEM_CATEGORY_ALL);
+    weapon.nDelta[ITEM_ATTACK] = 3;
+    weapon.nMultiply[ITEM_ATTACK] = 2;
+    ITEM_Struct& armour = member->GetEquip(1).Item;
+    armour = *g_ItemList.Get(kCloth, ITEM_CATEGORY_ALL);
+    armour.nDelta[ITEM_DEFENCE] = 2;
+    armour.nMultiply[ITEM_DEFENCE] = 1;
+    CCombatRole fighter;
+    fighter.LoadFromRecord(&member->GetRecord());
+    const int attack = fighter.GetEquipAttack(party.get());
+    const int defence = fighter.GetEquipDefence(party.get());
+    EXPECT_EQ(attack, 3);
+    EXPECT_EQ(defence, 14);
+
+    ASSERT_TRUE(g_GameMenu->OpenSystemMenu());
+    Frame(6);
+    Keys({E, E});
+    CSystemMenu* menu = Menu();
+    ASSERT_EQ(menu->GetLastID(), SYS_STATUS_PAGE_ID);
+    EXPECT_EQ(menu->GetStatusBonus(0), "＋" + std::to_string(attack));
+    EXPECT_EQ(menu->GetStatusBonus(1), "＋" + std::to_string(defence));
 }
 
 TEST_F(SysMenuTest, EquipmentBonusStaysInsideInt32) {

@@ -147,9 +147,9 @@ TEST_F(TalkDialogTest, PenAfterMixedTexts) {
         // Byte 20 starts the second line at the origin, 20 pixels lower.
         {"一二三四五六七八九十甲", {{27, 6},  {47, 6},  {67, 6},  {87, 6},  {107, 6}, {127, 6},
                                     {147, 6}, {167, 6}, {187, 6}, {207, 6}, {27, 26}}},
-        // A character over bytes 19 and 20: no new line until byte 40.
+        // A character that would stand over bytes 19 and 20 starts the next line whole.
         {"a一二三四五六七八九十b", {{17, 6},  {37, 6},  {57, 6},  {77, 6},  {97, 6}, {117, 6},
-                                    {137, 6}, {157, 6}, {177, 6}, {197, 6}, {217, 6}, {227, 6}}},
+                                    {137, 6}, {157, 6}, {177, 6}, {197, 6}, {27, 26}, {37, 26}}},
     };
     for (const Case& c : cases) {
         Start(c.text);
@@ -215,4 +215,46 @@ TEST_F(TalkDialogTest, HalfACharacterEndsTheText) {
     EXPECT_EQ(talk.GetLength(), 127);
     talk.SetText(text.c_str() + 1);
     EXPECT_EQ(talk.GetLength(), 126);
+}
+
+TEST_F(TalkDialogTest, ALongSpeechComesInPagesOfTheLargeBubble) {
+    // 63 double-byte characters and one more byte: 127 bytes, three lines of ten a page.
+    std::string text;
+    for (int i = 0; i < 63; ++i) text += "字";
+    text += "!";
+    Start(text);
+    auto typeUntilPageFull = [&] {
+        for (int i = 0; i < 200 && !talk.IsPageFull() && !talk.IsFinished(); ++i) {
+            talk.Show();
+            hl::AdvanceTime(70);
+            PumpTalk();
+        }
+    };
+    typeUntilPageFull();
+    ASSERT_EQ(talk.IsPageFull(), 1);
+    EXPECT_EQ(talk.GetIndex(), 60) << "three lines of 20 bytes";
+    EXPECT_EQ(talk.GetPen().y, 6 + 40);
+    const WORD clean = drawtest::ReadPixelAt(*talk.GetBubble(2)->GetSurface(), 2, 50);
+    bool written = false;
+    for (int x = 7; x < 207; ++x) written = written || drawtest::ReadPixelAt(*talk.GetBubble(2)->GetSurface(), x, 56) != clean;
+    EXPECT_TRUE(written) << "the third line is on the bubble";
+    // The page waits: nothing more is typed before its time.
+    for (int i = 0; i < 10; ++i) TalkFrame();
+    EXPECT_EQ(talk.GetIndex(), 60);
+    // Its time over, the bubble is wiped and the next page starts at the origin.
+    hl::AdvanceTime(TALK_PAGE_MS);
+    PumpTalk();
+    talk.Show();
+    EXPECT_EQ(talk.GetIndex(), 62);
+    EXPECT_EQ(talk.GetPen().y, 6);
+    for (int x = 7; x < 207; ++x) ASSERT_EQ(drawtest::ReadPixelAt(*talk.GetBubble(2)->GetSurface(), x, 56), clean) << x;
+    // The reader's key at a full page brings the last page at once.
+    typeUntilPageFull();
+    ASSERT_EQ(talk.GetIndex(), 120);
+    EXPECT_EQ(talk.Close(), 0);
+    talk.Show();
+    EXPECT_EQ(talk.GetIndex(), 122);
+    for (int i = 0; i < 40 && !talk.IsFinished(); ++i) TalkFrame();
+    EXPECT_EQ(talk.GetIndex(), 127);
+    EXPECT_TRUE(talk.GetBubble(2)->IsOpened());
 }

@@ -7,6 +7,7 @@
 
 #include "lib/foodtable_writer.h"
 #include "lib/itemdb_writer.h"
+#include "platform/headless.h"
 #include "support/scratch_dir.h"
 #include "world/foodtable.h"
 #include "world/itemlist.h"
@@ -51,6 +52,28 @@ TEST(ItemListLoad, TakesTheRecordsInFileOrder) {
     EXPECT_STREQ(reinterpret_cast<const char*>(second + 4), "止血草");
     EXPECT_EQ(IntAt(second + 516), 20);
     EXPECT_EQ(list.Get(2, -1), nullptr);
+}
+
+TEST(ItemListLoad, AnItemWithANegativePriceIsLoggedAndLeftOut) {
+    // Bought, it would pay the buyer; sold, it would take money below 0.
+    testsupport::ScratchDir dir;
+    kt::ItemDbDesc db = TwoItems();
+    kt::ItemDesc bad;
+    bad.id = 80002;
+    bad.name = "赔钱货";
+    bad.price = -30;
+    db.items.push_back(bad);
+    WriteBytes("Object.QEL", kt::MakeItemDb(db));
+    auto owner = std::make_unique<CItemList>();
+    CItemList& list = *owner;
+    plat::headless::ClearDebugOutput();
+    list.Load("Object.QEL");
+    ASSERT_EQ(list.GetCount(-1), 2);
+    EXPECT_EQ(list.Get(80002, -1), nullptr);
+    EXPECT_NE(list.Get(80001, -1), nullptr);
+    EXPECT_NE(list.Get(10001, -1), nullptr);
+    EXPECT_EQ(list.Get(2, -1), nullptr);
+    EXPECT_NE(plat::headless::DebugOutput().find("80002"), std::string::npos);
 }
 
 TEST(ItemListLoad, BadFilesChangeNothing) {

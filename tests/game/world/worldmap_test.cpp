@@ -424,51 +424,45 @@ TEST_F(WorldMapTest, FindWayTakesTheFewestPointsThenLineOrder) {
     EXPECT_EQ(std::vector<int32_t>(before, before + 21), copy);
 }
 
-// A path of 20 points ends in its own row: the rows have room for the closing 0.
-TEST_F(WorldMapTest, ARouteOfTwentyPointsKeepsItsEnd) {
+// A route through every place keeps its closing 0.
+TEST_F(WorldMapTest, ARouteThroughEveryPlaceKeepsItsEnd) {
     kt::WorldMapDesc w = wmtest::BaseDesc();
     w.points.clear();
     w.lines.clear();
-    for (int i = 1; i <= 21; ++i) {
-        w.points.push_back({"p", 20 + 25 * (i - 1), 100 + 10 * (i % 2), 1, "", "Map\\A.map", 0, 1});
+    for (int i = 1; i <= 29; ++i) {
+        w.points.push_back({"p", 20 + 20 * (i - 1), 100 + 10 * (i % 2), 1, "", "Map\\A.map", 0, 1});
         if (i > 1) w.lines.push_back({i - 1, i});
         flags[i] = 1;
     }
     ASSERT_TRUE(Load(w));
-    map->FindWay(1, 20);
+    map->FindWay(1, 29);
     const int32_t* way = map->GetWay();
     ASSERT_NE(way, nullptr);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(way[i], i + 1);
-    EXPECT_EQ(way[20], 0);
-    // 21 points are past what a route may hold: no route.
-    map->FindWay(1, 21);
-    EXPECT_TRUE(map->IsWayFound());
-    EXPECT_EQ(map->GetWay(), nullptr);
+    for (int i = 0; i < 29; ++i) EXPECT_EQ(way[i], i + 1);
+    EXPECT_EQ(way[29], 0);
 }
 
-// The ladder of the benchmark: every level past a few holds more than 100 paths.
-TEST_F(WorldMapTest, PathsPastAHundredInALevelAreReportedOncePerSearch) {
+// 15 places and 29 lines: the levels of paths from place 1 soon hold more than 100 each,
+// and the shortest route to place 13 (4 lines) still comes out, not a longer one.
+TEST_F(WorldMapTest, ADenseMapFindsItsShortestRoute) {
     kt::WorldMapDesc w = wmtest::BaseDesc();
     w.points.clear();
-    w.lines.clear();
-    for (int i = 0; i < 29; ++i) {
-        w.points.push_back({"p", 30 + 60 * (i % 10), 40 + 60 * (i / 10), 1, "", "", 0, 0});
+    for (int i = 0; i < 15; ++i) {
+        w.points.push_back({"p", 60 + 100 * (i % 5), 80 + 120 * (i / 5), 1, "", "Map\\A.map", 0, 1});
         flags[i + 1] = 1;
     }
-    for (int i = 1; i <= 10; ++i) w.lines.push_back({i, i + 10});
-    for (int r = 0; r < 2; ++r)
-        for (int i = 1; i < 10; ++i) w.lines.push_back({r * 10 + i, r * 10 + i + 1});
-    w.lines.push_back({21, 22});
+    w.lines = {{14, 15}, {9, 15}, {4, 6},  {10, 12}, {7, 10}, {7, 11}, {3, 12}, {1, 6},  {6, 7},  {5, 9},
+               {12, 14}, {7, 14}, {5, 14}, {3, 14},  {1, 15}, {2, 11}, {11, 14}, {5, 8}, {2, 9},  {7, 15},
+               {6, 9},   {8, 13}, {5, 7},  {12, 15}, {2, 4},  {3, 5},  {8, 12}, {6, 15}, {3, 6}};
     ASSERT_TRUE(Load(w));
     hl::ClearDebugOutput();
-    hl::ClearMessageBoxes();
-    map->FindWay(1, 29);
-    const std::string said = hl::DebugOutput();
-    size_t n = 0;
-    for (size_t at = said.find(">>>>>MapError>>>>>"); at != std::string::npos; at = said.find(">>>>>MapError>>>>>", at + 1)) ++n;
-    EXPECT_EQ(n, 1u) << said;
-    EXPECT_TRUE(hl::MessageBoxes().empty());
-    EXPECT_EQ(map->GetWay(), nullptr);
+    map->FindWay(1, 13);
+    const int32_t* way = map->GetWay();
+    ASSERT_NE(way, nullptr);
+    std::vector<int> got;
+    for (int i = 0; i < 30 && way[i] != 0; ++i) got.push_back(way[i]);
+    EXPECT_EQ(got, (std::vector<int>{1, 15, 12, 8, 13}));
+    EXPECT_EQ(hl::DebugOutput().find(">>>>>MapError>>>>>"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- travel
