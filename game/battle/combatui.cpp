@@ -43,7 +43,7 @@ BOOL CreatePicture(CUISurface& widget, const char* name, int frames, BOOL keyed)
 
 }  // namespace
 
-CCombatView* COMBAT_MakeScreen() { return new CCombatUI; }
+CCombatView* COMBAT_MakeScreen() { return ZE_NEW CCombatUI; }
 
 CCombatUI::CCombatUI() : m_nKeys{} { Clear(); }
 
@@ -67,7 +67,7 @@ int CCombatUI::Init(const char* szBackground) {
     if (!m_Menu.Init()) return 0;
     m_Menu.SetBackground(szBackground);
 
-    m_pAni = new CAttackAni;
+    m_pAni = ZE_NEW CAttackAni;
     m_pAni->SetTarget(DD_GetBackScreen());
     m_pAni->SetPlaying(false);
 

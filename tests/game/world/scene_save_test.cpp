@@ -146,7 +146,10 @@ protected:
 TEST_F(SceneSave, ABuiltSlotLoadsAndSavesBackToTheSameBytes) {
     WriteSlot(1, Save("Map\\Home.map", 500), {{"door", "OpenDoor"}}, 9);
     const Slot before = ReadSlot(1);
+    hl::ClearDebugOutput();
     ASSERT_TRUE(Scene().LoadGame(1));
+    // Everything the load allocates is tracked with its place.
+    EXPECT_EQ(hl::DebugOutput().find("without CHK"), std::string::npos) << hl::DebugOutput();
     const GameState s = State();
     EXPECT_EQ(s.mapFile, "Map\\Home.map");
     EXPECT_EQ(s.members, 2);
