@@ -167,7 +167,7 @@ CCombatRole* CCombatUI::AddEnemyPic(int nRoleId) {
     if (nRoleId < 1) return nullptr;
     for (CCombatEnemyPic& pic : m_Enemies) {
         if (pic.GetId() != 0 || !pic.Load(nRoleId)) continue;
-        m_nMoney += pic.GetRecord().m_nMoney;
+        m_nMoney = COMBAT_AddReward(m_nMoney, pic.GetRecord().m_nMoney);
         if (g_pCombat) g_pCombat->SetActing(1);
         return &pic;
     }

@@ -3,6 +3,7 @@
 // the end dialog's texts, its keys and the end of the battle, and the enemies' places.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -263,4 +264,24 @@ TEST_F(CombatUITest, AnEnemyAddedWhileTheLastOneFadesGetsItsPlaceAndEntry) {
     EXPECT_EQ(g_pCombat->IsActing(), 0);
     EXPECT_EQ(UI()->GetEnemyPic(0), nullptr);
     EXPECT_NE(UI()->GetEnemyPic(1), nullptr);
+}
+
+TEST_F(CombatUITest, TheBattleMoneyOfADamagedCharacterFileStopsAtTheLargestInt) {
+    constexpr int kRich = 501;
+    std::vector<kt::RoleDesc> roles;
+    for (int id : {kHero, kFriend, kRich}) {
+        kt::RoleDesc r;
+        r.id = id;
+        r.name = "人";
+        r.hp = r.maxHp = 50;
+        r.enemyPic = "e301.bmp";
+        r.money = id == kRich ? INT_MAX : 0;
+        roles.push_back(r);
+    }
+    ASSERT_TRUE(kt::WriteHmnFile("QEL.hmn", kt::HmnDesc{roles}));
+    plat::FlushPathCache();
+    StartBattle({kRich, kRich});
+    EXPECT_EQ(UI()->GetBattleMoney(), INT_MAX);
+    UI()->ShowEndDialog(COMBAT_END_VICTORY);
+    EXPECT_EQ(party->GetMoney(), INT_MAX);
 }
