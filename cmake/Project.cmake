@@ -42,6 +42,12 @@ if(KEL_FUZZ)
     message(FATAL_ERROR "KEL_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)")
   endif()
   set(_fuzz -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # Signed overflow and shifts are part of "undefined"; the integer checks add every implicit
+  # conversion that loses value or changes sign, which damaged data reaches first.
+  if(KEL_FUZZ_INTEGER)
+    list(APPEND _fuzz -fsanitize=implicit-conversion -fno-sanitize-recover=implicit-conversion
+         -fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/integer-ignore.txt)
+  endif()
   target_compile_options(kel_flags INTERFACE ${_fuzz})
   target_link_options(kel_flags INTERFACE -fsanitize=address,undefined)
 endif()

@@ -4,6 +4,9 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   each target (default: all) for SECONDS (default
 #                                           600), its corpus kept in build/fuzz/corpus/<target>
 #   scripts/fuzz.sh --ci                    each target over its seeds plus 2,000 mutations
+#   scripts/fuzz.sh --integer ...           the same in build/fuzz-integer, with the integer
+#                                           checks (implicit conversions that lose value or
+#                                           change sign) on top of the sanitizers
 #
 # Inputs that crash, leak, time out or ask for too much memory are kept under
 # build/fuzz/crashes/<target>/; each one found becomes a regression test under tests/.
@@ -17,6 +20,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 ci=0
 seconds=600
+integer=OFF
+build="$root/build/fuzz"
+if [ "${1:-}" = "--integer" ]; then
+  integer=ON
+  build="$root/build/fuzz-integer"
+  shift
+fi
 if [ "${1:-}" = "--ci" ]; then
   ci=1
   FUZZ_JOBS="${FUZZ_JOBS:-$(nproc)}"
@@ -26,10 +36,9 @@ elif [ -n "${1:-}" ] && [[ "$1" =~ ^[0-9]+$ ]]; then
   shift
 fi
 
-build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DKEL_FUZZ=ON -DKEL_TESTS=OFF -DKEL_BENCH=OFF >/dev/null
+  -DKEL_FUZZ=ON -DKEL_FUZZ_INTEGER="$integer" -DKEL_TESTS=OFF -DKEL_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzz_all
 
 seeds="$build/seeds"

@@ -1,7 +1,9 @@
 #include "battle/battle.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
 #include "battle/combat.h"
 #include "battle/combatlogview.h"
@@ -92,6 +94,11 @@ void COMBAT_KillTimers() {
     KillTimer(hWnd, COMBAT_MESSAGE_ID);
     KillTimer(hWnd, COMBAT_END_DIALOG_ID);
     KillTimer(hWnd, COMBAT_SPEECH_ID);
+}
+
+int COMBAT_AddReward(int nMoney, int nReward) {
+    return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(nMoney) + nReward, std::numeric_limits<int32_t>::min(),
+                                                std::numeric_limits<int32_t>::max()));
 }
 
 void COMBAT_GiveRewards(int nMoney) {

@@ -127,7 +127,7 @@ CCombatRole* CCombatLogView::AddEnemyPic(int nRoleId) {
             return nullptr;
         }
         r.SetSide(COMBAT_SIDE_ENEMY);
-        m_nMoney += r.GetRecord().m_nMoney;
+        m_nMoney = COMBAT_AddReward(m_nMoney, r.GetRecord().m_nMoney);
         m_bEntered[i] = 0;
         m_nEntryLeft[i] = m_nDeathLeft[i] = -1;
         if (g_pCombat) g_pCombat->SetActing(1);

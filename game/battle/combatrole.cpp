@@ -26,9 +26,12 @@ void CCombatRole::Reset() {
 
 int CCombatRole::LoadFromRecord(const CRoleRecord* record) {
     if (!record) return 0;
+    // A damaged character file may hold an id whose battle id no int holds: no fighter.
+    const int64_t battleId = static_cast<int64_t>(record->m_nId) * 10;
+    if (battleId > std::numeric_limits<int32_t>::max() || battleId < std::numeric_limits<int32_t>::min()) return 0;
     std::memcpy(static_cast<void*>(&m_Work), record, sizeof m_Work);
     std::memcpy(static_cast<void*>(&m_Backup), record, sizeof m_Backup);
-    m_nBattleId = record->m_nId * 10;
+    m_nBattleId = static_cast<int>(battleId);
     return 1;
 }
 

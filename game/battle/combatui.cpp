@@ -43,7 +43,7 @@ BOOL CreatePicture(CUISurface& widget, const char* name, int frames, BOOL keyed)
 
 }  // namespace
 
-CCombatView* COMBAT_MakeScreen() { return new CCombatUI; }
+CCombatView* COMBAT_MakeScreen() { return ZE_NEW CCombatUI; }
 
 CCombatUI::CCombatUI() : m_nKeys{} { Clear(); }
 
@@ -68,7 +68,7 @@ int CCombatUI::Init(const char* szBackground) {
     if (!m_Menu.Init()) return 0;
     m_Menu.SetBackground(szBackground);
 
-    m_pAni = new CAttackAni;
+    m_pAni = ZE_NEW CAttackAni;
     m_pAni->SetTarget(DD_GetBackScreen());
     m_pAni->SetPlaying(false);
 
@@ -170,7 +170,7 @@ CCombatRole* CCombatUI::AddEnemyPic(int nRoleId) {
     for (CCombatEnemyPic& pic : m_Enemies) {
         if (pic.GetId() != 0 || !pic.Load(nRoleId)) continue;
         m_bLeaving[&pic - m_Enemies] = 0;
-        m_nMoney += pic.GetRecord().m_nMoney;
+        m_nMoney = COMBAT_AddReward(m_nMoney, pic.GetRecord().m_nMoney);
         if (g_pCombat) g_pCombat->SetActing(1);
         return &pic;
     }

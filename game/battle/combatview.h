@@ -109,3 +109,6 @@ public:
 // The victory's rewards: the battle money to the party's money, one of every looted item
 // record to its inventory. Nothing without a battle or a party.
 void COMBAT_GiveRewards(int nMoney);
+// The battle money with one more enemy's reward added. A damaged character file may hold
+// rewards whose sum no int holds: the sum stops at the int's bounds.
+int COMBAT_AddReward(int nMoney, int nReward);

@@ -37,7 +37,8 @@ void TakeText(char* dst, size_t dstSize, const unsigned char* src, size_t srcSiz
     dst[n] = 0;
 }
 
-void SlotFileName(char* name, size_t size, int nSlot) { std::snprintf(name, size, SAVE_MAIN_FILE, nSlot); }
+// The main file a load of the slot reads (the whole save before one that did not finish).
+void SlotFileName(char* name, size_t size, int nSlot) { std::snprintf(name, size, "%s", SAVE_FilesToRead(nSlot).main); }
 
 // The place name of a map file; empty when the file is missing or short.
 void ReadPlaceName(const char* szMapFile, char* szPlace, size_t size) {

@@ -28,7 +28,6 @@ void CopyText(char (&dst)[N], const char (&src)[M]) {
 
 bool InRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 bool IndexOrNone(int32_t v, int32_t count) { return InRange(v, -1, count - 1); }
-bool SubCell(float v) { return std::isfinite(v) && v >= 0.0f && v < float(MAP_CELL_PIXELS); }
 bool CellOrNone(int32_t x, int32_t y) {
     return IndexOrNone(x, MAP_COLS) && IndexOrNone(y, MAP_ROWS);
 }
@@ -43,8 +42,8 @@ bool CheckMap(const MAP_Struct& map, char* what, size_t size) {
             if (!IndexOrNone(c.nTrigger, MAP_TRIGGERS)) field = "trigger";
             else if (!IndexOrNone(c.nOccupant, MAP_ROLES)) field = "occupant";
             else if (!IndexOrNone(c.nObject, MAP_OBJECTS)) field = "object";
-            else if (!SubCell(c.fSubX)) field = "sub-cell x";
-            else if (!SubCell(c.fSubY)) field = "sub-cell y";
+            else if (!MAP_IsSubCell(c.fSubX)) field = "sub-cell x";
+            else if (!MAP_IsSubCell(c.fSubY)) field = "sub-cell y";
             if (field) {
                 std::snprintf(what, size, "cell (%d,%d) %s", x, y, field);
                 return false;
@@ -104,6 +103,8 @@ void MAP_Struct::Clear() {
     for (auto& row : Cells)
         for (MAP_Cell& c : row) c.Clear();
 }
+
+bool MAP_IsSubCell(float v) { return std::isfinite(v) && v >= 0.0f && v < float(MAP_CELL_PIXELS); }
 
 std::unique_ptr<MAP_Struct> MAP_ReadFile(const char* szFile) {
     if (szFile == nullptr) szFile = "";

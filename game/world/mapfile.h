@@ -148,6 +148,11 @@ static_assert(offsetof(MAP_Struct, reserved1) == 523580);
 // terminated inside its field.
 std::unique_ptr<MAP_Struct> MAP_ReadFile(const char* szFile);
 
+// Whether a sub-cell offset lies inside its cell: 0 up to, not including, MAP_CELL_PIXELS.
+// The offset is also the position of the role standing on the cell, so one from outside
+// (a map file, a script) is refused rather than moving the role off its cell.
+bool MAP_IsSubCell(float v);
+
 // The scene's copy of the current map, in the order the scene keeps its members. Texts are
 // cut to these shorter fields, keeping their terminating zero.
 struct MAP_SceneCopy : CMemObject {

@@ -37,6 +37,18 @@
 #define SAVE_FOOD_FILE "Save\\FoodFile%d"
 #define SAVE_QUICK_SLOT 0
 #define SAVE_LAST_SLOT 4
+// While a save replaces a slot, the slot's last whole save lies beside it under these names
+// (the main file's "SaveFile%d.old" marks it); see world/scene_save.cpp.
+#define SAVE_OLD_SUFFIX ".old"
+
+// The files a load of the slot reads, and the load list shows: the slot's own, or, when a
+// save of it stopped before it finished (its "SaveFile%d.old" is there), the whole set that
+// save was replacing (previous true).
+struct SAVE_SlotFiles {
+    char main[72], events[72], food[72];
+    bool previous;
+};
+SAVE_SlotFiles SAVE_FilesToRead(int slot);
 
 // ---------------------------------------------------------------- header
 #define SAVE_BANNER "《Kelvarin二》存盘文件"

@@ -100,8 +100,9 @@ public:
     void DrawDebugGridLines();
     void DrawDebugCellValues();
     // Places, reloads (non-empty name) or removes (empty name) the map object of a cell.
-    // False off the map, for an empty name where no object is, with every object slot in
-    // use, or when the animation does not load (the cell then keeps what it had).
+    // False off the map, for an empty name where no object is, for a new object's offsets
+    // outside its cell (0 to 15), with every object slot in use, or when the animation does
+    // not load (the cell then keeps what it had).
     bool PlaceMapObject(int cellX, int cellY, const char* animation, const char* pack, int x, int y);
 
     // ---------------------------------------------------------------- messages (scene_message.cpp)

@@ -232,6 +232,8 @@ bool CScene::PlaceMapObject(int cellX, int cellY, const char* animation, const c
         return true;
     }
     if (!named) return false;
+    // The offsets become the cell's sub-cell position, which the role standing there shares.
+    if (!MAP_IsSubCell(static_cast<float>(x)) || !MAP_IsSubCell(static_cast<float>(y))) return false;
     int free = 0;
     while (free < MAP_OBJECTS && m_Map.pObjectAni[free] != nullptr) ++free;
     if (free == MAP_OBJECTS) return false;

@@ -1,8 +1,14 @@
-// Saved games. A slot is three files (world/saveformat.h). A save writes each to
-// "<name>.tmp", makes every old file "<name>.old" as its new one takes the name (the main
-// file last), and only then removes the ".old" files: whatever fails on the way, the slot's
-// old files come back byte for byte. A load reads and checks the whole slot, and the map it
-// names, before anything of the running game changes.
+// Saved games. A slot is three files (world/saveformat.h) and is replaced as one unit:
+//  1. each new file is written whole beside its place as "<name>.tmp";
+//  2. the slot's companions are copied to "<name>.old", then its main file is renamed to
+//     "SaveFile%d.old": from that moment the ".old" set is the slot's last whole save;
+//  3. the new files take their places, the main file last;
+//  4. "SaveFile%d.old" is removed (the new slot is now the whole one), then the companions'.
+// A load that finds "SaveFile%d.old" knows the last save of the slot stopped between 2 and
+// 4, so the slot's own files may be incomplete or mixed: it reads the ".old" set and says so
+// in the log. A save that finds it keeps that set until its own new files are in. A save
+// that fails on the way puts the old files back byte for byte. A load reads and checks the
+// whole slot, and the map it names, before anything of the running game changes.
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +111,38 @@ bool WriteTemp(const std::string& name, Write&& write, std::string& reason) {
     return ok && synced && closed;
 }
 
+// A whole copy of a file, written, synced and closed.
+bool CopyWhole(const char* from, const std::string& to, std::string& reason) {
+    std::vector<uint8_t> bytes;
+    FILE* in = plat::OpenFile(from, "rb");
+    bool read = in != nullptr;
+    if (read) {
+        uint8_t buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+        read = std::ferror(in) == 0;
+        std::fclose(in);
+    }
+    if (!read) {
+        reason = std::string("cannot read ") + from;
+        return false;
+    }
+    return WriteTemp(to, [&](FILE* fp) { return std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size(); }, reason);
+}
+
 }  // namespace
+
+SAVE_SlotFiles SAVE_FilesToRead(int slot) {
+    const SlotNames n = NamesOf(slot);
+    SAVE_SlotFiles f{};
+    char old[80];
+    std::snprintf(old, sizeof old, "%s" SAVE_OLD_SUFFIX, n.main);
+    f.previous = Exists(old);
+    const char* suffix = f.previous ? SAVE_OLD_SUFFIX : "";
+    std::snprintf(f.main, sizeof f.main, "%s%s", n.main, suffix);
+    std::snprintf(f.events, sizeof f.events, "%s%s", n.events, suffix);
+    std::snprintf(f.food, sizeof f.food, "%s%s", n.food, suffix);
+    return f;
+}
 
 // ---------------------------------------------------------------- saving
 
@@ -124,16 +161,14 @@ bool CScene::WriteSave(int slot) {
     }
     if (!Exists("Save")) CreateDirectory("Save", nullptr);
     const SlotNames names = NamesOf(slot);
-    // Main file last: it is what the load list reads, so the slot counts as saved only once
-    // its companions are in.
+    // Companions first, the main file last: it is what the load list reads.
     const char* files[3] = {names.events, names.food, names.main};
     std::string tmp[3], old[3];
     for (int i = 0; i < 3; ++i) {
         tmp[i] = std::string(files[i]) + ".tmp";
-        old[i] = std::string(files[i]) + ".old";
-        // Leftovers of a save that crashed.
+        old[i] = std::string(files[i]) + SAVE_OLD_SUFFIX;
+        // Leftovers of a save that stopped while writing.
         if (Exists(tmp[i].c_str())) DeleteFile(tmp[i].c_str());
-        if (Exists(old[i].c_str())) DeleteFile(old[i].c_str());
     }
 
     std::string reason;
@@ -166,36 +201,66 @@ bool CScene::WriteSave(int slot) {
                          g_GameMission.Write(fp) == 1;
               }, reason);
 
-    // Swap the files in, remembering what moved so a failure can put it back.
-    bool hadOld[3] = {}, oldMoved[3] = {}, newIn[3] = {};
-    for (int i = 0; ok && i < 3; ++i) {
-        hadOld[i] = Exists(files[i]);
-        if (hadOld[i]) {
-            oldMoved[i] = MoveFileEx(files[i], old[i].c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-            if (!oldMoved[i]) {
-                reason = std::string("cannot set aside ") + files[i];
+    // Step 2: the old slot aside, as a whole set. A set already aside is the last whole save
+    // of a save that stopped: it stays, and the slot's own files, maybe mixed, are replaced.
+    bool aside = Exists(old[2].c_str());
+    if (ok && !aside) {
+        for (int i = 0; i < 2; ++i)
+            if (Exists(old[i].c_str())) DeleteFile(old[i].c_str());
+        if (Exists(files[2])) {
+            for (int i = 0; ok && i < 2; ++i)
+                if (Exists(files[i])) ok = CopyWhole(files[i], old[i], reason);
+            if (ok && MoveFileEx(files[2], old[2].c_str(), MOVEFILE_REPLACE_EXISTING) == FALSE) {
+                reason = std::string("cannot set aside ") + files[2];
                 ok = false;
-                break;
             }
+            aside = ok;
         }
-        newIn[i] = MoveFileEx(tmp[i].c_str(), files[i], MOVEFILE_REPLACE_EXISTING) != FALSE;
-        if (!newIn[i]) {
+    }
+    // Step 3: the new files in; step 4: the set aside goes.
+    bool renamedIn[3] = {};
+    for (int i = 0; ok && i < 3; ++i) {
+        renamedIn[i] = MoveFileEx(tmp[i].c_str(), files[i], MOVEFILE_REPLACE_EXISTING) != FALSE;
+        if (!renamedIn[i]) {
             reason = std::string("cannot rename ") + tmp[i] + " to " + files[i];
             ok = false;
         }
     }
+    if (ok && aside && DeleteFile(old[2].c_str()) == FALSE) {
+        reason = std::string("cannot remove ") + old[2];
+        ok = false;
+    }
     if (!ok) {
-        for (int i = 2; i >= 0; --i) {
-            if (newIn[i] && !hadOld[i]) DeleteFile(files[i]);
-            if (oldMoved[i]) MoveFileEx(old[i].c_str(), files[i], MOVEFILE_REPLACE_EXISTING);
-            if (Exists(tmp[i].c_str())) DeleteFile(tmp[i].c_str());
+        if (aside) {
+            // The set aside back in its places, the main file last, each step only after the
+            // one before it worked: whatever stops here, the ".old" set stays whole.
+            bool back = true;
+            for (int i = 0; back && i < 2; ++i) {
+                if (Exists(old[i].c_str()))
+                    back = CopyWhole(old[i].c_str(), tmp[i], reason) &&
+                           MoveFileEx(tmp[i].c_str(), files[i], MOVEFILE_REPLACE_EXISTING) != FALSE;
+                else if (Exists(files[i]))
+                    back = DeleteFile(files[i]) != FALSE;
+            }
+            if (back) back = MoveFileEx(old[2].c_str(), files[2], MOVEFILE_REPLACE_EXISTING) != FALSE;
+            if (back)
+                for (int i = 0; i < 2; ++i)
+                    if (Exists(old[i].c_str())) DeleteFile(old[i].c_str());
+        } else {
+            // No old slot: the companions that came in go again, and the slot stays empty.
+            for (int i = 0; i < 2; ++i) {
+                if (renamedIn[i]) DeleteFile(files[i]);
+                if (Exists(old[i].c_str())) DeleteFile(old[i].c_str());
+            }
         }
+        for (int i = 0; i < 3; ++i)
+            if (Exists(tmp[i].c_str())) DeleteFile(tmp[i].c_str());
         SaveLog("SaveFile Error!!! name:'%s'\n", names.main, (reason + "\n").c_str());
         plat::FlushPathCache();
         return false;
     }
-    for (int i = 0; i < 3; ++i)
-        if (oldMoved[i]) DeleteFile(old[i].c_str());
+    for (int i = 0; i < 2; ++i)
+        if (Exists(old[i].c_str())) DeleteFile(old[i].c_str());
     plat::FlushPathCache();
     return true;
 }
@@ -210,7 +275,10 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out) {
         return false;
     };
     if (slot < SAVE_QUICK_SLOT || slot > SAVE_LAST_SLOT) return refuse("no such save slot\n");
-    const SlotNames names = NamesOf(slot);
+    const SAVE_SlotFiles names = SAVE_FilesToRead(slot);
+    if (names.previous)
+        SaveLog("Load File Note!!! name:'%s'\n", label,
+                "the last save of this slot did not finish: loading the whole save before it\n");
     std::snprintf(out.eventFile, sizeof out.eventFile, "%s", names.events);
     std::snprintf(out.foodFile, sizeof out.foodFile, "%s", names.food);
 

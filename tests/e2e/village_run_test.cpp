@@ -230,9 +230,12 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
         }
     });
     t.At(240000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    hl::ClearDebugOutput();
     t.Start();
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
     t.Stop();
+    // The quick save and load and the battle allocate nothing the tracked allocator cannot place.
+    EXPECT_EQ(hl::DebugOutput().find("without CHK"), std::string::npos);
 
     ASSERT_TRUE(ready) << "the opening never ended on the map";
     EXPECT_EQ(leg, legs.size()) << "stopped at leg " << leg << " stage " << stage;

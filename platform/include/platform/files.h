@@ -66,6 +66,13 @@ namespace test {
 void FailWrite(const char* name, long byteIndex);
 // The next MoveFile, MoveFileEx or ReplaceFile whose source or target contains `name` fails.
 void FailRename(const char* name);
+// A stop, as a process that dies there: the file layer makes `changes` more changes (a file
+// opened for writing, a rename, a copy, a delete, a folder made or an attribute set), then
+// refuses every later one and makes none. A write fault that fires while a stop is set stops
+// it at once. ClearFileFaults ends the stop.
+void StopFileChangesAfter(long changes);
+// Whether the stop was reached.
+bool FileChangesStopped();
 void ClearFileFaults();
 // Whether a fault is still armed (it named no file yet).
 bool FileFaultPending();

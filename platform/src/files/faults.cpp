@@ -28,6 +28,13 @@ std::mutex g_faultLock;
 Fault g_writeFault;
 Fault g_renameFault;
 
+struct Stop {
+    bool armed = false;
+    long left = 0;
+    bool stopped = false;
+};
+Stop g_stop;
+
 struct Cookie {
     FILE* real;
     long written;
@@ -66,6 +73,10 @@ ssize_t CookieWrite(void* c, const char* buf, size_t size) {
     }
     ck->written += static_cast<long>(allowed);
     if (fails) {
+        {
+            std::lock_guard<std::mutex> lk(g_faultLock);
+            if (g_stop.armed) g_stop.stopped = true;
+        }
         errno = ENOSPC;
         return -1;
     }
@@ -116,6 +127,17 @@ void ForgetWrapped(FILE* fp) {
     Streams().erase(fp);
 }
 
+bool ChangeRefused() {
+    std::lock_guard<std::mutex> lk(g_faultLock);
+    if (!g_stop.armed) return false;
+    if (!g_stop.stopped && g_stop.left > 0) {
+        --g_stop.left;
+        return false;
+    }
+    g_stop.stopped = true;
+    return true;
+}
+
 bool RenameFaultFires(const char* from, const char* to) {
     std::lock_guard<std::mutex> lk(g_faultLock);
     if (!g_renameFault.armed) return false;
@@ -163,10 +185,21 @@ void FailRename(const char* name) {
     g_renameFault = Fault{name != nullptr && *name, name ? name : "", 0};
 }
 
+void StopFileChangesAfter(long changes) {
+    std::lock_guard<std::mutex> lk(g_faultLock);
+    g_stop = Stop{changes >= 0, changes, false};
+}
+
+bool FileChangesStopped() {
+    std::lock_guard<std::mutex> lk(g_faultLock);
+    return g_stop.stopped;
+}
+
 void ClearFileFaults() {
     std::lock_guard<std::mutex> lk(g_faultLock);
     g_writeFault = Fault{};
     g_renameFault = Fault{};
+    g_stop = Stop{};
 }
 
 bool FileFaultPending() {

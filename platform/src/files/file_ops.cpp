@@ -85,6 +85,7 @@ BOOL DeleteFile(LPCSTR path) {
     struct stat st;
     if (stat(host.c_str(), &st) != 0) return Fail(ErrnoToError());
     if (S_ISDIR(st.st_mode) || ReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
+    if (plat::ChangeRefused()) return Fail(ERROR_ACCESS_DENIED);
     if (unlink(host.c_str()) != 0) return Fail(ErrnoToError());
     return TRUE;
 }
@@ -101,6 +102,7 @@ BOOL CopyFile(LPCSTR from, LPCSTR to, BOOL failIfExists) {
         if (S_ISDIR(ds.st_mode) || ReadOnly(ds)) return Fail(ERROR_ACCESS_DENIED);
         if (ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino) return TRUE;
     }
+    if (plat::ChangeRefused()) return Fail(ERROR_ACCESS_DENIED);
     return CopyContents(src, dst, ss.st_mode) ? TRUE : FALSE;
 }
 
@@ -113,7 +115,7 @@ BOOL MoveFile(LPCSTR from, LPCSTR to) {
     // An existing target fails, unless it is the source itself under another letter case.
     if (stat(dst.c_str(), &ds) == 0 && (ds.st_ino != ss.st_ino || ds.st_dev != ss.st_dev))
         return Fail(ERROR_ALREADY_EXISTS);
-    if (plat::RenameFaultFires(from, to)) return Fail(ERROR_ACCESS_DENIED);
+    if (plat::RenameFaultFires(from, to) || plat::ChangeRefused()) return Fail(ERROR_ACCESS_DENIED);
     if (rename(src.c_str(), dst.c_str()) != 0) return Fail(ErrnoToError());
     return TRUE;
 }
@@ -126,7 +128,7 @@ BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
     struct stat ss, ds;
     if (stat(src.c_str(), &ss) != 0) return Fail(ErrnoToError());
     if (stat(dst.c_str(), &ds) == 0 && (S_ISDIR(ds.st_mode) || ReadOnly(ds))) return Fail(ERROR_ACCESS_DENIED);
-    if (plat::RenameFaultFires(from, to)) return Fail(ERROR_ACCESS_DENIED);
+    if (plat::RenameFaultFires(from, to) || plat::ChangeRefused()) return Fail(ERROR_ACCESS_DENIED);
     if (rename(src.c_str(), dst.c_str()) != 0) return Fail(ErrnoToError());
     // The rename is whole only once the folder's entry is on the disk.
     plat::SyncFolderOf(dst);
@@ -136,6 +138,7 @@ BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
 
 BOOL CreateDirectory(LPCSTR path, void*) {
     if (!path || !*path) return Fail(ERROR_INVALID_PARAMETER);
+    if (plat::ChangeRefused()) return Fail(ERROR_ACCESS_DENIED);
     if (mkdir(plat::ResolvePath(path).c_str(), 0777) != 0) return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrnoToError());
     return TRUE;
 }
@@ -150,6 +153,7 @@ BOOL SetFileAttributes(LPCSTR path, DWORD attributes) {
         mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
     else
         mode |= S_IWUSR;
+    if (plat::ChangeRefused()) return Fail(ERROR_ACCESS_DENIED);
     if (chmod(host.c_str(), mode) != 0) return Fail(ErrnoToError());
     return TRUE;
 }

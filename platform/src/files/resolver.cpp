@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -146,6 +148,10 @@ FILE* OpenFile(const char* gamePath, const char* mode) {
     // data file may point anywhere) would block the open or the reads.
     struct stat st;
     if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
+    if (std::strpbrk(m.c_str(), "wa+") != nullptr && ChangeRefused()) {
+        errno = EIO;
+        return nullptr;
+    }
     return WrapForFaults(fopen(host.c_str(), m.c_str()), gamePath, m.c_str());
 }
 

@@ -433,3 +433,41 @@ TEST_F(BattleTest, CommandLinesReachTheLogicAndTheScreen) {
     EXPECT_EQ(run("RandomAttack()"), 0);
     EXPECT_EQ(run("Magic(10,12345,0)"), 0);
 }
+
+namespace {
+
+// A damaged character file: enemies whose rewards no int sums, and one whose id no battle
+// id holds.
+class DamagedRolesBattle : public BattleTest {
+protected:
+    static constexpr int kRich = 501;
+    static constexpr int kPoor = 502;
+    static constexpr int kHuge = 214748365;  // x 10 passes the largest int
+    void MoreRoles(std::vector<kt::RoleDesc>& roles) override {
+        kt::RoleDesc rich = Fighter(kRich, 10, 10, 1, 0, 1);
+        rich.money = INT_MAX;
+        roles.push_back(rich);
+        kt::RoleDesc poor = Fighter(kPoor, 10, 10, 1, 0, 1);
+        poor.money = INT_MIN;
+        roles.push_back(poor);
+        roles.push_back(Fighter(kHuge, 10, 10, 1, 0, 1));
+    }
+};
+
+}  // namespace
+
+TEST_F(DamagedRolesBattle, RewardsStopAtTheIntsBoundsAndAnIdWithoutBattleIdLoadsNoFighter) {
+    ASSERT_EQ(StartBare({kRich, kRich, kRich}), 1);
+    EXPECT_EQ(g_pCombatUI->GetBattleMoney(), INT_MAX);
+    COMBAT_DeleteObjects();
+    ASSERT_EQ(StartBare({kPoor, kPoor}), 1);
+    EXPECT_EQ(g_pCombatUI->GetBattleMoney(), INT_MIN);
+    COMBAT_DeleteObjects();
+
+    CCombatRole role;
+    EXPECT_EQ(role.LoadFromFile(kHuge), 0);
+    EXPECT_EQ(role.GetId(), 0);
+    ASSERT_EQ(StartBare({kHuge, kRich}), 1);
+    EXPECT_EQ(g_pCombat->CountEnemies(), 1);
+    EXPECT_EQ(g_pCombatUI->GetBattleMoney(), INT_MAX);
+}

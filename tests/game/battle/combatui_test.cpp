@@ -3,6 +3,7 @@
 // the end dialog's texts, its keys and the end of the battle, and the enemies' places.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -310,4 +311,24 @@ TEST_F(CombatUITest, TheBattleMoneyIsWhatEveryEnemyBrings) {
     const int money = party->GetMoney();
     UI()->ShowEndDialog(COMBAT_END_VICTORY);
     EXPECT_EQ(party->GetMoney(), money + 255);
+}
+
+TEST_F(CombatUITest, TheBattleMoneyOfADamagedCharacterFileStopsAtTheLargestInt) {
+    constexpr int kRich = 501;
+    std::vector<kt::RoleDesc> roles;
+    for (int id : {kHero, kFriend, kRich}) {
+        kt::RoleDesc r;
+        r.id = id;
+        r.name = "人";
+        r.hp = r.maxHp = 50;
+        r.enemyPic = "e301.bmp";
+        r.money = id == kRich ? INT_MAX : 0;
+        roles.push_back(r);
+    }
+    ASSERT_TRUE(kt::WriteHmnFile("QEL.hmn", kt::HmnDesc{roles}));
+    plat::FlushPathCache();
+    StartBattle({kRich, kRich});
+    EXPECT_EQ(UI()->GetBattleMoney(), INT_MAX);
+    UI()->ShowEndDialog(COMBAT_END_VICTORY);
+    EXPECT_EQ(party->GetMoney(), INT_MAX);
 }

@@ -194,6 +194,21 @@ TEST_F(SceneDraw, ChangeBlockObjectPlacesReloadsAndRemovesMapObjects) {
     Scene().Draw();
     EXPECT_EQ(Back(128, 127), To565(kGround));
 
+    // Offsets outside the cell are refused as a map file's are: the sub-cell position is also
+    // the standing leader's, on (5, 5).
+    const POINT leader = Pixel(0);
+    for (const char* offsets : {"200,0", "0,200", "16,0", "0,16", "-1,0", "0,-1", "2147483647,0"}) {
+        SCOPED_TRACE(offsets);
+        run(std::string("ChangeBlockObject(5,5,Tree,Obj.GD,") + offsets + ")");
+        EXPECT_EQ(Cell(5, 5).nObject, -1);
+        EXPECT_EQ(Pixel(0).x, leader.x);
+        EXPECT_EQ(Pixel(0).y, leader.y);
+    }
+    run("ChangeBlockObject(9,9,Tree,Obj.GD,15,15)");
+    EXPECT_EQ(Cell(9, 9).nObject, 1);
+    EXPECT_EQ(Cell(9, 9).fSubX, 15.0f);
+    ASSERT_TRUE(Scene().PlaceMapObject(9, 9, "", "", 0, 0));
+
     // Refused: off the map, an empty name where no object is, a 65th object.
     EXPECT_FALSE(Scene().PlaceMapObject(20, 3, "Tree", "Obj.GD", 0, 0));
     EXPECT_FALSE(Scene().PlaceMapObject(-1, 3, "Tree", "Obj.GD", 0, 0));

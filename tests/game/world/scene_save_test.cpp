@@ -17,6 +17,7 @@
 #include "core/gamestate.h"
 #include "world/scriptcmd.h"
 #include "world/gamemission.h"
+#include "world/saveformat.h"
 
 namespace {
 
@@ -146,7 +147,10 @@ protected:
 TEST_F(SceneSave, ABuiltSlotLoadsAndSavesBackToTheSameBytes) {
     WriteSlot(1, Save("Map\\Home.map", 500), {{"door", "OpenDoor"}}, 9);
     const Slot before = ReadSlot(1);
+    hl::ClearDebugOutput();
     ASSERT_TRUE(Scene().LoadGame(1));
+    // Everything the load allocates is tracked with its place.
+    EXPECT_EQ(hl::DebugOutput().find("without CHK"), std::string::npos) << hl::DebugOutput();
     const GameState s = State();
     EXPECT_EQ(s.mapFile, "Map\\Home.map");
     EXPECT_EQ(s.members, 2);
@@ -271,8 +275,10 @@ TEST_F(SceneSave, AFailedSaveLeavesTheOldSlotByteForByte) {
     for (long b : {0L, 64L, 192L, 196L, 212L, 213L, 473L, 9177L, 9297L, 9337L, 9357L, 9357L + 27228L, 9357L + 2 * 27228L,
                    static_cast<long>(QuestAt(2)), mainSize - 1, -1L})
         faults.push_back({"SaveFile1.tmp", b});
-    for (const char* name : {"File1.dat.old", "File1.dat.tmp", "FoodFile1.old", "FoodFile1.tmp", "SaveFile1.old", "SaveFile1.tmp"})
-        faults.push_back({name, -2});
+    // The old companions copied aside, the old main file set aside, the new files renamed in.
+    for (long b : {0L, 4L, -1L}) faults.push_back({"File1.dat.old", b});
+    for (long b : {0L, 156816L, -1L}) faults.push_back({"FoodFile1.old", b});
+    for (const char* name : {"SaveFile1.old", "File1.dat.tmp", "FoodFile1.tmp", "SaveFile1.tmp"}) faults.push_back({name, -2});
     for (const Fault& f : faults) {
         SCOPED_TRACE(std::string(f.name) + " " + std::to_string(f.byte));
         if (f.byte == -2)
@@ -304,6 +310,110 @@ TEST_F(SceneSave, AFailedSaveLeavesTheOldSlotByteForByte) {
     EXPECT_EQ(ReadSlot(1).events, ReadSlot(2).events);
     ASSERT_TRUE(Scene().LoadGame(1));
     EXPECT_EQ(State().money, 70);
+}
+
+TEST_F(SceneSave, ASaveStoppedAtAnyStepLeavesTheOldSlotOrTheNewOneWhole) {
+    // Three games: what slot 1 holds, what the running game saves over it, and a third that a
+    // second save, stopped too, writes over whatever the first left.
+    struct Game {
+        int slot;
+        const char* map;
+        int money;
+        std::vector<kt::AliasDesc> aliases;
+        uint8_t food;
+    };
+    const Game games[3] = {{1, "Map\\Home.map", 500, {{"door", "OpenDoor"}}, 9},
+                           {2, "Map\\Away.map", 70, {{"x", "y"}, {"z", "w"}}, 0},
+                           {3, "Map\\Home.map", 33, {{"a", "b"}, {"c", "d"}, {"e", "f"}}, 5}};
+    for (const Game& g : games) WriteSlot(g.slot, Save(g.map, g.money), g.aliases, g.food);
+    const Slot first = ReadSlot(1);
+    // Which of the games a load of slot 1 gives, whole: -1 when none or a mix.
+    auto loaded = [&]() -> int {
+        if (!Scene().LoadGame(1)) return -1;
+        const GameState s = State();
+        for (int i = 0; i < 3; ++i)
+            if (s.mapFile == games[i].map && s.money == games[i].money && s.aliases == static_cast<int>(games[i].aliases.size()) &&
+                Scene().GetParty().GetFoodTable().GetCell(0, 1, 0) == games[i].food) {
+                // The load list reads the same main file.
+                const std::string listed = testsupport::ReadBytes(plat::ResolvePath(SAVE_FilesToRead(1).main));
+                if (listed.size() > 9357 && static_cast<unsigned char>(listed[9353]) == games[i].money % 256) return i;
+            }
+        return -1;
+    };
+    auto restoreSlot1 = [&] {
+        for (const std::string& n : Leftovers()) fs::remove("Save/" + n);
+        testsupport::WriteBytes("Save/SaveFile1", first.main);
+        testsupport::WriteBytes("Save/File1.dat", first.events);
+        testsupport::WriteBytes("Save/FoodFile1", first.food);
+        plat::FlushPathCache();
+    };
+    // A save of game `g` into slot 1, stopped after `changes` file changes (-1: never) or at a
+    // write fault; whether the stop was reached.
+    auto stoppedSave = [&](int g, long changes, const char* writeFault = nullptr, long byte = 0) {
+        EXPECT_TRUE(Scene().LoadGame(games[g].slot));
+        plat::test::StopFileChangesAfter(changes < 0 ? 1000000 : changes);
+        if (writeFault) plat::test::FailWrite(writeFault, byte);
+        const bool ok = Scene().SaveGame(1);
+        const bool stopped = plat::test::FileChangesStopped();
+        plat::test::ClearFileFaults();
+        plat::FlushPathCache();
+        EXPECT_TRUE(ok || stopped) << "only a stop fails the save";
+        return stopped;
+    };
+    int steps = 0, asideSeen = 0, mixedSeen = 0;
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE("first save stopped after " + std::to_string(n) + " changes");
+        restoreSlot1();
+        const bool stopped = stoppedSave(1, n);
+        const bool aside = fs::exists("Save/SaveFile1.old");
+        hl::ClearDebugOutput();
+        const int after = loaded();
+        EXPECT_TRUE(after == 0 || after == 1) << after;
+        if (aside) {
+            // The load took the set aside and said so.
+            ++asideSeen;
+            EXPECT_NE(hl::DebugOutput().find("did not finish"), std::string::npos);
+        }
+        if (!stopped) {
+            EXPECT_EQ(after, 1);
+            EXPECT_TRUE(Leftovers().empty());
+            break;
+        }
+        ++steps;
+        // A second save, stopped at every step too, leaves what the first left or the third:
+        // after the first stop that set the old slot aside and after the first that mixed it.
+        const bool mixed = aside && fs::exists("Save/SaveFile1") == false && ReadSlot(1).events != first.events;
+        if (!(aside && asideSeen == 1) && !(mixed && ++mixedSeen == 1)) continue;
+        for (long m = 0;; ++m) {
+            SCOPED_TRACE("second save stopped after " + std::to_string(m) + " changes");
+            const bool again = stoppedSave(2, m);
+            const int now = loaded();
+            EXPECT_TRUE(now == after || now == 2) << now;
+            if (!again) {
+                EXPECT_EQ(now, 2);
+                EXPECT_TRUE(Leftovers().empty());
+                break;
+            }
+            // Back to what the first save left.
+            restoreSlot1();
+            stoppedSave(1, n);
+        }
+    }
+    EXPECT_GE(steps, 9) << "every file written, copied, set aside, renamed and removed is a step";
+    EXPECT_GT(asideSeen, 0);
+    EXPECT_GT(mixedSeen, 0);
+    // Stops in the middle of a file's bytes.
+    const struct {
+        const char* name;
+        long byte;
+    } partial[] = {{"File1.dat.tmp", 772}, {"FoodFile1.tmp", 156816}, {"SaveFile1.tmp", 9357},
+                   {"File1.dat.old", 4},   {"FoodFile1.old", 100}};
+    for (const auto& p : partial) {
+        SCOPED_TRACE(std::string(p.name) + " " + std::to_string(p.byte));
+        restoreSlot1();
+        EXPECT_TRUE(stoppedSave(1, -1, p.name, p.byte));
+        EXPECT_EQ(loaded(), 0);
+    }
 }
 
 TEST_F(SceneSave, LoadsDuringPlayKeepOnlyTheSavedAliases) {
