@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/ddapi.h"
+#include "lib/bmppack_writer.h"
 #include "lib/script_writer.h"
 #include "media/dsapi.h"
 #include "platform/ddraw_test.h"
@@ -73,6 +74,10 @@ protected:
         kt::ScriptDesc scr;
         scr.lines = std::move(lines);
         ASSERT_TRUE(kt::WriteScript((m_dir.Path() / "Script" / "Title.scr").string(), scr));
+        // The intro plays only with its pictures' pack in place (a whole one).
+        kt::BmpPackDesc pics;
+        pics.entries.push_back({"Pictures\\Programm\\Intro.bmp", kt::Picture(4, 3, {0, 0, 0})});
+        ASSERT_TRUE(kt::WriteBmpPack((m_dir.Path() / "Programm.GD").string(), pics));
         plat::FlushPathCache();
     }
 

@@ -349,9 +349,11 @@ TEST_F(MediaTest, AMovieWhoseTargetWentWithGraphModeCopiesNothing) {
     ASSERT_EQ(DM_OpenMMStream("Video\\d.mpg"), 1);
     ASSERT_EQ(DM_PlayMMStream(0), 1);
     ASSERT_EQ(DM_RenderMMStream(nullptr), 0);
-    // A fatal display report during play leaves graph mode: the back buffer is freed.
-    CDDSurface missing;
-    EXPECT_FALSE(missing.LoadBitmap("Video\\none.bmp", 0, DDSURF_SYSTEMMEMORY));
+    // A fatal display report during play (a surface the display refuses) leaves graph
+    // mode: the back buffer is freed.
+    plat::ddtest::FailCall(plat::ddtest::Call::CreateSurface, DDERR_OUTOFMEMORY);
+    CDDSurface refused;
+    EXPECT_FALSE(refused.Create(8, 8, 0, DDSURF_SYSTEMMEMORY));
     ASSERT_FALSE(DD_IfGraphInitialized());
     plat::headless::ClearMessageBoxes();
     EXPECT_EQ(DM_RenderMMStream(nullptr), 0) << "the movie goes on, unseen";
