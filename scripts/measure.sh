@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures what the real game costs while it is played: starts it in a real X window
 # (Xvfb, no GPU, no window manager), plays New Game, stands on the village map for 10 s,
-# walks for 10 s, walks out to the field until a battle opens and stays in it for 10 s,
+# walks for 10 s, walks out to the field until a battle opens (or, when none comes within a
+# minute, opens one from the developer console) and stays in it for 10 s,
 # and prints for each stretch the CPU share of one core, the resident memory and the
 # threads (with what each is named). Targets: standing at most 3% of a core, walking at
 # most 6%, resident memory at most 100 MB everywhere. Exits 1 when a target is missed.
@@ -122,13 +123,19 @@ for _ in $(seq 40); do
   hold Right 0.8; sleep 0.2; hold Left 0.8; sleep 0.2
   if in_battle; then battle=1; break; fi
 done
-if [ "$battle" = 1 ]; then
-  sleep 2
-  measure battle 10
-else
-  echo "battle    none met in a minute of walking on the field (not measured)"
-  failed=1
+if [ "$battle" = 0 ]; then
+  # None met on the field (the draw is random): the developer console opens the cave
+  # lord's battle instead (the day's phrase unlocks it, F1 shows the console).
+  read -r y m d <<<"$(date +'%Y %-m %-d')"
+  xdotool type --delay 100 "zorqel$(( (y * 7 + m * 31 + d) % 97 ))"
+  sleep 0.5; press F1 1
+  xdotool type --delay 60 '/Script EnterCombat(Boss)'
+  press Return 1; press F1 3
+  echo "battle    none met in a minute of walking on the field: the console opened one"
+  battle=1
 fi
+sleep 2
+measure battle 10
 if [ -n "$(grep -v '^Kelvarin found no sound device' "$work/out.txt")" ]; then
   echo "the terminal was not quiet:"; sed 's/^/  /' "$work/out.txt"; failed=1
 fi
