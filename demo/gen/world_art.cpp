@@ -366,8 +366,8 @@ Canvas WorldMapBackground(const std::vector<WorldMapSpot>& spots, const std::vec
                 c.FillPolygon({{x + 14, y - 12}, {x + 36, y - 12}, {x + 32, y - 6}, {x + 18, y - 6}}, Rgb(110, 70, 40));
                 c.FillPolygon({{x + 25, y - 34}, {x + 34, y - 14}, {x + 25, y - 14}}, Rgb(245, 240, 225));
                 break;
-            default:  // broken pillars of a ruin
-                for (int i = 0; i < 3; ++i) c.FillRect(x - 22 + i * 16, y - 34 + (i % 2) * 10, x - 14 + i * 16, y - 8, Rgb(150, 146, 138));
+            default:  // broken pillars of a ruin, around the place's point as the other landmarks
+                for (int i = 0; i < 3; ++i) c.FillRect(x - 22 + i * 16, y - 26 + (i % 2) * 10, x - 14 + i * 16, y, Rgb(150, 146, 138));
                 break;
         }
     }

@@ -1,6 +1,7 @@
 #include "core/gameglobals.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/win.h"
 
@@ -20,5 +21,9 @@ void PrintErrorWithTime(const char* text) {
     std::snprintf(banner, sizeof banner, "\n//////////// Error!!! On %d/%d/%d,%d:%d:%d /////////////\n", st.wYear,
                   st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
     OutputDebugStringA(banner);
-    OutputDebugStringA(text != nullptr ? text : "");
+    if (text == nullptr) text = "";
+    OutputDebugStringA(text);
+    // The next line of the log starts on a line of its own.
+    const size_t length = std::strlen(text);
+    if (length == 0 || text[length - 1] != '\n') OutputDebugStringA("\n");
 }

@@ -568,6 +568,8 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
     chapters.Play("playthrough.rec");
     chapters.Verify();
     if (std::filesystem::exists("Save")) testsupport::ExpectNoSaveLeftovers();
+    // Every flag the story asks about has a value from the new game on.
+    EXPECT_EQ(plat::headless::DebugOutput().find("指定的标志"), std::string::npos) << "a script read a flag never set";
 }
 
 TEST_F(Playthrough, TheCaveLordWinsAndTheEndScreenLeadsBackToTheStartMenu) {
