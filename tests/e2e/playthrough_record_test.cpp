@@ -7,7 +7,7 @@
 // calendar; the driver's marks are then added at the frames where it took them. Keys are
 // held as a person holds them: a key pressed comes up some frames later (never in the frame
 // it went down), an arrow is held while the leader walks or the world map's cursor moves, and
-// every key for at least kMinHold frames. The roads
+// every key for at least kMinHold frames (a road with a shorter press is refused). The roads
 // meet only the battles they play: a road whose walk met an encounter where it wants none,
 // or whose battle ended otherwise than planned, is played again from the next seed.
 #include <gtest/gtest.h>
@@ -40,6 +40,7 @@
 #include "support/demo_run.h"
 #include "support/game_run.h"
 #include "support/map_walk.h"
+#include "support/replay.h"
 #include "support/timeline.h"
 #include "world/human.h"
 #include "world/humanqueue.h"
@@ -64,8 +65,9 @@ public:
     // press lasts about four frames; the check of the road draws its lengths.
     void HoldTapsFor(std::function<int()> frames) { m_tapFrames = std::move(frames); }
     // The key goes down now and comes up when its hold has passed.
-    void Tap(int vk) {
-        const uint64_t frames = std::max<uint64_t>(kMinHold, static_cast<uint64_t>(m_tapFrames()));
+    void Tap(int vk) { Tap(vk, static_cast<uint64_t>(m_tapFrames())); }
+    void Tap(int vk, uint64_t frames) {
+        frames = std::max(kMinHold, frames);
         hl::InjectKeyDown(vk);
         m_releases.push_back({m_frame + frames, vk});
         m_keysFreeAt = std::max(m_keysFreeAt, m_frame + frames);
@@ -107,29 +109,27 @@ public:
             return true;
         });
     }
-    // Walks the leader onto the cell along a shortest way, around whoever stands in it (his
-    // followers he passes), holding each arrow along the way and letting it go on the cell.
+    // Walks the leader onto the cell along a shortest way with the fewest turns, around
+    // whoever stands in it (his followers he passes). Each straight stretch is one arrow held
+    // until the leader stands on its last cell. The leader moves half a cell a frame, so an
+    // arrow held the fewest frames a person holds one (kMinHold) carries him a cell and a
+    // half: a stretch of one cell (or the half cell left after a walk broken off) is walked
+    // with the opposite arrow held too for its first kMinHold frames, which keeps him where he
+    // stands (the two steps cancel), and then alone until he is on the cell.
     void Walk(POINT cell) {
         Walk([cell] { return cell; });
     }
     void Walk(std::function<POINT()> where) {
-        Then([this, where] {
+        Then([this, where, st = Stride{}]() mutable {
             const POINT cell = where();
             if (!road::Walking()) return false;
-            CScene& s = *g_pScene;
-            const POINT p = s.GetRole(0)->GetPixelPos(), at = s.GetRoleCell(0);
-            if (p.x == cell.x * 16 && p.y == cell.y * 16) {
-                m_keys.Hold(0);
-                return true;
-            }
-            POINT next = NextCell(at, cell, false);
-            if (next.x < 0) next = NextCell(at, cell, true);
-            if (next.x < 0) {
-                m_keys.Hold(0);
-                return false;
-            }
-            const bool between = p.x % 16 != 0 || p.y % 16 != 0;
-            m_keys.Hold(between ? (m_keys.Held() != 0 ? m_keys.Held() : ArrowTowards(p, at)) : ArrowTowards(p, next));
+            const POINT p = g_pScene->GetRole(0)->GetPixelPos();
+            if (st.key != 0 && !StrideDone(st, p)) return false;
+            if (p.x == cell.x * 16 && p.y == cell.y * 16) return true;
+            st = PlanStride(p, cell);
+            if (st.key == 0) return false;  // no way now: someone stands in it
+            m_keys.Hold(st.key);
+            if (st.against != 0) Tap(st.against, kMinHold);
             return false;
         });
     }
@@ -239,6 +239,9 @@ public:
     void Roam() {
         Then([this, from = -1]() mutable {
             if (road::Menu() == MENU_STATE_COMBAT) {
+                // The arrow that met the battle comes up once it has been down a person's
+                // shortest press.
+                if (m_keys.Held() != 0 && m_keys.HeldFor() < kMinHold) return false;
                 m_keys.Hold(0);
                 return true;
             }
@@ -325,6 +328,69 @@ public:
     const std::vector<std::pair<uint64_t, std::string>>& Marks() const { return m_marks; }
 
 private:
+    // An arrow held toward the pixel point `goal`, the opposite arrow (`against`, 0 for none)
+    // with it for its first frames.
+    struct Stride {
+        int key = 0, against = 0;
+        POINT goal{0, 0}, last{-1, -1};
+        int still = 0;  // frames the leader has not moved since the opposite arrow came up
+    };
+    static int ArrowOf(POINT step) {
+        return step.x > 0 ? VK_RIGHT : step.x < 0 ? VK_LEFT : step.y > 0 ? VK_DOWN : VK_UP;
+    }
+    static int Opposite(int vk) {
+        return vk == VK_LEFT ? VK_RIGHT : vk == VK_RIGHT ? VK_LEFT : vk == VK_UP ? VK_DOWN : VK_UP;
+    }
+    // The next stride from the pixel point toward the cell's corner: back onto a whole cell
+    // when a walk broken off left the leader between two, else the first straight stretch of
+    // the way. No key when there is no way.
+    static Stride PlanStride(POINT p, POINT cell) {
+        Stride st;
+        if (p.x % 16 != 0 || p.y % 16 != 0) {
+            // Half a cell on: on to the cell on the target's side when the leader may stand
+            // there, else back.
+            const bool alongX = p.x % 16 != 0;
+            const int at = alongX ? p.x : p.y, target = (alongX ? cell.x : cell.y) * 16;
+            const int ahead = at + 8, behind = at - 8;
+            int to = target > at ? ahead : behind;
+            const POINT here = g_pScene->GetRoleCell(0);
+            const POINT onto = alongX ? POINT{to / 16, p.y / 16} : POINT{p.x / 16, to / 16};
+            if ((onto.x != here.x || onto.y != here.y) && !testsupport::Passable(here, onto, true)) to = to == ahead ? behind : ahead;
+            const POINT step = alongX ? POINT{to > at ? 1 : -1, 0} : POINT{0, to > at ? 1 : -1};
+            st.key = ArrowOf(step);
+            st.goal = alongX ? POINT{to, p.y} : POINT{p.x, to};
+        } else {
+            const POINT at{p.x / 16, p.y / 16};
+            testsupport::Stretch run = testsupport::FirstStretch(at, cell, false);
+            if (run.cells == 0) run = testsupport::FirstStretch(at, cell, true);
+            if (run.cells == 0) return st;
+            st.key = ArrowOf(run.step);
+            st.goal = POINT{p.x + run.step.x * 16 * run.cells, p.y + run.step.y * 16 * run.cells};
+        }
+        // Two frames' walk or less: the opposite arrow holds him back for its first frames.
+        if (std::abs(st.goal.x - p.x) + std::abs(st.goal.y - p.y) < 8 * static_cast<int>(kMinHold)) st.against = Opposite(st.key);
+        return st;
+    }
+    // Whether the stride is over: the leader on its goal (the arrow let go), or held back
+    // for a while by someone who stepped into his way (let go to plan anew).
+    bool StrideDone(Stride& st, POINT p) {
+        if (p.x == st.goal.x && p.y == st.goal.y) {
+            m_keys.Hold(0);
+            st.key = 0;
+            return true;
+        }
+        if (!KeysFree()) return false;  // the opposite arrow is still down
+        st.still = p.x == st.last.x && p.y == st.last.y ? st.still + 1 : 0;
+        st.last = p;
+        if (st.still < 12) {
+            m_keys.Hold(st.key);
+            return false;
+        }
+        m_keys.Hold(0);
+        st.key = 0;
+        return true;
+    }
+
     static constexpr uint64_t kMaxFrames = 30000;
     std::vector<Step> m_steps;
     size_t m_next = 0;
@@ -983,6 +1049,10 @@ bool RecordRoad(void (*road)(Driver&), uint64_t seed, const fs::path& out, std::
     }
     plat::rec::Recording r;
     if (!plat::rec::ReadFile(out.string(), &r, why)) return false;
+    if (const std::string brief = testsupport::ShortPresses(r, Driver::kMinHold); !brief.empty()) {
+        *why = "keys let go too soon: " + brief;
+        return false;
+    }
     // The marks go in before the frame's other lines: they look at the frame as it begins.
     for (const auto& [frame, name] : d.Marks()) {
         auto at = r.events.begin();

@@ -340,6 +340,22 @@ using Playthrough = testsupport::DemoCopyRun;
 
 }  // namespace
 
+// Every key of every recording shipped stays down three frames or more, as a person's press
+// does (about 90 ms at the recorded frame steps): a road that presses and lets go faster
+// plays what no player can.
+TEST(PlaythroughRecordings, EveryKeyIsHeldThreeFramesOrMore) {
+    std::vector<std::string> files;
+    for (const fs::directory_entry& f : fs::directory_iterator(KEL_E2E_DATA_DIR)) {
+        if (f.path().extension() != ".rec") continue;
+        files.push_back(f.path().filename().string());
+        plat::rec::Recording r;
+        std::string error;
+        ASSERT_TRUE(plat::rec::ReadFile(f.path().string(), &r, &error)) << error;
+        EXPECT_EQ(testsupport::ShortPresses(r, 3), "") << files.back();
+    }
+    EXPECT_FALSE(files.empty()) << "no recording in " << KEL_E2E_DATA_DIR;
+}
+
 TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
     Chapters* self = nullptr;
     const std::vector<Check> table = {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -88,5 +89,28 @@ private:
     uint64_t m_frame = 0;
     bool m_ended = false;
 };
+
+// The presses of a recording that came up fewer than `frames` frames after they went down,
+// as "Left at 120 for 2 frames", one after the other; "" when every key was held that long.
+// A key pressed again while it is down (the game forgets held keys at a map change and a
+// player's hand still on the key presses it anew) goes on being held.
+inline std::string ShortPresses(const plat::rec::Recording& r, uint64_t frames) {
+    using K = plat::rec::Event::Kind;
+    std::map<int64_t, uint64_t> down;  // key: the frame it went down
+    std::string out;
+    for (const plat::rec::Event& e : r.events) {
+        if (e.kind == K::KeyDown) {
+            down.try_emplace(e.value, e.frame);
+        } else if (e.kind == K::KeyUp) {
+            auto d = down.find(e.value);
+            if (d == down.end()) continue;
+            if (e.frame - d->second < frames)
+                out += (out.empty() ? "" : ", ") + plat::rec::KeyName(static_cast<int>(e.value)) + " at " + std::to_string(d->second) +
+                       " for " + std::to_string(e.frame - d->second) + " frames";
+            down.erase(d);
+        }
+    }
+    return out;
+}
 
 }  // namespace testsupport
