@@ -165,6 +165,34 @@ TEST_F(ScriptDisplayTest, SoundCommandsDriveTheSoundEffectPlayer) {
     DS_QuitSound();
 }
 
+// The players share one pack reader, and a map's ambient sound leaves its own pack open in it
+// (the ruins' wind): a story sound that pack lacks (the chest's) comes from the sound-effect
+// pack and plays, with no assertion box (the fixture looks for one) holding the story up.
+TEST_F(ScriptDisplayTest, SoundPlayTakesASoundTheOpenPackLacksFromTheSoundEffectPack) {
+    kt::SoundPackDesc effects, ambient;
+    effects.entries.push_back({"chest", kt::PcmFormat(22050, 2, 16), kt::Bytes(44100, 0)});
+    ambient.entries.push_back({"wind", kt::PcmFormat(22050, 2, 16), kt::Bytes(44100, 0)});
+    std::filesystem::create_directories("SoundEffect");
+    ASSERT_TRUE(kt::WriteSoundPack("SoundEffect/QEL.GD", effects));
+    ASSERT_TRUE(kt::WriteSoundPack("SoundEffect/Ambient.GD", ambient));
+    plat::FlushPathCache();
+    ASSERT_TRUE(DS_InitSound(DD_GetMainWindow(), 0, TRUE));
+    g_SoundPlayer = new CDSSound;
+    CDSSound wind;
+    ASSERT_TRUE(wind.ReopenPack("SoundEffect\\Ambient.GD"));
+    wind.Play("wind", TRUE);
+
+    g_ScriptCmdTable.Execute("SoundPlay(chest,0)");
+    EXPECT_EQ(Status(*g_SoundPlayer), DWORD(DSBSTATUS_PLAYING));
+
+    wind.Stop();
+    g_SoundPlayer->Stop();
+    g_SoundPlayer->ClosePack();
+    delete g_SoundPlayer;
+    g_SoundPlayer = nullptr;
+    DS_QuitSound();
+}
+
 TEST_F(ScriptDisplayTest, CombatResultComesFromTheMenuManager) {
     plat::headless::ClearDebugOutput();
     EXPECT_EQ(g_ScriptCmdTable.Execute("GetCombatResult()"), 0);
