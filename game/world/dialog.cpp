@@ -305,6 +305,7 @@ void CDialog::LayOut() {
     m_nBoxWidth = m_nMode == MODE_PORTRAIT ? std::min(m_nFullWidth, kPortraitBoxWidth) : m_nFullWidth;
     m_nPerRow = m_nMode == MODE_PORTRAIT ? std::clamp((m_nBoxWidth - 2 * kTextLeft) / kCellWidth, 1, kCellsPerRow)
                                          : kCellsPerRow;
+    KeepClosingMarksOffRowStarts();
     const int perPage = PerPage();
     auto place = [this, perPage](DIALOG_Cell& c, int i) {
         c.nBaseX = (i % m_nPerRow) * kCellWidth + kTextLeft;
@@ -320,6 +321,21 @@ void CDialog::LayOut() {
         m_SpeakerCells[i].nY = m_SpeakerCells[i].nBaseY;
     }
     for (int i = 0; i < m_nLength; ++i) place(m_Cells[i], i);
+}
+
+void CDialog::KeepClosingMarksOffRowStarts() {
+    // The character before such a mark goes down with it: a blank cell takes its place at
+    // the end of the row above. Rows and pages stay cut by cell counts.
+    if (m_nPerRow < 2) return;
+    for (int i = m_nPerRow; i < m_nLength && m_nLength < DIALOG_MAX_CELLS; i += m_nPerRow) {
+        if (StrClosingMarkBytes(m_Cells[i].szText) == 0 || StrClosingMarkBytes(m_Cells[i - 1].szText) != 0) continue;
+        std::memmove(&m_Cells[i], &m_Cells[i - 1], sizeof(DIALOG_Cell) * static_cast<size_t>(m_nLength - i + 1));
+        DIALOG_Cell blank{};
+        std::memcpy(blank.szText, "  ", 3);
+        blank.crColor = m_Cells[i].crColor;
+        m_Cells[i - 1] = blank;
+        ++m_nLength;
+    }
 }
 
 int CDialog::SetText(const char* speaker, const char* text) {

@@ -113,6 +113,9 @@ public:
 private:
     // Cells out of a marked-up text; the count. The first /P names its portrait in
     // firstPortrait (with its side) when asked.
+    // A row never begins with a closing mark (，。！ and the like) while the cell before it
+    // could go down with it.
+    void KeepClosingMarksOffRowStarts();
     int Parse(const char* text, int maxBytes, DIALOG_Cell* cells, int maxCells, char* firstPortrait, int* side);
     void LayOut();
     // Cells of a page beside a portrait (three rows); 90 on a plain one.

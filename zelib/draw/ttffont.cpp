@@ -5,6 +5,7 @@
 #include "draw/ddinternal.h"
 #include "platform/win.h"
 #include "tools/debugapi.h"
+#include "tools/zestring.h"
 
 constinit CContainer<TTF_FontFile, 16> g_FontFileList;
 
@@ -160,6 +161,18 @@ int TTF_CutLine(const char* lpszText, int nMaxBytes) {
     return n;
 }
 
+int TTF_CutLineBeforeMarks(const char* lpszText, int nMaxBytes) {
+    const int n = TTF_CutLine(lpszText, nMaxBytes);
+    if (n == 0 || lpszText[n] == 0 || StrClosingMarkBytes(lpszText + n) == 0) return n;
+    // The start of the line's last character: lead bytes come in pairs from the line's start.
+    int last = 0;
+    for (int k = 0; k < n;) {
+        last = k;
+        k += IsLeadByte(static_cast<unsigned char>(lpszText[k])) && k + 1 < n ? 2 : 1;
+    }
+    return last > 0 && StrClosingMarkBytes(lpszText + last) == 0 ? last : n;
+}
+
 // Every character is taken as one font height wide, so a line holds (right - left) / height
 // double-byte characters. Lines are cut between characters, never inside one, and drawn
 // until the text is used up.
@@ -186,7 +199,7 @@ int CTTFFont::DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORREF
     char* buffer = static_cast<char*>(MEM_ALLOC(nMaxBytes + 2));
     const UINT format = (bAlign & 0xFF) ? DT_LEFT : DT_RIGHT;
     for (int i = 0, pos = 0; pos < nLength; ++i) {
-        const int n = TTF_CutLine(text + pos, nMaxBytes);
+        const int n = TTF_CutLineBeforeMarks(text + pos, nMaxBytes);
         std::memset(buffer, 0, nMaxBytes + 2);
         std::memcpy(buffer, text + pos, n);
         pos += n;

@@ -58,6 +58,10 @@ private:
 // Bytes of the next line of a GBK text cut into lines of at most nMaxBytes bytes: whole
 // characters only, so a double-byte character that does not fit starts the next line.
 int TTF_CutLine(const char* lpszText, int nMaxBytes);
+// The same cut for a line with more text after it: when the next line would begin with a
+// closing mark (StrClosingMarkBytes), the line's last character goes down with it, as long
+// as the line keeps one.
+int TTF_CutLineBeforeMarks(const char* lpszText, int nMaxBytes);
 
 // ---------------------------------------------------------------- font-file table
 struct TTF_FontFile {

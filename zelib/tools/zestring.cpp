@@ -210,3 +210,12 @@ int FileGetLength(const char* name) {
     }
     return static_cast<int>(st.st_size);
 }
+
+int StrClosingMarkBytes(const char* text) {
+    if (text == nullptr || text[0] == 0) return 0;
+    static const char* const kMarks[] = {"，", "。", "、", "；", "：", "！", "？", "）", "」", "』",
+                                         "”", "’", "》", "〉", "】", "…", "—", "．", "～"};
+    for (const char* mark : kMarks)
+        if (text[0] == mark[0] && text[1] == mark[1]) return 2;
+    return std::strchr(",.;:!?)", text[0]) != nullptr ? 1 : 0;
+}

@@ -16,6 +16,10 @@ int GetSegment(const char* text, char* out, int size, int index, char separator 
 // The standard decimal conversion (leading blanks, a sign, digits up to the first other
 // character; no digits read as 0), saturated to the 32-bit range instead of overflowing.
 int StrToInt(const char* text);
+// Bytes of the GBK character at text when it is a mark that closes a phrase or sentence
+// (，。、！？ and the like, or one of , . ; : ! ? ) ), which a reader never meets at the start
+// of a line; 0 for any other character.
+int StrClosingMarkBytes(const char* text);
 
 void StrUpper(char* text);
 // Lower-cases both strings in place, then returns the index of the first match or -1.

@@ -150,6 +150,12 @@ TEST_F(TalkDialogTest, PenAfterMixedTexts) {
         // A character that would stand over bytes 19 and 20 starts the next line whole.
         {"a一二三四五六七八九十b", {{17, 6},  {37, 6},  {57, 6},  {77, 6},  {97, 6}, {117, 6},
                                     {137, 6}, {157, 6}, {177, 6}, {197, 6}, {27, 26}, {37, 26}}},
+        // A closing mark never begins a line: the character before it goes down with it,
+        // unless that one is a mark too.
+        {"一二三四五六七八九十。", {{27, 6},  {47, 6},  {67, 6},  {87, 6},  {107, 6}, {127, 6},
+                                    {147, 6}, {167, 6}, {187, 6}, {27, 26}, {47, 26}}},
+        {"一二三四五六七八九！？", {{27, 6},  {47, 6},  {67, 6},  {87, 6},  {107, 6}, {127, 6},
+                                    {147, 6}, {167, 6}, {187, 6}, {207, 6}, {27, 26}}},
     };
     for (const Case& c : cases) {
         Start(c.text);

@@ -141,6 +141,32 @@ TEST_F(DialogTest, CellsStandInRowsOfThirty) {
     EXPECT_EQ(Box().GetCellsPerRow(), 30);
 }
 
+// A closing mark that would begin a row takes the character before it down with it, a blank
+// holding that character's place; a mark after a mark stays where it falls.
+TEST_F(DialogTest, AClosingMarkNeverBeginsARow) {
+    MakeBox(620, 130);
+    struct Case {
+        std::string text;
+        int rowStart;  // the first cell of the row the mark would begin
+        const char* before;
+        const char* mark;
+    };
+    for (const Case& c : {Case{"/P<L;Elder>" + Repeat("字", 24) + "甲。" + Repeat("字", 30), 25, "甲", "。"},
+                          Case{"/P<L;Elder>" + Repeat("字", 49) + "乙！", 50, "乙", "！"},
+                          Case{Repeat("字", 29) + "丙，" + Repeat("字", 5), 30, "丙", "，"}}) {
+        Box().SetText("", c.text.c_str());
+        const int n = c.rowStart;
+        EXPECT_EQ(std::string(Box().GetCell(n - 1).szText), "  ") << c.text;
+        EXPECT_EQ(std::string(Box().GetCell(n).szText), c.before) << c.text;
+        EXPECT_EQ(std::string(Box().GetCell(n + 1).szText), c.mark) << c.text;
+        EXPECT_EQ(Box().GetCell(n).nBaseX, 30) << c.text;
+        EXPECT_EQ(Box().GetCell(n).nBaseY, Box().GetCell(n + 1).nBaseY) << c.text;
+    }
+    Box().SetText("", ("/P<L;Elder>" + Repeat("字", 24) + "！？").c_str());
+    EXPECT_EQ(std::string(Box().GetCell(25).szText), "？");
+    EXPECT_EQ(Box().GetCell(25).nBaseX, 30);
+}
+
 // Letters and digits: each single-byte character in its own half of a cell, so that the
 // characters of a row stand evenly, 9 pixels apart, between double-byte ones 18 apart.
 TEST_F(DialogTest, SingleByteCharactersTakeHalfACell) {

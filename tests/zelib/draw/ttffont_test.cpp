@@ -103,6 +103,24 @@ TEST(TTFCutLine, LinesOfWholeCharacters) {
     for (const auto& c : cases) EXPECT_EQ(split(c.text, c.maxBytes), c.lines) << c.text;
 }
 
+// A box's lines: a closing mark that would begin the next line takes the line's last
+// character down with it; a mark after a mark, or a line of one character, stays as cut.
+TEST(TTFCutLine, AClosingMarkNeverBeginsALine) {
+    struct Case {
+        std::string text;
+        int maxBytes, bytes;
+    } cases[] = {
+        {"一二三四。五", 8, 6},  // 四 goes down with 。
+        {"一二三四!", 8, 6},     // a single-byte mark too
+        {"一二三，。", 8, 8},    // the line would end on a mark: kept as cut
+        {"一。", 2, 2},          // nothing would stay on the line
+        {"一二三四五", 8, 8},    // no mark
+        {"一二三四", 8, 8},      // the end of the text
+        {"abc。", 3, 2},         // a single-byte character goes down as well
+    };
+    for (const auto& c : cases) EXPECT_EQ(TTF_CutLineBeforeMarks(c.text.c_str(), c.maxBytes), c.bytes) << c.text;
+}
+
 // ---------------------------------------------------------------- drawing on a surface
 
 namespace {

@@ -129,6 +129,14 @@ TEST(Text, UpperAndSameNoCaseTouchAsciiLettersOnly) {
     EXPECT_FALSE(StrSameNoCase("\xC4\xE3", "\xC4\xC3"));
 }
 
+TEST(Text, ClosingMarks) {
+    for (const char* mark : {"，", "。", "、", "；", "：", "！", "？", "）", "」", "》", "…"})
+        EXPECT_EQ(StrClosingMarkBytes(mark), 2) << mark;
+    for (const char* mark : {",", ".", "!", "?", ")"}) EXPECT_EQ(StrClosingMarkBytes(mark), 1) << mark;
+    for (const char* other : {"字", "（", "《", "“", "a", "(", "", " "}) EXPECT_EQ(StrClosingMarkBytes(other), 0) << other;
+    EXPECT_EQ(StrClosingMarkBytes(nullptr), 0);
+}
+
 TEST(Text, DropHalfCharacterLeftByACut) {
     struct Case {
         const char* in;
