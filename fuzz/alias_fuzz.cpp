@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     fuzz::WriteFile("File1.dat", data, size);
     EVE_CMDDestory();
     EVE_SetAlias("Kept", "1");

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
     fuzz::StartGraph();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     static bool written = false;
     if (!written) fuzz::WriteFile(fuzz::kSampleAniPictures, fuzz::SampleAniPictures());
     written = true;

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
     fuzz::StartGraph();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     fuzz::WriteFile("Pic.BMP", data, size);
 
     for (int stretch = 0; stretch < 2; ++stretch) {

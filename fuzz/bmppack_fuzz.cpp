@@ -19,7 +19,7 @@ void CheckRows(const CBmpPak& pak, const BYTE* rows) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     fuzz::WriteFile("Test.GD", data, size);
     CBmpPak pak;
     pak.SetPak("test.gd");

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     fuzz::WriteFile("QEL.hmn", data, size);
     static_assert(std::is_trivially_copyable_v<CRoleRecord>);
     static CRoleRecord record, before;

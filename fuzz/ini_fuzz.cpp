@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
-    fuzz::NextInput();  // the debug lines of the last input are not kept
+    const auto input = fuzz::NextInput();  // the debug lines of the last input are not kept
     fuzz::WriteFile("Test.INI", data, size);
     fuzz::WalkIni("test.ini", size);
     return 0;

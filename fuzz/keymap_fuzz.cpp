@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     fuzz::WriteFile("Good.cfg", fuzz::SampleKeyConfig());
     fuzz::WriteFile("KEYCONFIG.CFG", data, size);
     CKeyConfig keys;

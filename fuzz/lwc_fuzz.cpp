@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     fuzz::WriteFile("TEST.LWC", data, size);
     CLwcPackage pack("test");
     const int count = pack.GetFileCount();

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     // An exact-size copy, so that a read past the end is caught.
     const std::vector<BYTE> image(data, data + size);
     for (auto check : {M3D_CheckModelFile, M3D_CheckParticleFile}) {

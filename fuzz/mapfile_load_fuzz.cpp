@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     static bool written = false;
     if (!written) fuzz::WriteFile("Good.map", fuzz::SampleMap());
     written = true;

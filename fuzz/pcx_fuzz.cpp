@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
     fuzz::StartGraph();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     fuzz::WriteFile("Pic.PCX", data, size);
     for (LPDIRECTDRAWSURFACE7 raw : fuzz::PcxSurfaces()) MPCXF_Load("pic.pcx", nullptr, 0, TRUE, raw, 0, 0);
     return 0;

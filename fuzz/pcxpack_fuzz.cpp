@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
     fuzz::StartGraph();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     fuzz::WriteFile("Tex.PAK", data, size);
     if (!MPCXF_OpenPacker("tex.pak")) return 0;
     for (const char* name : {"Wall.pcx", "FLOOR.PCX", "sky.pcx", "missing.pcx"})

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     static bool ready = false;
     if (!ready) {
         std::filesystem::create_directory("Pictures");

@@ -1,16 +1,18 @@
 // The load list's reader of saved games: the header of slot 1 (place, money, date) and the
 // figures of its members, each text ended inside its buffer.
+// The input patches the sample save (see patches.h).
 #include <cstring>
 #include <filesystem>
 
 #include "fuzz_file.h"
+#include "patches.h"
 #include "menu/savemenu.h"
 #include "samples.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
     fuzz::StartGraph();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     static bool written = false;
     if (!written) {
         std::filesystem::create_directory("Map");
@@ -18,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::WriteFile("Map\\Home.map", fuzz::SampleMap());
     }
     written = true;
-    fuzz::WriteFile("Save\\SaveFile1", data, size);
+    static const kt::Bytes sample = fuzz::SampleSave(1);
+    static kt::Bytes file;
+    file = sample;
+    fuzz::ApplyPatches(file, data, size);
+    fuzz::WriteFile("Save\\SaveFile1", file);
     CSaveMenu menu;
     menu.ReadSlots();
     for (int t = 0; t < 3; ++t) FUZZ_CHECK(std::strlen(menu.GetSlotText(0, t)) < 128);

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     fuzz::WriteFile("Sound.WAV", data, size);
 
     UINT bytes = 0;

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     fuzz::WriteFile("World.ini", data, size);
     const int hot = 1 + static_cast<int>(size % 2);
     CWorldMap::CheckFile(hot, "world.ini");

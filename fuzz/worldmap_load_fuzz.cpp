@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
     fuzz::StartGraph();
-    fuzz::NextInput();
+    const auto input = fuzz::NextInput();
     static bool written = false;
     if (!written) {
         for (const char* dir : {"Map", "Ani", "Pictures"}) std::filesystem::create_directory(dir);

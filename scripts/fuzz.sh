@@ -3,7 +3,8 @@
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   each target (default: all) for SECONDS (default
 #                                           600), its corpus kept in build/fuzz/corpus/<target>
-#   scripts/fuzz.sh --ci                    each target over its seeds plus 2,000 mutations
+#   scripts/fuzz.sh --ci                    each target over its seeds and 2,000 inputs (the
+#                                           whole loads and runs: 200)
 #   scripts/fuzz.sh --integer ...           the same in build/fuzz-integer, with the integer
 #                                           checks (implicit conversions that lose value or
 #                                           change sign) on top of the sanitizers
@@ -11,8 +12,10 @@
 # Inputs that crash, leak, time out or ask for too much memory are kept under
 # build/fuzz/crashes/<target>/; each one found becomes a regression test under tests/.
 # A target fuzzes a reader alone, building no screen, picture or sound; <reader>_load and
-# <reader>_run are the slower targets of the whole load or run, with the reader's seeds and
-# dictionary. The table at the end gives each target's executions and inputs per second.
+# <reader>_run are the slower targets of the whole load or run, with the reader's
+# dictionary. The map, save and food-table targets read patches to a good file (see
+# fuzz/support/patches.h); mapfile_load reads whole files. The table at the end
+# gives each target's executions and inputs per second.
 # FUZZ_JOBS=N runs N targets side by side (default 1; with --ci, one per processor).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -74,8 +77,11 @@ run_one() {
                 -artifact_prefix="$crashes/")
   if [ "$ci" = 1 ]; then
     # New inputs go to a throw-away folder: CI keeps nothing but the verdict.
+    # The whole loads and runs, a few inputs a second, run their seeds and 200 inputs.
+    local runs=2000
+    [ "$name" != "$reader" ] && runs=200
     corpus="$(mktemp -d)"
-    "$bin" "${limits[@]}" "${dict[@]}" -runs=2000 -seed=1 "$corpus" "$seeds/$name" >"$logs/$name.log" 2>&1
+    "$bin" "${limits[@]}" "${dict[@]}" -runs="$runs" -seed=1 "$corpus" "$seeds/$name" >"$logs/$name.log" 2>&1
     local rc=$?
     rm -rf "$corpus"
     return $rc

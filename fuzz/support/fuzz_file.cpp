@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/host.h"
+#include "tools/debugapi.h"
 
 namespace fuzz {
 
@@ -59,7 +60,9 @@ void StartGraph() {
     if (!DD_InitGraph(640, 480, 16, 1)) Fail("no graph mode");
 }
 
-void NextInput() {
+namespace {
+
+void DropRecorded() {
     plat::headless::ClearDebugOutput();
     plat::headless::ClearMessageBoxes();
     MSG m;
@@ -67,12 +70,24 @@ void NextInput() {
     }
 }
 
+}  // namespace
+
+Input::Input() { DropRecorded(); }
+
+Input::~Input() {
+    DropRecorded();
+    MEM_CheckFreed();
+}
+
+Input NextInput() { return Input{}; }
+
 void WriteFile(const char* gamePath, const uint8_t* data, size_t size) {
     FILE* fp = plat::OpenFile(gamePath, "wb");
     if (fp == nullptr) Fail("cannot create the input file");
     if (size != 0 && std::fwrite(data, 1, size, fp) != size) Fail("cannot write the input file");
     if (!plat::CloseFile(fp)) Fail("cannot close the input file");
-    plat::FlushPathCache();
+    // The path resolver sees a new file by its folder's change time: its listings are not
+    // dropped, so an input builds none of its own.
 }
 
 void RemoveFile(const char* gamePath) {

@@ -19,9 +19,21 @@ void Init();
 // that load into surfaces. Once per process, after Init.
 void StartGraph();
 
-// What the host recorded during the last input (debug text, boxes), dropped so that a long
-// run does not grow; every target calls it at the start of an input.
-void NextInput();
+// One input's run, from the start of the target's function to its return. What the host
+// recorded (debug text, boxes, messages) is dropped at both ends, so that a long run does
+// not grow, and the tracked allocator's keep of freed blocks is checked and emptied at the
+// end: an input leaves behind no allocation it made itself. libFuzzer looks for leaks after
+// every input whose allocations and frees do not balance, which costs more than the input.
+class Input {
+public:
+    Input();
+    ~Input();
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+};
+
+// Every target starts an input with it: `const auto input = fuzz::NextInput();`.
+[[nodiscard]] Input NextInput();
 
 // Writes the bytes to the game path (backslashes, any case), replacing the file.
 void WriteFile(const char* gamePath, const uint8_t* data, size_t size);

@@ -28,6 +28,7 @@
 #include "lib/wave_writer.h"
 #include "lib/worldmap_writer.h"
 #include "pak/bmppack.h"
+#include "patches.h"
 #include "platform/recording.h"
 
 namespace fuzz {
@@ -146,17 +147,6 @@ kt::AniPackDesc AniSample() {
     return pack;
 }
 
-kt::Bytes SaveSample(int members) {
-    kt::SaveDesc save;
-    save.mapFile = "Map\\Home.map";
-    save.flags = {{"Started", 1}, {"Door", 7}};
-    save.roleCells[0] = {5, 6};
-    const kt::Bytes hmn = SampleHmn();
-    for (int i = 0; i < members; ++i) save.members.push_back(kt::SaveMemberFromHmn(hmn, i + 1));
-    save.money = 500;
-    save.quests = {{1, 2}};
-    return kt::MakeSaveFile(save);
-}
 
 // Four places on the sample map picture; place 1 can be entered.
 kt::WorldMapDesc WorldMapSample() {
@@ -245,6 +235,18 @@ kt::Bytes LwcSample() {
 kt::Bytes SampleItemDb() { return kt::MakeItemDb(ItemDbSample()); }
 
 kt::Bytes SampleKeyConfig() { return kt::MakeKeyConfig(kt::KeyConfigDesc{}); }
+
+kt::Bytes SampleSave(int members) {
+    kt::SaveDesc save;
+    save.mapFile = "Map\\Home.map";
+    save.flags = {{"Started", 1}, {"Door", 7}};
+    save.roleCells[0] = {5, 6};
+    const kt::Bytes hmn = SampleHmn();
+    for (int i = 0; i < members; ++i) save.members.push_back(kt::SaveMemberFromHmn(hmn, i + 1));
+    save.money = 500;
+    save.quests = {{1, 2}};
+    return kt::MakeSaveFile(save);
+}
 
 kt::Bytes SampleFoodTable() {
     kt::FoodTableDesc food;
@@ -338,7 +340,9 @@ std::vector<TargetSamples> AllSamples() {
         {"bmppack", {kt::MakeBmpPack(pack)}},
         {"combatscript", {kt::MakeCombatScript(CombatScriptSample())}},
         {"event", {EventSample(false), EventSample(true)}},
-        {"foodtable", {SampleFoodTable()}},
+        // Patches to the sample table: pair cell [0][1]'s tool 2 at (0 x 99 + 1) x 16 + 8,
+        // and a cut.
+        {"foodtable", {Patch(24, Word(90003)), Patch(158000, {})}},
         {"hmn", {SampleHmn()}},
         {"ini", {kt::MakeIni(IniDocument(false)), kt::MakeIni(IniDocument(true))}},
         {"ini_twin", {kt::MakeIniTwin(IniDocument(false)), kt::MakeIniTwin(IniDocument(true))}},
@@ -346,12 +350,28 @@ std::vector<TargetSamples> AllSamples() {
         {"keymap", {SampleKeyConfig()}},
         {"recording", {SampleRecording()}},
         {"lwc", {LwcSample()}},
-        {"mapfile", {SampleMap()}},
+        // Patches to the sample map (see patches.h); the file offsets are the body's at 68
+        // plus the field's: a cell (x,y) at 44160 + (y * 120 + x) * 44, its trigger at +16;
+        // the first character's cell x at 672 + 4; the first entry's second place at 519360 + 8;
+        // the name at 0.
+        {"mapfile",
+         {Patch(68, {'H', 'o', 'm', 'e', 0}),  // the good map as it is
+          Patch(68 + 44160 + (4 * 120 + 4) * 44 + 16, Word(31)),
+          Patch(68 + 44160 + (4 * 120 + 4) * 44 + 16, Word(32)),
+          Patch(68 + 672 + 4, Word(-2)),
+          Patch(68 + 519360 + 8, Word(120)),
+          Patch(0, {'X'}),
+          Patch(4000, {})}},
+        {"mapfile_load", {SampleMap()}},
         {"pcx", {kt::MakePcx(Pattern(9, 4, 1), false), kt::MakePcx(Pattern(70, 3, 2), true)}},
         {"pcxpack", {kt::MakePcxPacker(packer)}},
         {"salestock", {kt::MakeIni(StockDocument(false)), kt::MakeIni(StockDocument(true))}},
-        {"save", {SaveSample(2)}},
-        {"savemenu", {SaveSample(1)}},
+        // The save targets' inputs patch the sample saves: the money at 9353, the member
+        // count at 9337, the version at 192, the map name at 213.
+        {"save",
+         {Patch(9353, Word(600)), Patch(9337, Word(6)), Patch(192, Word(2000)), Patch(213, {'X', 0}),
+          Patch(9357 + 27228 * 2 + 1000, {})}},
+        {"savemenu", {Patch(9353, Word(600)), Patch(9337, Word(0)), Patch(213, {'X', 0}), Patch(9000, {})}},
         {"script", {kt::MakeScript(crlf), kt::MakeScript(lf), kt::MakeScrambledScript(crlf)}},
         {"soundpack", {kt::MakeSoundPack(sounds), kt::MakeSoundPack(reordered)}},
         {"stringsheet", {kt::MakeIni(IniDocument(true))}},
@@ -363,7 +383,7 @@ std::vector<TargetSamples> AllSamples() {
     };
     // A reader's slower target of the whole load or run starts from the reader's samples.
     for (const auto& [reader, whole] : {std::pair{"event", "event_run"}, std::pair{"lwc", "lwc_load"},
-                                        std::pair{"mapfile", "mapfile_load"}, std::pair{"script", "script_run"},
+                                        std::pair{"save", "save_load"}, std::pair{"script", "script_run"},
                                         std::pair{"wave", "wave_load"}, std::pair{"worldmap", "worldmap_load"}}) {
         for (size_t i = 0; i < all.size(); ++i)
             if (std::string_view(all[i].name) == reader) {

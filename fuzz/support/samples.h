@@ -24,6 +24,8 @@ kt::Bytes SampleRecording();
 // Items 10001 (a sword) and 80001 (rice).
 kt::Bytes SampleItemDb();
 kt::Bytes SampleFoodTable();
+// The main file of a saved game on the sample map with this many members.
+kt::Bytes SampleSave(int members);
 // A 20 x 15 map whose background is the picture "Small" of kSampleMapPictures.
 kt::Bytes SampleMap();
 inline constexpr const char* kSampleMapPictures = "Map\\Pic.GD";

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/files.h"
@@ -92,11 +93,12 @@ int CFoodTable::Load(const char* file) {
     if (file == nullptr || file[0] == 0) return 0;
     FILE* fp = plat::OpenFile(file, "rb");
     if (fp == nullptr) return 0;
-    std::vector<uint8_t> raw(kTableBytes);
-    const bool ok = std::fread(raw.data(), 1, raw.size(), fp) == raw.size();
+    // Read whole before the table changes; left unfilled, as fread overwrites it all.
+    const auto raw = std::make_unique_for_overwrite<uint8_t[]>(kTableBytes);
+    const bool ok = std::fread(raw.get(), 1, kTableBytes, fp) == kTableBytes;
     std::fclose(fp);
     if (!ok) return 0;
-    std::memcpy(m_Pair, raw.data(), sizeof m_Pair);
-    std::memcpy(m_Single, raw.data() + sizeof m_Pair, sizeof m_Single);
+    std::memcpy(m_Pair, raw.get(), sizeof m_Pair);
+    std::memcpy(m_Single, raw.get() + sizeof m_Pair, sizeof m_Single);
     return 1;
 }

@@ -162,10 +162,13 @@ int CItemList::Append() {
 
 void CItemList::Sort() {
     const int n = m_nCount;
+    // Mostly in order already (an Append or a Store that keeps the id): that costs one pass.
+    bool sorted = true;
+    for (int i = 1; i < n && sorted; ++i) sorted = !(m_Records[i].nID < m_Records[i - 1].nID);
+    if (sorted) return;
     auto byId = [this](int a, int b) { return m_Records[a].nID < m_Records[b].nID; };
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    if (std::is_sorted(order.begin(), order.end(), byId)) return;
     std::stable_sort(order.begin(), order.end(), byId);
     // Put the records in place cycle by cycle, so each displaced record moves once: after
     // an Append only the records behind the new one's place move.

@@ -106,34 +106,38 @@ void MAP_Struct::Clear() {
 
 bool MAP_IsSubCell(float v) { return std::isfinite(v) && v >= 0.0f && v < float(MAP_CELL_PIXELS); }
 
-std::unique_ptr<MAP_Struct> MAP_ReadFile(const char* szFile) {
+bool MAP_ReadFileInto(const char* szFile, MAP_Struct& map) {
     if (szFile == nullptr) szFile = "";
     FILE* fp = plat::OpenFile(szFile, "rb");
     if (fp == nullptr) {
         SCRIPT_Error("Error!!! 不能打开地图文件：%s,", szFile);
-        return nullptr;
+        return false;
     }
     char magic[MAP_MAGIC_SIZE];
     if (std::fread(magic, 1, sizeof magic, fp) != sizeof magic || std::strncmp(magic, MAP_MAGIC, sizeof magic) != 0) {
         SCRIPT_Error("Error!!!指定的文件：%s不是地图文件", szFile);
         std::fclose(fp);
-        return nullptr;
+        return false;
     }
     int32_t unused;
-    std::unique_ptr<MAP_Struct> map(ZE_NEW MAP_Struct);
-    map->Clear();
-    const bool whole = std::fread(&unused, sizeof unused, 1, fp) == 1 && std::fread(map.get(), MAP_BODY_SIZE, 1, fp) == 1;
+    const bool whole = std::fread(&unused, sizeof unused, 1, fp) == 1 && std::fread(&map, MAP_BODY_SIZE, 1, fp) == 1;
     std::fclose(fp);
     if (!whole) {
         SCRIPT_Error("Error!!!地图文件：%s不完整", szFile);
-        return nullptr;
+        return false;
     }
     char what[64];
-    if (!CheckMap(*map, what, sizeof what)) {
+    if (!CheckMap(map, what, sizeof what)) {
         SCRIPT_Error("Error!!!地图文件：%s的%s超出范围", szFile, what);
-        return nullptr;
+        return false;
     }
-    TerminateTexts(*map);
+    TerminateTexts(map);
+    return true;
+}
+
+std::unique_ptr<MAP_Struct> MAP_ReadFile(const char* szFile) {
+    std::unique_ptr<MAP_Struct> map(ZE_NEW MAP_Struct);
+    if (!MAP_ReadFileInto(szFile, *map)) return nullptr;
     return map;
 }
 

@@ -147,6 +147,8 @@ static_assert(offsetof(MAP_Struct, reserved1) == 523580);
 // of an entry place), the message naming the file and the first bad field. Every text is
 // terminated inside its field.
 std::unique_ptr<MAP_Struct> MAP_ReadFile(const char* szFile);
+// The same into the caller's map, which holds no meaning after a refused file.
+bool MAP_ReadFileInto(const char* szFile, MAP_Struct& map);
 
 // Whether a sub-cell offset lies inside its cell: 0 up to, not including, MAP_CELL_PIXELS.
 // The offset is also the position of the role standing on the cell, so one from outside

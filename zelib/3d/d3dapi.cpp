@@ -309,6 +309,8 @@ BOOL D3D_InitGraph(int nWidth, int nHeight, int nBpp, BOOL bZBuffer, BOOL bWindo
         D3D_lpD3D = nullptr;
     }
     D3D_ForgetCurrentTexture();
+    // The counters are the current frame's: a new device has drawn none yet.
+    D3D_Statistics = {};
 
     // Step 3: the driver and DirectDraw.
     DD_bWindowMode = bWindowMode == 1 ? 1 : 0;

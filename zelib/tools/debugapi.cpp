@@ -1,5 +1,6 @@
 #include "tools/debugapi.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -124,8 +125,30 @@ void CopySite(char* dst, const char* file, int line) {
 
 std::size_t WholeBlock(const BlockRecord& rec) { return std::size_t{rec.size} + 2 * kGuardSize; }
 
+// The fill repeated over a span that is a whole number of its periods: blocks are filled and
+// compared a span at a time (a freed map is half a megabyte).
+constexpr std::size_t kFillSpan = 4096 / sizeof kFreedFill * sizeof kFreedFill;
+struct FillSpan {
+    unsigned char bytes[kFillSpan];
+    constexpr FillSpan() : bytes{} {
+        for (std::size_t i = 0; i < kFillSpan; ++i) bytes[i] = kFreedFill[i % sizeof kFreedFill];
+    }
+};
+constexpr FillSpan kFill;
+
 void FillFreed(unsigned char* block, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) block[i] = kFreedFill[i % sizeof kFreedFill];
+    for (std::size_t at = 0; at < n; at += kFillSpan) std::memcpy(block + at, kFill.bytes, std::min(kFillSpan, n - at));
+}
+
+// The offset of the first byte that differs from the fill, or n.
+std::size_t FirstUnlikeFill(const unsigned char* block, std::size_t n) {
+    for (std::size_t at = 0; at < n; at += kFillSpan) {
+        const std::size_t span = std::min(kFillSpan, n - at);
+        if (std::memcmp(block + at, kFill.bytes, span) == 0) continue;
+        for (std::size_t i = at;; ++i)
+            if (block[i] != kFreedFill[i % sizeof kFreedFill]) return i;
+    }
+    return n;
 }
 
 // Compares a kept block with the fill and reports the first 16 bytes that differ; then the
@@ -134,8 +157,7 @@ void CheckAndDropFreed(BlockRecord* rec) {
     unsigned char* block = rec->ptr - kGuardSize;
     const std::size_t n = WholeBlock(*rec);
     KEL_UNPOISON(block, n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (block[i] == kFreedFill[i % sizeof kFreedFill]) continue;
+    if (const std::size_t i = FirstUnlikeFill(block, n); i < n) {
         // Dump 16 bytes from the first damaged one, or the last 16 when it sits near the end.
         const std::size_t at = (i + kGuardSize <= n) ? i : n - kGuardSize;
         unsigned char expected[kGuardSize];
@@ -147,7 +169,6 @@ void CheckAndDropFreed(BlockRecord* rec) {
         OutputDebugStringA("       Should have been: ");
         DumpBytes(expected);
         DebugPrintf("       Block was first freed at %s:%d.\n", rec->freedFile, rec->freedLine);
-        break;
     }
     std::free(block);
     g_freedBytes -= n;

@@ -96,11 +96,11 @@ public:
     DWORD GetMax() const { return N; }
 
 private:
+    // A free slot is all zero bytes. Compared as a block: the tables are scanned whole on
+    // every Add and lookup, and a record may be hundreds of bytes.
     static bool IsEmpty(const T& record) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            if (bytes[i] != 0) return false;
-        return true;
+        static constexpr unsigned char kZero[sizeof(T)] = {};
+        return std::memcmp(&record, kZero, sizeof(T)) == 0;
     }
 
     // Reports an impossible count or an index past the table; false when the call must be

@@ -164,6 +164,26 @@ TEST_F(MemTest, WritesIntoFreedBlocksAreFoundByTheFreedCheck) {
     EXPECT_EQ(hl::DebugOutput(), "");
 }
 
+// Large blocks are compared a few kilobytes at a time: a write is found wherever it lands,
+// with the fill it replaced shown from the damaged byte on.
+TEST_F(MemTest, AWriteAnywhereInALargeFreedBlockIsFound) {
+    const std::string fill = "no3eye";
+    for (const int offset : {0, 4075, 4076, 4077, 8167, 9999}) {
+        MEM_CheckFreed();
+        hl::ClearDebugOutput();
+        auto* p = static_cast<unsigned char*>(MEM_ALLOC(10000));
+        MEM_FreeAt(p, "freer.cpp", 7);
+        WriteAfterFree(p, offset, 'Q');
+        MEM_CheckFreed();
+        const std::string out = hl::DebugOutput();
+        // The block starts with a 16-byte guard; the fill runs from the guard's first byte.
+        std::string expected;
+        for (int k = 0; k < 16; ++k) expected += fill[static_cast<size_t>(16 + offset + k) % 6];
+        EXPECT_TRUE(Contains(out, "       Overwritten with: Q")) << offset << "\n" << out;
+        EXPECT_TRUE(Contains(out, "       Should have been: " + expected)) << offset << "\n" << out;
+    }
+}
+
 TEST_F(MemTest, ReportWithNothingLive) {
     void* p = MEM_ALLOC(1000);
     MEM_FREE(p);
