@@ -451,6 +451,8 @@ BOOL DDEX_SetCursor(CDDCursor* pCursor) {
         g_pCurrentCursor->Hide();
         g_pCurrentCursor->SetAnimation(0);
     }
+    g_nUpdateCounter = 0;
+    g_nUpdateBlendCounter = 0;
     g_pCurrentCursor = pCursor;
     return 1;
 }

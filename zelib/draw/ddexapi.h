@@ -93,7 +93,7 @@ private:
 };
 
 // Hides the current cursor and rewinds it to animation 0, then makes this one current
-// (null: none); 1.
+// (null: none), the frame delay counts that all cursors share starting over; 1.
 BOOL DDEX_SetCursor(CDDCursor* pCursor);
 CDDCursor* DDEX_GetCursor();
 void DDEX_UpdateCursor();

@@ -145,6 +145,9 @@ TEST_F(PcxTest, TargetSmallerThanThePictureIsNotOverrun) {
 }
 
 TEST(PcxDecode, RunsLiteralsAndTheEndOfData) {
+    // Pixels in the 565 layout, whatever graph mode an earlier test left behind.
+    const int was555 = DD_bIs555;
+    DD_bIs555 = 0;
     BYTE palette[1024] = {};
     palette[0x80 * 4] = 255;  // index 0x80 is pure red
     struct Case {
@@ -170,6 +173,7 @@ TEST(PcxDecode, RunsLiteralsAndTheEndOfData) {
         EXPECT_EQ(pixels, c.pixels) << c.what;
         std::fclose(fp);
     }
+    DD_bIs555 = was555;
 }
 
 TEST_F(PcxTest, DamagedFilesAreRefused) {
