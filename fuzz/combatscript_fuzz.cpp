@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <type_traits>
 
 #include "battle/combatscript.h"
 #include "battle/scriptcommand.h"
@@ -33,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ini.CloseFile();
     }
     g_pScriptCommand = table.get();
+    // One script made afresh in place for each name: tens of kilobytes taken from the heap
+    // four times an input would cost more than reading them.
+    static const auto storage = std::make_unique<std::aligned_storage_t<sizeof(CCombatScript), alignof(CCombatScript)>>();
     for (int i = 0; i < count; ++i) {
-        auto script = std::make_unique<CCombatScript>();
+        CCombatScript* const script = std::construct_at(reinterpret_cast<CCombatScript*>(storage.get()));
         script->Load(names[i]);
         FUZZ_CHECK(script->GetEntryCount() >= 0 && script->GetEntryCount() <= COMBAT_SCRIPT_ENTRIES);
         for (int e = 0; e < script->GetEntryCount(); ++e) {
@@ -47,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             while (script->RunNextLine() != -1) {
             }
         }
+        std::destroy_at(script);
     }
     g_pScriptCommand = nullptr;
     g_bScriptFlag = 0;

@@ -1,5 +1,6 @@
 #include "fuzz_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,7 +37,13 @@ void RemoveScratch() {
 void Init() {
     if (!g_scratch.empty()) return;
     plat::SelectHost(plat::HostKind::Headless);
-    std::string pattern = (std::filesystem::temp_directory_path() / "kel-fuzz-XXXXXX").string();
+    // In memory where the system offers it (the inputs are written there thousands of times
+    // a second), else in the temporary folder.
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    const bool inMemory = std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory(shm, ec) &&
+                          access(shm.c_str(), W_OK) == 0;
+    std::string pattern = ((inMemory ? shm : std::filesystem::temp_directory_path()) / "kel-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make the scratch folder");
     g_scratch = pattern;
     std::filesystem::current_path(g_scratch);
@@ -82,10 +89,15 @@ Input::~Input() {
 Input NextInput() { return Input{}; }
 
 void WriteFile(const char* gamePath, const uint8_t* data, size_t size) {
-    FILE* fp = plat::OpenFile(gamePath, "wb");
-    if (fp == nullptr) Fail("cannot create the input file");
-    if (size != 0 && std::fwrite(data, 1, size, fp) != size) Fail("cannot write the input file");
-    if (!plat::CloseFile(fp)) Fail("cannot close the input file");
+    // Written in one call, without a stream and its buffer: every input goes this way.
+    const int fd = open(plat::ResolvePath(gamePath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) Fail("cannot create the input file");
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n <= 0) Fail("cannot write the input file");
+        done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0) Fail("cannot close the input file");
     // The path resolver sees a new file by its folder's change time: its listings are not
     // dropped, so an input builds none of its own.
 }

@@ -1,7 +1,7 @@
 // What every fuzz target shares: the headless host, a scratch folder of its own that is the
-// current directory for the whole run (game paths are relative to it), and the input
-// written there through the platform's file functions, so the reader opens it as the game
-// does: through the path resolver, in any letter case.
+// current directory for the whole run (game paths are relative to it; in /dev/shm when
+// TMPDIR is not set), and the input written there at the path the platform's resolver
+// gives, so the reader opens it as the game does: through the path resolver, in any case.
 #pragma once
 
 #include <cstddef>

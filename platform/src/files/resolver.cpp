@@ -1,9 +1,11 @@
 // The path resolver. Directory listings are cached by absolute directory path and checked
 // against the directory's change time on every use; a name the cached listing lacks makes
 // one fresh read, because a file created within the same clock tick leaves the change
-// time as it was.
+// time as it was, unless the listing was read well after that change time: then any later
+// change would have moved it.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@ namespace {
 
 struct Listing {
     struct timespec mtime{};
+    struct timespec readAt{};  // the system time of the read
     ino_t ino = 0;
     std::vector<std::string> names;  // sorted, so the first case-insensitive match is stable
 };
@@ -58,8 +61,13 @@ bool ReadListing(const std::string& dir, const struct stat& st, Listing* out) {
     std::sort(out->names.begin(), out->names.end());
     out->mtime = st.st_mtim;
     out->ino = st.st_ino;
+    clock_gettime(CLOCK_REALTIME, &out->readAt);
     return true;
 }
+
+// Whether the listing was read more than a second after the folder last changed: change
+// times move in ticks of the system clock, so a change since the read would show.
+bool ReadWellAfterChange(const Listing& l) { return l.readAt.tv_sec - l.mtime.tv_sec > 1; }
 
 const std::string* FindIn(const Listing& l, const std::string& name) {
     if (std::binary_search(l.names.begin(), l.names.end(), name)) return &name;
@@ -83,7 +91,7 @@ std::string MatchComponent(const std::string& absDir, const std::string& name) {
         fresh = true;
     }
     if (const std::string* found = FindIn(it->second, name)) return *found;
-    if (!fresh && ReadListing(absDir, st, &it->second)) {
+    if (!fresh && !ReadWellAfterChange(it->second) && ReadListing(absDir, st, &it->second)) {
         if (const std::string* found = FindIn(it->second, name)) return *found;
     }
     return name;

@@ -1,6 +1,8 @@
 // The path resolver and the file operations on a temporary tree.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -117,6 +119,22 @@ TEST_F(Files, SeesFilesMadeBehindItsBack) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(fgetc(f), 'y');
     fclose(f);
+}
+
+// A listing read well after its folder last changed answers for the names it lacks without
+// reading the folder again; a file made later moves the folder's change time and is seen.
+TEST_F(Files, SeesFilesMadeLongAfterTheFolderChanged) {
+    const fs::path pictures = m_root / "Pictures";
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 60;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, pictures.c_str(), times, 0), 0);
+    plat::FlushPathCache();
+    EXPECT_FALSE(plat::FileExists("pictures\\later.ini"));
+    EXPECT_FALSE(plat::FileExists("pictures\\later.ini"));
+    Write(pictures / "Later.INI", "x");
+    EXPECT_TRUE(plat::FileExists("pictures\\later.ini"));
 }
 
 TEST_F(Files, DeleteCopyMoveAndAttributes) {
