@@ -20,10 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(good->Load("good.fod") == 1);
         loaded = true;
     }
-    static kt::Bytes file;
-    file = sample;
-    fuzz::ApplyPatches(file, data, size);
-    fuzz::WriteFile("Food.fod", file);
+    fuzz::WritePatched("Food.fod", sample, data, size);
     std::memcpy(table.get(), good.get(), sizeof(CFoodTable));
     if (!table->Load("FOOD.FOD")) FUZZ_CHECK(std::memcmp(table.get(), good.get(), sizeof(CFoodTable)) == 0);
     for (int a = 0; a < 3; ++a) table->GetCell(a, a + 1, a);

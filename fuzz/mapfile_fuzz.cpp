@@ -26,10 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Init();
     const auto input = fuzz::NextInput();
     static const kt::Bytes good = fuzz::SampleMap();
-    static kt::Bytes file;
-    file = good;
-    fuzz::ApplyPatches(file, data, size);
-    fuzz::WriteFile("Test.MAP", file);
+    fuzz::WritePatched("Test.MAP", good, data, size);
     // One map for the whole run: half a megabyte taken and given back for each input costs
     // more than reading it.
     static const std::unique_ptr<MAP_Struct> map(ZE_NEW MAP_Struct);

@@ -21,10 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     written = true;
     static const kt::Bytes sample = fuzz::SampleSave(1);
-    static kt::Bytes file;
-    file = sample;
-    fuzz::ApplyPatches(file, data, size);
-    fuzz::WriteFile("Save\\SaveFile1", file);
+    fuzz::WritePatched("Save\\SaveFile1", sample, data, size);
     CSaveMenu menu;
     menu.ReadSlots();
     for (int t = 0; t < 3; ++t) FUZZ_CHECK(std::strlen(menu.GetSlotText(0, t)) < 128);

@@ -19,6 +19,11 @@ namespace fuzz {
 // `file` with the input's patches applied.
 void ApplyPatches(kt::Bytes& file, const uint8_t* data, size_t size);
 
+// Writes `good` with the input's patches applied to the game path. Only the span that
+// differs from what the last call wrote there reaches the file (the files are hundreds of
+// kilobytes, an input changes a few bytes), so nothing else may write that path.
+void WritePatched(const char* gamePath, const kt::Bytes& good, const uint8_t* data, size_t size);
+
 // One record: `bytes` (at most 255) written at `offset`, or the cut at `offset` when empty.
 kt::Bytes Patch(uint32_t offset, const kt::Bytes& bytes);
 // A little-endian 32-bit word as patch bytes.

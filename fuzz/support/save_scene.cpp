@@ -28,10 +28,7 @@ CScene& SaveScene() {
 
 void WritePatchedSave(const uint8_t* data, size_t size) {
     static const kt::Bytes sample = SampleSave(2);
-    static kt::Bytes file;
-    file = sample;
-    ApplyPatches(file, data, size);
-    WriteFile("Save\\SaveFile1", file);
+    WritePatched("Save\\SaveFile1", sample, data, size);
 }
 
 }  // namespace fuzz
