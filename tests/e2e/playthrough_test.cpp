@@ -394,6 +394,7 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
         {"grocer", "the grocer's price", [] { return Is(g_pScene->GetParty().GetMoney(), 370); }},
         {"jade", "the jade cutter's shop lists his jade",
          [] {
+             if (g_GameMenu->GetSaleMenu() == nullptr) return Holds(false, "no shop is open");
              CColumnList* list = g_GameMenu->GetSaleMenu()->GetItemList();
              return Is(std::string(list->GetCount() > 0 ? list->GetCell(0, 0) : ""), std::string("翡翠玉"));
          }},
