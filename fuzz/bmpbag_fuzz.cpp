@@ -24,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int pictures = count < 16 ? count : 16;
     for (int n = 0; n <= pictures + 1; ++n) {
         Compress_Info_Data info;
-        if (bag.GetInfo(&info, n)) FUZZ_CHECK(std::memchr(info.szName, 0, sizeof info.szName) != nullptr);
+        if (bag.GetInfo(&info, n)) {
+            FUZZ_CHECK(std::memchr(info.szName, 0, sizeof info.szName) != nullptr);
+            bag.CheckPicture(info, n & 1);
+        }
         bag.LoadToBuffer(2, 1, SIZE{64 * 2, 48}, buffer.data(), n);
         bag.LoadToSurface(4, 3, surface, n, n & 1);
         bag.LoadToSurfacePlain(0, 0, surface, n);

@@ -75,10 +75,12 @@ BOOL CEnemyPicture::LoadInto(CDDSurface* surface, const char* szFile, BOOL bKeye
         return 0;
     }
     if (!surface->IsCreated()) {
-        const bool created = info.nWidth > 0 && info.nHeight > 0 &&
-                             surface->Create(info.nWidth, info.nHeight, bKeyed, DDSURF_SYSTEMMEMORY);
-        DEBUG_Assert(created);
-        if (!created) {
+        // A record whose pixels the bag does not hold makes no surface of the size it claims.
+        if (!bag.CheckPicture(info, Is555() ? 1 : 0) ||
+            !surface->Create(info.nWidth, info.nHeight, bKeyed, DDSURF_SYSTEMMEMORY)) {
+            char text[400];
+            std::snprintf(text, sizeof text, "CEnemyPicture: <%s> in <%s> does not load\n", szFile, pack);
+            OutputDebugString(text);
             bag.Close();
             return 0;
         }

@@ -134,6 +134,16 @@ BOOL CDDSurface::Create(int nWidth, int nHeight, BOOL bColorKey, int nMemory) {
     if (nMemory == DDSURF_SYSTEMMEMORY) ddsd.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
 
     HRESULT hr = DD_lpDD->CreateSurface(&ddsd, &m_lpSurface, nullptr);
+    if (hr == DDERR_TOOBIGSIZE || hr == DDERR_TOOBIGWIDTH || hr == DDERR_TOOBIGHEIGHT || hr == DDERR_INVALIDPARAMS) {
+        // A size no surface can have is the asker's fault (a damaged picture record), not the
+        // display's: only this surface fails.
+        m_lpSurface = nullptr;
+        char message[DD_MESSAGE_SIZE];
+        DD_REPORT("CDDSurface Create - ", hr, message);
+        char text[DD_MESSAGE_SIZE + 64];
+        std::snprintf(text, sizeof text, "CDDSurface Create - no surface of %d x %d: %s", nWidth, nHeight, message);
+        return DD_PICTURE_FAIL(text);
+    }
     if (hr != DD_OK) {
         m_lpSurface = nullptr;
         if (nMemory != DDSURF_VIDEOMEMORY) return DD_REPORT_FATAL("CDDSurface Create - ", hr, 140);

@@ -137,23 +137,37 @@ int CBmpBag::GetInfoByName(Compress_Info_Data* pRecord, const char* name) {
     return 1;
 }
 
+int CBmpBag::CheckPicture(const Compress_Info_Data& info, int is555) {
+    return CopyFits(info, is555 ? Copy::Layout555 : Copy::Layout565) ? 1 : 0;
+}
+
 // ================================================================ loaders
+
+long long CBmpBag::CopyStart(const Compress_Info_Data& info, Copy copy) {
+    // Only a 16-bit picture has a second copy; its place follows from the first one.
+    long long start = info.Dat_address;
+    if (copy == Copy::Layout565 && info.nBits == 16) start += static_cast<long long>(info.nWidth) * 2 * info.nHeight;
+    return start;
+}
+
+bool CBmpBag::CopyFits(const Compress_Info_Data& info, Copy copy) const {
+    if (!SizeIsSound(info)) return false;
+    const long long bytes = static_cast<long long>(RowBytesOf(info)) * info.nHeight;
+    if (info.nSize < bytes || info.Dat_address < 0 || CopyStart(info, copy) + bytes > m_nFileLength) {
+        BAG_ASSERT("Compress_Info_Data.size >= row bytes * height && the picture lies inside the file");
+        return false;
+    }
+    return true;
+}
 
 int CBmpBag::SeekPicture(const Compress_Info_Data& info, Copy copy, int* pRowBytes) {
     if (!Compress_Files) {
         BAG_ASSERT("Compress_Files != NULL");
         return 0;
     }
-    if (!SizeIsSound(info)) return 0;
+    if (!CopyFits(info, copy)) return 0;
     const int rowBytes = RowBytesOf(info);
-    // Only a 16-bit picture has a second copy; its place follows from the first one.
-    long long start = info.Dat_address;
-    if (copy == Copy::Layout565 && info.nBits == 16) start += static_cast<long long>(info.nWidth) * 2 * info.nHeight;
-    const long long bytes = static_cast<long long>(rowBytes) * info.nHeight;
-    if (info.nSize < bytes || info.Dat_address < 0 || start + bytes > m_nFileLength) {
-        BAG_ASSERT("Compress_Info_Data.size >= row bytes * height && the picture lies inside the file");
-        return 0;
-    }
+    const long long start = CopyStart(info, copy);
     if (std::fseek(Compress_Files, info.Dat_address, SEEK_SET) != 0) {
         BAG_ASSERT("!fseek( Compress_Files, Compress_Info_Data.Dat_address, SEEK_SET )");
         return 0;

@@ -63,6 +63,10 @@ public:
     int GetInfoByName(Compress_Info_Data* pRecord, const char* name);
     // The number of the first picture of that name, or 0.
     int GetIndexByName(const char* name);
+    // 1 when the record's size is sound and the copy LoadToSurface would take (is555 as
+    // there) lies inside the file, so a surface of its size is worth making; otherwise
+    // reported as the loaders report it.
+    int CheckPicture(const Compress_Info_Data& info, int is555);
 
     // ---- loaders: x is a byte offset and y a row offset in the destination, both 0 or more.
     // Pictures are clipped to the destination; a buffer's dims are {pitch in bytes, rows}.
@@ -83,6 +87,11 @@ private:
     // Which stored copy a loader reads.
     enum class Copy { First, Layout555, Layout565 };
 
+    // Where the chosen copy's pixels start in the file.
+    static long long CopyStart(const Compress_Info_Data& info, Copy copy);
+    // Whether the record's size is sound and the chosen copy lies inside the file (reported
+    // when not).
+    bool CopyFits(const Compress_Info_Data& info, Copy copy) const;
     // Seeks to the chosen copy after checking the record against the file; the copy's
     // row bytes in *pRowBytes (0 for bits other than 16 and 24).
     int SeekPicture(const Compress_Info_Data& info, Copy copy, int* pRowBytes);

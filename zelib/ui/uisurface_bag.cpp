@@ -40,15 +40,17 @@ BOOL CUISurface::BagLoad(BOOL bCreate, BOOL bColorKey, int nMemory) {
         bag.Close();
         return 0;
     }
+    const int is555 = DD_If555(DD_GetBackScreen()) == 1;
     if (bCreate) {
-        const bool sized = info.nWidth > 0 && info.nHeight > 0;
-        DEBUG_Assert(sized);
-        if (!sized || !m_BitmapSurface.Create(info.nWidth, info.nHeight, bColorKey, nMemory)) {
+        // A record whose pixels the bag does not hold makes no surface of the size it claims.
+        if (!bag.CheckPicture(info, is555) || !m_BitmapSurface.Create(info.nWidth, info.nHeight, bColorKey, nMemory)) {
+            OutputDebugString("CUISurface Create Error : the picture does not load : <");
+            OutputDebugString(m_szFileName);
+            OutputDebugString(">\n");
             bag.Close();
             return 0;
         }
     }
-    const int is555 = DD_If555(DD_GetBackScreen()) == 1;
     if (!bag.LoadToSurfaceByName(0, 0, &m_BitmapSurface, m_szFileName, is555)) {
         bag.Close();
         DEBUG_Error(DD_GetMainWindow(), 0, "CUISurface : Could not open the bitmap file : ", m_szFileName);

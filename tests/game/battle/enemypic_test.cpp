@@ -10,6 +10,7 @@
 #include "battle/enemypic.h"
 #include "lib/bmpbag_writer.h"
 #include "lib/hmn_writer.h"
+#include "support/scratch_dir.h"
 #include "ui/uimdialog.h"
 #include "zelib/draw/display_fixture.h"
 
@@ -280,6 +281,27 @@ TEST_F(EnemyPicTest, EnlargedAtTheEdgeKeepsItsProportions) {
     EXPECT_EQ(Back(20, 79), WORD(0x0001));
     EXPECT_EQ(Back(20, 149), WORD(0x001F));
     EXPECT_EQ(Back(20, 150), WORD(0x0001));
+}
+
+// A bag record claiming more pixels than its bag holds (20,000 wide) fails only that enemy's
+// picture, named in the log; graph mode stays.
+TEST_F(EnemyPicTest, ARecordClaimingAHugeSizeFailsOnlyItsPicture) {
+    kt::BmpBagDesc desc;
+    desc.pictures.push_back({"menu\\enemypic\\huge.bmp", Slime()});
+    kt::Bytes bag = kt::MakeBmpBag(desc);
+    for (int i = 0; i < 4; ++i) bag[40 + 4 + i] = static_cast<std::uint8_t>(20000 >> (8 * i));  // width, record 1
+    testsupport::WriteBytes("Pictures/bitmap.gd", std::string(bag.begin(), bag.end()));
+    plat::headless::ClearDebugOutput();
+    EXPECT_EQ(pic.Load("menu\\enemypic\\huge.bmp", 1, 0), 0);
+    EXPECT_FALSE(pic.IsCreated());
+    EXPECT_NE(DD_GetBackScreen(), nullptr) << "graph mode stays";
+    // The bag's own report of the record, and nothing from the display.
+    const std::vector<std::string> boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("the picture lies inside the file"), std::string::npos) << boxes[0];
+    EXPECT_NE(plat::headless::DebugOutput().find("<menu\\enemypic\\huge.bmp> in <Pictures\\bitmap.gd> does not load"),
+              std::string::npos)
+        << plat::headless::DebugOutput();
 }
 
 TEST_F(EnemyPicTest, EnemiesLoadAndTakeTheirPlaces) {

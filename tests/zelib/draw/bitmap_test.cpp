@@ -144,4 +144,27 @@ TEST_F(DisplayTest, AMissingOrBrokenPictureFailsOnlyItsOwnSurface) {
     EXPECT_EQ(drawtest::ReadPixel(picture.GetSurface(), 1, 1), 0xFFFF);
 }
 
+// A size no surface can have (a damaged picture record asks for it) fails that surface
+// alone, in either memory, and says so in the log; graph mode stays.
+TEST_F(DisplayTest, ASurfaceOfAnImpossibleSizeFailsAlone) {
+    const struct {
+        int width, height;
+    } sizes[] = {{20000, 1}, {1, 40000}, {-5, 4}, {0, 4}, {0x7FFF, 0x7FFF}};
+    for (const auto& size : sizes) {
+        for (int memory : {DDSURF_SYSTEMMEMORY, DDSURF_VIDEOMEMORY, DDSURF_ANYMEMORY}) {
+            CDDSurface bad;
+            EXPECT_EQ(bad.Create(size.width, size.height, 0, memory), 0) << size.width << " x " << size.height;
+            EXPECT_FALSE(bad.IsCreated());
+            EXPECT_TRUE(TakeBoxes().empty()) << size.width << " x " << size.height;
+            EXPECT_TRUE(DD_IfGraphInitialized()) << size.width << " x " << size.height;
+        }
+        EXPECT_NE(testsupport::ReadBytes("DDApi.log")
+                      .find("no surface of " + std::to_string(size.width) + " x " + std::to_string(size.height)),
+                  std::string::npos)
+            << size.width << " x " << size.height;
+    }
+    CDDSurface good;
+    EXPECT_EQ(good.Create(16, 8, 0, DDSURF_SYSTEMMEMORY), 1);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "pak/bmppack.h"
 #include "platform/ddraw_test.h"
 #include "ui/uimdialog.h"
+#include "support/scratch_dir.h"
 #include "ui_fixture.h"
 
 using uitest::UITest;
@@ -326,6 +327,49 @@ TEST_F(SurfaceWidgetTest, BagPicturesLoadInTheScreenLayoutAndComeBackAfterLoss) 
     EXPECT_FALSE(missing.IsCreated());
     EXPECT_EQ(TakeAssertions(), (std::vector<std::string>{"Search_Mark"}));
     EXPECT_EQ(ListedCount(&missing), 0);
+}
+
+// A bag record claiming a size its pixels cannot have fails only its own widget, named in
+// the log: one whose pixels the bag does not hold (20,000 wide) and one of no 16- or 24-bit
+// pixels (32,767 square, more than any surface). Graph mode stays, the next picture loads.
+TEST_F(SurfaceWidgetTest, ABagRecordClaimingAHugeSizeFailsOnlyItsWidget) {
+    kt::BmpBagDesc desc;
+    for (const char* name : {"menu\\ok.bmp", "menu\\wide.bmp", "menu\\square.bmp"})
+        desc.pictures.push_back({name, kt::Picture(6, 4)});
+    kt::Bytes bag = kt::MakeBmpBag(desc);
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bag[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    // Records from offset 40, 284 bytes each: bits at +0, width at +4, height at +8.
+    put(40 + 284 + 4, 20000);
+    put(40 + 2 * 284, 8);
+    put(40 + 2 * 284 + 4, 0x7FFF);
+    put(40 + 2 * 284 + 8, 0x7FFF);
+    testsupport::WriteBytes("bitmap.gd", std::string(bag.begin(), bag.end()));
+    plat::FlushPathCache();
+    CUISurface::SetPackFile("bitmap.gd");
+
+    for (const char* name : {"menu\\wide.bmp", "menu\\square.bmp"}) {
+        plat::headless::ClearDebugOutput();
+        CUISurface bad;
+        EXPECT_FALSE(bad.Create(name, 0, DDSURF_SYSTEMMEMORY)) << name;
+        EXPECT_FALSE(bad.IsCreated()) << name;
+        EXPECT_EQ(ListedCount(&bad), 0) << name;
+        EXPECT_NE(DD_GetBackScreen(), nullptr) << name << ": graph mode stays";
+        for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.caption, "DirectX ERROR") << box.text;
+        // The bag reports the record whose pixels it does not hold before any surface is made.
+        const std::vector<std::string> asserted = TakeAssertions();
+        EXPECT_EQ(asserted.size(), name == std::string("menu\\wide.bmp") ? 1u : 0u) << name;
+        EXPECT_NE(plat::headless::DebugOutput().find(std::string("the picture does not load : <") + name + ">"),
+                  std::string::npos)
+            << name;
+    }
+    CUISurface ok;
+    ASSERT_TRUE(ok.Create("menu\\ok.bmp", 0, DDSURF_SYSTEMMEMORY));
+    int width = 0, height = 0;
+    ok.GetSize(&width, &height);
+    EXPECT_EQ(width, 6);
+    EXPECT_EQ(height, 4);
 }
 
 // A widget whose picture is not there fails alone: the display and the other widgets go on;
