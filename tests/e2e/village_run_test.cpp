@@ -165,6 +165,9 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
             fieldMusic = std::string(s.GetMusicName()) == "Music\\Field.mp3" && s.GetMusicPlayer()->GetGraph() != nullptr;
             EXPECT_EQ(at.x, 4);
             EXPECT_EQ(at.y, 44);
+            // The village, its quick save and quick load allocate nothing the tracked allocator
+            // cannot place; the battle is checked at the end.
+            EXPECT_EQ(hl::DebugOutput().find("without CHK"), std::string::npos) << "before the field";
             hl::ClearDebugOutput();
             keys.Hold(0);
             // Nothing else draws on the field: a seed whose first battle number below 50 comes
@@ -234,8 +237,8 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
     t.Start();
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
     t.Stop();
-    // The quick save and load and the battle allocate nothing the tracked allocator cannot place.
-    EXPECT_EQ(hl::DebugOutput().find("without CHK"), std::string::npos);
+    // Nor does the battle on the field.
+    EXPECT_EQ(hl::DebugOutput().find("without CHK"), std::string::npos) << "on the field";
 
     ASSERT_TRUE(ready) << "the opening never ended on the map";
     EXPECT_EQ(leg, legs.size()) << "stopped at leg " << leg << " stage " << stage;
