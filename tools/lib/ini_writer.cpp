@@ -22,7 +22,8 @@ void CheckSection(const IniSection& sec) {
     }
 }
 
-void Append(Bytes& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
+// The text's bytes as they are (GBK), never converted char by char.
+void Append(Bytes& out, const std::string& s) { ByteSink(out).Raw(s.data(), s.size()); }
 
 }  // namespace
 

@@ -30,9 +30,10 @@ Bytes MakeScript(const ScriptDesc& script) {
     CheckLines(script);
     const std::string eol = script.crlf ? "\r\n" : "\n";
     Bytes out;
+    ByteSink sink(out);
     for (const std::string& line : script.lines) {
-        out.insert(out.end(), line.begin(), line.end());
-        out.insert(out.end(), eol.begin(), eol.end());
+        sink.Raw(line.data(), line.size());
+        sink.Raw(eol.data(), eol.size());
     }
     return out;
 }
