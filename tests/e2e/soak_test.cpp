@@ -13,6 +13,7 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +49,14 @@ struct Resources {
 
 // How much the bytes in use may grow after the second round, whatever the number of rounds.
 constexpr size_t kGrowthBound = 4u << 20;
+
+// How much resident memory may grow after the second round, in MB, from KEL_SOAK_RESIDENT_MB
+// (scripts/soak.sh states it and caps the sanitizer's quarantine of freed memory, which
+// otherwise fills for hundreds of MB); no bound when it is not set.
+size_t ResidentGrowthBound() {
+    const char* env = std::getenv("KEL_SOAK_RESIDENT_MB");
+    return env != nullptr && *env != 0 ? size_t(std::atof(env) * 1048576.0) : 0;
+}
 
 size_t ResidentBytes() {
     FILE* f = std::fopen("/proc/self/statm", "r");
@@ -254,6 +263,14 @@ TEST(Soak, RoundsOfTitleAndMenusLeaveNoMemoryFileOrThreadBehind) {
     EXPECT_LE(heap.back(), heap[1] + kGrowthBound)
         << "the bytes in use grew from " << heap[1] << " after the second round to " << heap.back() << " after round "
         << heap.size();
+    if (const size_t bound = ResidentGrowthBound(); bound != 0) {
+        std::printf("soak: resident after round 2 %.1f MB, highest later %.1f MB, bound +%.1f MB\n",
+                    resident[1] / 1048576.0, *std::max_element(resident.begin() + 1, resident.end()) / 1048576.0,
+                    bound / 1048576.0);
+        for (size_t i = 2; i < resident.size(); ++i)
+            EXPECT_LE(resident[i], resident[1] + bound) << "resident memory after round " << i + 1 << " grew from "
+                                                        << resident[1] << " after the second round to " << resident[i];
+    }
 
     demotest::EnterDir(previous);
     plat::ddtest::Reset();
