@@ -13,7 +13,10 @@
 #   - heap bytes in use: at most 4 MB more than after the second round;
 #   - resident memory: at most RESIDENT_MB (below) more than after the second round, with
 #     the sanitizer's quarantine of freed memory capped at 16 MB (by default it holds up to
-#     256 MB, which would fill for many rounds and hide any other growth).
+#     256 MB, which would fill for many rounds and hide any other growth). The sanitizer's
+#     allocator keeps what it once mapped, so resident memory wanders while the bytes in use
+#     stay put: 130 minutes (20 rounds) stayed within 34 MB of the second round with 6.8 MB
+#     in use throughout; the bound leaves room above that.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 minutes="${1:-60}"
@@ -23,7 +26,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEL_SANITIZE=ON
 cmake --build "$build" --target test_e2e
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:quarantine_size_mb=16"
-RESIDENT_MB=24
+RESIDENT_MB=48
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 cd "$build/tests"
