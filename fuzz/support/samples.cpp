@@ -306,6 +306,18 @@ kt::Bytes SampleRecording() {
     return kt::Bytes(text.begin(), text.end());
 }
 
+namespace {
+
+// The bag with its first record claiming 20,000 pixels of width that its pixels cannot have
+// (records from offset 40, the width 4 bytes in).
+kt::Bytes HugeRecordBag(const kt::BmpBagDesc& desc) {
+    kt::Bytes bytes = kt::MakeBmpBag(desc);
+    for (int i = 0; i < 4; ++i) bytes[40 + 4 + i] = static_cast<std::uint8_t>(20000 >> (8 * i));
+    return bytes;
+}
+
+}  // namespace
+
 std::vector<TargetSamples> AllSamples() {
     kt::BmpBagDesc bag;
     bag.pictures.push_back({"One", Pattern(7, 3, 1), 16});
@@ -336,7 +348,7 @@ std::vector<TargetSamples> AllSamples() {
         {"bmp",
          {kt::MakeBmp(Pattern(5, 3, 1), 24), kt::MakeBmp(Pattern(3, 2, 0), 16),
           kt::MakeBmp(Pattern(6, 2, 1), 24, true), kt::MakeBmp8(kt::ToBmp8(Pattern(5, 3, 2)))}},
-        {"bmpbag", {kt::MakeBmpBag(bag)}},
+        {"bmpbag", {kt::MakeBmpBag(bag), HugeRecordBag(bag)}},
         {"bmppack", {kt::MakeBmpPack(pack)}},
         {"combatscript", {kt::MakeCombatScript(CombatScriptSample())}},
         {"event", {EventSample(false), EventSample(true)}},
