@@ -4,7 +4,6 @@
 
 #include "draw/ddapi.h"
 #include "core/gamefont.h"
-#include "tools/zestring.h"
 
 namespace {
 
@@ -128,14 +127,12 @@ int CTalkDialog::TypeNext() {
     int width = 0;
     const int bytes = TakeCharacter(&width);
     if (bytes == 0) return TALK_END;
-    // A character that does not fit whole on the line starts the next one; past the
-    // bubble's last line it starts the next page. One that fits but would leave a closing
-    // mark (，。！ and the like) to begin the next line goes down with the mark.
-    const char* after = m_szText + m_nIndex + bytes;
-    const int mark = m_nIndex + bytes < m_nLength ? StrClosingMarkBytes(after) : 0;
-    const bool keepsMark = mark > 0 && m_nLineBytes > 0 && m_nLineBytes + bytes <= TALK_LINE_BYTES &&
-                           m_nLineBytes + bytes + mark > TALK_LINE_BYTES && StrClosingMarkBytes(m_szChar) == 0;
-    if (m_nLineBytes + bytes > TALK_LINE_BYTES || keepsMark) {
+    // The line is cut as a text box cuts its lines: a character that does not fit whole
+    // starts the next one, and so does one that would leave a closing mark (，。！ and the
+    // like) to begin it; past the bubble's last line it starts the next page.
+    const int lineStart = m_nIndex - m_nLineBytes;
+    const int lineEnd = lineStart + TTF_CutLineBeforeMarks(m_szText + lineStart, TALK_LINE_BYTES);
+    if (m_nLineBytes + bytes > TALK_LINE_BYTES || m_nIndex >= lineEnd) {
         if (m_nLine + 1 > BubbleFor(m_nLength)) return TALK_PAGE_FULL;
         ++m_nLine;
         m_nLineBytes = 0;
