@@ -7,13 +7,15 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "fuzz_file.h"
 #include "platform/files.h"
 
 namespace fuzz {
 
-void ApplyPatches(kt::Bytes& file, const uint8_t* data, size_t size) {
+std::vector<Span> ApplyPatches(kt::Bytes& file, const uint8_t* data, size_t size) {
+    std::vector<Span> wrote;
     size_t at = 0;
     while (at + 4 <= size && !file.empty()) {
         const uint32_t raw = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16;
@@ -25,58 +27,62 @@ void ApplyPatches(kt::Bytes& file, const uint8_t* data, size_t size) {
             continue;
         }
         if (at + length > size) break;
-        std::memcpy(file.data() + offset, data + at, std::min(length, file.size() - offset));
+        const size_t n = std::min(length, file.size() - offset);
+        std::memcpy(file.data() + offset, data + at, n);
+        wrote.push_back({offset, offset + n});
         at += length;
     }
+    return wrote;
 }
 
 namespace {
 
-constexpr size_t kBlock = 4096;
+// A patched file as it stands on disk: the good file with the last input's patches, which
+// wrote `patched` and may have cut it.
+struct Written {
+    std::string hostPath;
+    kt::Bytes bytes;
+    std::vector<Span> patched;
+};
 
-// The first and one past the last block of `a` and `b` (as long as the shorter) that differ.
-std::pair<size_t, size_t> DifferingBlocks(const kt::Bytes& a, const kt::Bytes& b) {
-    const size_t blocks = (std::min(a.size(), b.size()) + kBlock - 1) / kBlock;
-    auto same = [&](size_t k) {
-        const size_t at = k * kBlock;
-        return std::memcmp(a.data() + at, b.data() + at, std::min({kBlock, a.size() - at, b.size() - at})) == 0;
-    };
-    size_t first = 0;
-    while (first < blocks && same(first)) ++first;
-    size_t end = blocks;
-    while (end > first && same(end - 1)) --end;
-    return {first, end};
+void WriteSpan(int fd, const kt::Bytes& bytes, Span span) {
+    const size_t to = std::min(span.second, bytes.size());
+    for (size_t done = span.first; done < to;) {
+        const ssize_t n = pwrite(fd, bytes.data() + done, to - done, static_cast<off_t>(done));
+        if (n <= 0) Fail("cannot write the input file");
+        done += static_cast<size_t>(n);
+    }
 }
 
 }  // namespace
 
 void WritePatched(const char* gamePath, const kt::Bytes& good, const uint8_t* data, size_t size) {
-    static std::map<std::string, kt::Bytes> written;  // what each path holds
-    static kt::Bytes file;
-    file = good;
-    ApplyPatches(file, data, size);
-    const auto it = written.find(gamePath);
-    if (it == written.end()) {
-        WriteFile(gamePath, file);
-        written.emplace(gamePath, file);
-        return;
+    static std::map<std::string, Written> written;
+    auto [it, first] = written.try_emplace(gamePath);
+    Written& w = it->second;
+    if (first) {
+        w.bytes = good;
+        WriteFile(gamePath, good);
+        w.hostPath = plat::ResolvePath(gamePath);
     }
-    kt::Bytes& old = it->second;
-    const auto [first, end] = DifferingBlocks(old, file);
-    // Past the shorter one everything is new: what the file gained is written too.
-    const bool grew = file.size() > old.size();
-    const size_t from = grew ? std::min(first * kBlock, old.size()) : first * kBlock;
-    const size_t to = grew || end * kBlock >= file.size() ? file.size() : end * kBlock;
-    const int fd = open(plat::ResolvePath(gamePath).c_str(), O_WRONLY | O_CLOEXEC);
+    // Back to the good file: the last patches' bytes and whatever a cut took.
+    std::vector<Span> spans = std::move(w.patched);
+    const size_t had = w.bytes.size();
+    for (Span& s : spans) {
+        s.second = std::min(s.second, had);
+        if (s.first < s.second) std::memcpy(w.bytes.data() + s.first, good.data() + s.first, s.second - s.first);
+    }
+    if (had != good.size()) {
+        w.bytes.resize(good.size());
+        std::memcpy(w.bytes.data() + had, good.data() + had, good.size() - had);
+        spans.push_back({had, good.size()});
+    }
+    w.patched = ApplyPatches(w.bytes, data, size);
+    spans.insert(spans.end(), w.patched.begin(), w.patched.end());
+    const int fd = open(w.hostPath.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) Fail("cannot open the input file");
-    for (size_t done = from; done < to;) {
-        const ssize_t n = pwrite(fd, file.data() + done, to - done, static_cast<off_t>(done));
-        if (n <= 0) Fail("cannot write the input file");
-        done += static_cast<size_t>(n);
-    }
-    if (ftruncate(fd, static_cast<off_t>(file.size())) != 0 || close(fd) != 0) Fail("cannot cut the input file");
-    old.resize(file.size());
-    if (to > from) std::memcpy(old.data() + from, file.data() + from, to - from);
+    for (const Span& s : spans) WriteSpan(fd, w.bytes, s);
+    if (ftruncate(fd, static_cast<off_t>(w.bytes.size())) != 0 || close(fd) != 0) Fail("cannot cut the input file");
 }
 
 kt::Bytes Patch(uint32_t offset, const kt::Bytes& bytes) {

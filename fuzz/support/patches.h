@@ -11,16 +11,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "lib/bytes.h"
 
 namespace fuzz {
 
-// `file` with the input's patches applied.
-void ApplyPatches(kt::Bytes& file, const uint8_t* data, size_t size);
+// A span of a file's bytes: the first and one past the last.
+using Span = std::pair<size_t, size_t>;
 
-// Writes `good` with the input's patches applied to the game path. Only the span that
-// differs from what the last call wrote there reaches the file (the files are hundreds of
+// `file` with the input's patches applied; the spans they wrote, in order (a cut writes
+// nothing).
+std::vector<Span> ApplyPatches(kt::Bytes& file, const uint8_t* data, size_t size);
+
+// Writes `good` with the input's patches applied to the game path. Only the spans the last
+// call's patches and this one's wrote reach the file (the files are hundreds of
 // kilobytes, an input changes a few bytes), so nothing else may write that path.
 void WritePatched(const char* gamePath, const kt::Bytes& good, const uint8_t* data, size_t size);
 

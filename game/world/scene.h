@@ -14,6 +14,8 @@
 // (scene_save.cpp), a save never harming the slot's old files until the new ones are whole.
 #pragma once
 
+#include <memory>
+
 #include "draw/ddsurface.h"
 #include "draw/ttffont.h"
 #include "platform/win.h"
@@ -273,12 +275,16 @@ private:
     // scene_save.cpp
     // SaveGame's work; SaveGame also keeps the result for the menus (SCENE_GetLastSaveResult).
     bool WriteSave(int slot);
-    bool ReadSave(int slot, SAVE_Checked& out);
+    // Every check of a load; `whole` also reads the main file whole into `out` for ApplySave.
+    bool ReadSave(int slot, SAVE_Checked& out, bool whole);
     bool ApplySave(const SAVE_Checked& save);
     // The member on its saved cell, or the nearest free one.
     void PutMemberNear(int slot, int cellX, int cellY);
 
     MAP_SceneCopy m_Map;
+    // The map the last check of a save read, its buffer kept for the next check (a map is
+    // 525 KB); a load lets it go once the game is loaded.
+    std::unique_ptr<MAP_Struct> m_pSaveMap;
     int m_nMapWidth;
     int m_nMapHeight;
     int m_nCellWidth;

@@ -32,12 +32,12 @@ static_assert(std::endian::native == std::endian::little);
 static_assert(SCENE_WORLD_POINTS == SAVE_WORLD_POINT_COUNT);
 static_assert(SCRIPT_MAX_FLAGS == SAVE_FLAG_COUNT);
 
-// A slot read whole and checked.
+// A slot checked; `main` holds the main file's bytes when it was read whole, for a load.
 struct SAVE_Checked {
     std::vector<uint8_t> main;
     int members = 0;
     char mapFile[SAVE_MAP_NAME_SIZE] = {};
-    std::unique_ptr<MAP_Struct> map;
+    const MAP_Struct* map = nullptr;  // the scene's m_pSaveMap
     bool hasEvents = false;
     char eventFile[64] = {};
     char foodFile[64] = {};
@@ -267,7 +267,38 @@ bool CScene::WriteSave(int slot) {
 
 // ---------------------------------------------------------------- loading
 
-bool CScene::ReadSave(int slot, SAVE_Checked& out) {
+namespace {
+
+// The main file's fields, read from the bytes of a load, which reads the file whole, or one
+// field at a time from the open file for a check, which needs a few hundred of its 1.8 MB.
+// A field the file cannot give reads as zeros and marks the file unreadable.
+class SaveFields {
+public:
+    SaveFields(FILE* fp, const std::vector<uint8_t>& whole) : m_fp(fp), m_Whole(whole) {}
+    void Get(long at, void* to, size_t n) {
+        if (!m_Whole.empty()) {
+            std::memcpy(to, m_Whole.data() + at, n);
+        } else if (std::fseek(m_fp, at, SEEK_SET) != 0 || std::fread(to, 1, n, m_fp) != n) {
+            std::memset(to, 0, n);
+            m_bFailed = true;
+        }
+    }
+    int32_t Int(long at) {
+        int32_t v;
+        Get(at, &v, 4);
+        return v;
+    }
+    bool Failed() const { return m_bFailed; }
+
+private:
+    FILE* m_fp;
+    const std::vector<uint8_t>& m_Whole;
+    bool m_bFailed = false;
+};
+
+}  // namespace
+
+bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
     char label[16];
     std::snprintf(label, sizeof label, SAVE_MAIN_FILE, slot);
     auto refuse = [&](const char* reason) {
@@ -286,46 +317,58 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out) {
     const long size = FileSize(names.main);
     if (size < 0) return refuse("the file cannot be opened\n");
     if (size < SAVE_FileSize(0, 0) || size > largest) return refuse("the file has a wrong size\n");
-    FILE* fp = plat::OpenFile(names.main, "rb");
+    std::unique_ptr<FILE, int (*)(FILE*)> fp(plat::OpenFile(names.main, "rb"), std::fclose);
     if (fp == nullptr) return refuse("the file cannot be opened\n");
-    out.main.resize(static_cast<size_t>(size));
-    const bool read = std::fread(out.main.data(), 1, out.main.size(), fp) == out.main.size();
-    std::fclose(fp);
-    if (!read) return refuse("the file cannot be read\n");
-    const std::vector<uint8_t>& b = out.main;
-
-    const char* banner = reinterpret_cast<const char*>(b.data() + SAVE_OFFSET_BANNER);
-    if (strnlen(banner, SAVE_BANNER_SIZE) != std::strlen(SAVE_BANNER) || std::memcmp(banner, SAVE_BANNER, std::strlen(SAVE_BANNER)) != 0)
-        return refuse("not a saved game\n");
-    if (GetInt(b, SAVE_OFFSET_VERSION) != SAVE_VERSION) return refuse("a saved game of another version\n");
-    const int n = GetInt(b, SAVE_OFFSET_MEMBERS);
-    if (n < 0 || n > SAVE_MAX_MEMBERS) return refuse("a wrong member count\n");
-    const long questAt = SAVE_QuestLogOffset(n);
-    if (size < questAt + 4) return refuse("the file has a wrong size\n");
-    const int q = GetInt(b, questAt);
-    if (q < 0 || q > SAVE_QUEST_MAX || size != SAVE_FileSize(n, q)) return refuse("the file has a wrong size\n");
-    const int items = GetInt(b, SAVE_InventoryOffset(n) + SAVE_INVENTORY_OFFSET_COUNT);
-    if (items < 0 || items > SAVE_ITEM_SLOTS) return refuse("a wrong item count\n");
-    for (int k = 0; k < n; ++k) {
-        if (GetInt(b, SAVE_MemberOffset(k) + SAVE_MEMBER_OFFSET_ID) < 1) return refuse("a member without id\n");
-        for (long record : {SAVE_MEMBER_OFFSET_RECORD, SAVE_MEMBER_OFFSET_FORM}) {
-            char pack[ROLE_ANIPACK_SIZE + 1] = {};
-            std::memcpy(pack, b.data() + SAVE_MemberOffset(k) + record + ROLE_OFFSET_ANIPACK, ROLE_ANIPACK_SIZE);
-            if (!SAVE_IsDataName(pack)) return refuse("a member's pictures lie outside the data folder\n");
+    out.main.clear();
+    if (whole) {
+        out.main.resize(static_cast<size_t>(size));
+        if (std::fread(out.main.data(), 1, out.main.size(), fp.get()) != out.main.size())
+            return refuse("the file cannot be read\n");
+    }
+    SaveFields f(fp.get(), out.main);
+    // The checks below read only fields that lie inside a file of the size checked above.
+    auto check = [&]() -> const char* {
+        char banner[SAVE_BANNER_SIZE];
+        f.Get(SAVE_OFFSET_BANNER, banner, sizeof banner);
+        if (strnlen(banner, SAVE_BANNER_SIZE) != std::strlen(SAVE_BANNER) || std::memcmp(banner, SAVE_BANNER, std::strlen(SAVE_BANNER)) != 0)
+            return "not a saved game\n";
+        if (f.Int(SAVE_OFFSET_VERSION) != SAVE_VERSION) return "a saved game of another version\n";
+        const int n = f.Int(SAVE_OFFSET_MEMBERS);
+        if (n < 0 || n > SAVE_MAX_MEMBERS) return "a wrong member count\n";
+        const long questAt = SAVE_QuestLogOffset(n);
+        if (size < questAt + 4) return "the file has a wrong size\n";
+        const int q = f.Int(questAt);
+        if (q < 0 || q > SAVE_QUEST_MAX || size != SAVE_FileSize(n, q)) return "the file has a wrong size\n";
+        const int items = f.Int(SAVE_InventoryOffset(n) + SAVE_INVENTORY_OFFSET_COUNT);
+        if (items < 0 || items > SAVE_ITEM_SLOTS) return "a wrong item count\n";
+        for (int k = 0; k < n; ++k) {
+            if (f.Int(SAVE_MemberOffset(k) + SAVE_MEMBER_OFFSET_ID) < 1) return "a member without id\n";
+            for (long record : {SAVE_MEMBER_OFFSET_RECORD, SAVE_MEMBER_OFFSET_FORM}) {
+                char pack[ROLE_ANIPACK_SIZE + 1] = {};
+                f.Get(SAVE_MemberOffset(k) + record + ROLE_OFFSET_ANIPACK, pack, ROLE_ANIPACK_SIZE);
+                if (!SAVE_IsDataName(pack)) return "a member's pictures lie outside the data folder\n";
+            }
         }
-    }
-    for (int r = 0; r < SAVE_ROLE_CELL_COUNT; ++r) {
-        const int x = GetInt(b, SAVE_OFFSET_ROLE_CELLS + 8L * r);
-        const int y = GetInt(b, SAVE_OFFSET_ROLE_CELLS + 8L * r + 4);
-        const bool none = x == -1 && y == -1;
-        if (!none && (x < 0 || y < 0 || x >= MAP_COLS || y >= MAP_ROWS)) return refuse("a role cell off the grid\n");
-    }
-    out.members = n;
+        for (int r = 0; r < SAVE_ROLE_CELL_COUNT; ++r) {
+            const int x = f.Int(SAVE_OFFSET_ROLE_CELLS + 8L * r);
+            const int y = f.Int(SAVE_OFFSET_ROLE_CELLS + 8L * r + 4);
+            const bool none = x == -1 && y == -1;
+            if (!none && (x < 0 || y < 0 || x >= MAP_COLS || y >= MAP_ROWS)) return "a role cell off the grid\n";
+        }
+        out.members = n;
+        f.Get(SAVE_OFFSET_MAP, out.mapFile, SAVE_MAP_NAME_SIZE);
+        out.mapFile[SAVE_MAP_NAME_SIZE - 1] = 0;
+        return nullptr;
+    };
+    const char* wrong = check();
+    fp.reset();
+    if (f.Failed()) return refuse("the file cannot be read\n");
+    if (wrong != nullptr) return refuse(wrong);
 
     const long events = FileSize(names.events);
     out.hasEvents = events >= 0;
     if (out.hasEvents) {
-        bool whole = false;
+        bool wholeEvents = false;
         if (events >= 4) {
             FILE* ev = plat::OpenFile(names.events, "rb");
             int32_t count = -1;
@@ -333,28 +376,28 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out) {
                 if (std::fread(&count, 4, 1, ev) != 1) count = -1;
                 std::fclose(ev);
             }
-            whole = count >= 0 && count <= kEventMaxRecords && events == 4 + static_cast<long>(count) * kEventRecordSize;
+            wholeEvents = count >= 0 && count <= kEventMaxRecords && events == 4 + static_cast<long>(count) * kEventRecordSize;
         }
-        if (!whole) return refuse("the event file has a wrong size\n");
+        if (!wholeEvents) return refuse("the event file has a wrong size\n");
     }
 
-    std::memcpy(out.mapFile, b.data() + SAVE_OFFSET_MAP, SAVE_MAP_NAME_SIZE);
-    out.mapFile[SAVE_MAP_NAME_SIZE - 1] = 0;
     if (!SAVE_IsDataName(out.mapFile)) return refuse("the saved map name leaves the data folder\n");
-    out.map = MAP_ReadFile(out.mapFile);
-    if (!out.map) return refuse("the saved map cannot be read\n");
+    if (m_pSaveMap == nullptr) m_pSaveMap.reset(ZE_NEW MAP_Struct);
+    if (!MAP_ReadFileInto(out.mapFile, *m_pSaveMap)) return refuse("the saved map cannot be read\n");
+    out.map = m_pSaveMap.get();
     return true;
 }
 
 bool CScene::CheckSave(int slot) {
     SAVE_Checked save;
-    return ReadSave(slot, save);
+    return ReadSave(slot, save, false);
 }
 
 bool CScene::LoadGame(int slot) {
     SAVE_Checked save;
-    if (!ReadSave(slot, save)) return false;
-    return ApplySave(save);
+    const bool loaded = ReadSave(slot, save, true) && ApplySave(save);
+    m_pSaveMap.reset();
+    return loaded;
 }
 
 bool CScene::ApplySave(const SAVE_Checked& save) {
