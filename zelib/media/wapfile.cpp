@@ -1,5 +1,7 @@
 #include "media/wapfile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -95,14 +97,22 @@ BOOL CWAPFile::ReadFormat(DWORD dwFormat, WAVEFORMATEX* format) {
     return TRUE;
 }
 
-BOOL CWAPFile::ReadIndex(DWORD dwEntry, WAPINDEX* index) {
-    BYTE rec[kIndexBytes];
-    if (!ReadRecord("INDE", dwEntry, rec, kIndexBytes, TRUE)) return FALSE;
+namespace {
+
+void DecodeIndex(const BYTE* rec, WAPINDEX* index) {
     index->dwOffset = Le32(rec);
     index->dwLength = Le32(rec + 4);
     index->dwFormat = Le32(rec + 8);
     std::memcpy(index->szName, rec + 12, WAP_NAMESIZE);
     index->szName[WAP_NAMESIZE - 1] = 0;
+}
+
+}  // namespace
+
+BOOL CWAPFile::ReadIndex(DWORD dwEntry, WAPINDEX* index) {
+    BYTE rec[kIndexBytes];
+    if (!ReadRecord("INDE", dwEntry, rec, kIndexBytes, TRUE)) return FALSE;
+    DecodeIndex(rec, index);
     return TRUE;
 }
 
@@ -120,10 +130,18 @@ BOOL CWAPFile::ReadData(DWORD dwEntry, DWORD dwOffset, DWORD dwCount, void* buff
 DWORD CWAPFile::FindByName(const char* name) {
     WAPCHUNKHEADER h;
     if (!name || !ReadIndexHeader(&h)) return WAP_NOENTRY;
-    DWORD count = h.dwCount < WAP_NOENTRY ? h.dwCount : WAP_NOENTRY;
+    if (h.dwRecordSize == 0) return WAP_NOENTRY;
+    // The records one after another from the body, where ReadIndexHeader left the file; as
+    // ReadIndex, only those counted and lying whole inside the chunk.
+    const uint64_t fit = h.dwSize / h.dwRecordSize;
+    const DWORD count = DWORD(std::min<uint64_t>({h.dwCount, fit, WAP_NOENTRY}));
+    const DWORD take = h.dwRecordSize < kIndexBytes ? h.dwRecordSize : kIndexBytes;
+    BYTE rec[kIndexBytes] = {};
     WAPINDEX index;
     for (DWORD n = 0; n < count; ++n) {
-        if (!ReadIndex(n, &index)) break;
+        if (std::fread(rec, 1, take, m_fp) != take) break;
+        if (h.dwRecordSize > take && std::fseek(m_fp, long(h.dwRecordSize - take), SEEK_CUR) != 0) break;
+        DecodeIndex(rec, &index);
         if (StrSameNoCase(index.szName, name)) return n;
     }
     return WAP_NOENTRY;

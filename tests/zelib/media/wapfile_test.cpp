@@ -120,8 +120,10 @@ TEST_F(WapFile, ASecondOpenFailsAndKeepsTheFirstPack) {
     EXPECT_EQ(reader.FindByName("other.wav"), DWORD(WAP_NOENTRY));
 }
 
-// A pack put together by hand: records of other sizes than the players keep.
-kt::Bytes HandPack(uint32_t indexRecordSize, uint32_t formatRecordSize, uint32_t count, const std::string& name) {
+// A pack put together by hand: records of other sizes than the players keep, an index
+// record for each name (each entry the same four bytes), `count` claimed.
+kt::Bytes HandPack(uint32_t indexRecordSize, uint32_t formatRecordSize, uint32_t count,
+                   const std::vector<std::string>& names) {
     kt::Bytes out;
     kt::ByteSink s(out);
     s.Raw("HEADER!", 8);
@@ -135,17 +137,19 @@ kt::Bytes HandPack(uint32_t indexRecordSize, uint32_t formatRecordSize, uint32_t
     fmt.resize(formatRecordSize, 0xEE);
     s.Raw(fmt);
     s.Raw("INDE", 4);
-    s.U32(indexRecordSize);
+    s.U32(indexRecordSize * uint32_t(names.size()));
     s.U32(count);
     s.U32(indexRecordSize);
-    kt::Bytes rec;
-    kt::ByteSink r(rec);
-    r.U32(0);
-    r.U32(4);
-    r.U32(0);
-    r.Raw(name.data(), name.size());
-    rec.resize(indexRecordSize, 0);
-    s.Raw(rec);
+    for (const std::string& name : names) {
+        kt::Bytes rec;
+        kt::ByteSink r(rec);
+        r.U32(0);
+        r.U32(4);
+        r.U32(0);
+        r.Raw(name.data(), name.size());
+        rec.resize(indexRecordSize, 0);
+        s.Raw(rec);
+    }
     s.Raw("DATA", 4);
     s.U32(4);
     s.U32(0);
@@ -156,7 +160,7 @@ kt::Bytes HandPack(uint32_t indexRecordSize, uint32_t formatRecordSize, uint32_t
 
 TEST_F(WapFile, RecordsAreBoundedToWhatTheReaderHolds) {
     // A 300-byte index record whose name fills it: the name is cut and terminated.
-    Write(HandPack(300, 20, 1, std::string(288, 'x')));
+    Write(HandPack(300, 20, 1, {std::string(288, 'x')}));
     ASSERT_TRUE(reader.Open("pack.gd"));
     WAPINDEX index;
     std::memset(&index, 0x55, sizeof index);
@@ -175,7 +179,7 @@ TEST_F(WapFile, RecordsAreBoundedToWhatTheReaderHolds) {
     reader.Close();
 
     // Short records are zero-filled.
-    Write(HandPack(16, 14, 1, "ab"));
+    Write(HandPack(16, 14, 1, {"ab"}));
     ASSERT_TRUE(reader.Open("pack.gd"));
     std::memset(&index, 0x55, sizeof index);
     ASSERT_TRUE(reader.ReadIndex(0, &index));
@@ -188,11 +192,36 @@ TEST_F(WapFile, RecordsAreBoundedToWhatTheReaderHolds) {
 
     // An index whose count claims more records than its body holds.
     reader.Close();
-    Write(HandPack(268, 18, 1000, "ab"));
+    Write(HandPack(268, 18, 1000, {"ab"}));
     ASSERT_TRUE(reader.Open("pack.gd"));
     EXPECT_TRUE(reader.ReadIndex(0, &index));
     EXPECT_FALSE(reader.ReadIndex(1, &index));
     EXPECT_EQ(reader.FindByName("zz"), DWORD(WAP_NOENTRY));
+}
+
+TEST_F(WapFile, FindsNamesInRecordsOfAnySize) {
+    // Longer records than the reader keeps (the rest of each is skipped), shorter ones
+    // (zero-filled), and a count above the records the body holds.
+    const struct {
+        uint32_t recordSize, count;
+        const char* find;
+        DWORD want;
+    } cases[] = {
+        {300, 3, "THIRD.wav", 2}, {300, 3, "second.wav", 1}, {16, 3, "cd", 1}, {16, 3, "ef", 2},
+        {268, 9, "third.wav", 2}, {268, 9, "fourth.wav", DWORD(WAP_NOENTRY)}, {268, 2, "third.wav", DWORD(WAP_NOENTRY)},
+        // The data chunk's header after the body, read as a record, would hold an empty name.
+        {16, 9, "", DWORD(WAP_NOENTRY)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.recordSize) + " " + c.find);
+        const bool shortRecords = c.recordSize < 20;
+        Write(HandPack(c.recordSize, 18, c.count,
+                       shortRecords ? std::vector<std::string>{"ab", "cd", "ef"}
+                                    : std::vector<std::string>{"first.wav", "second.wav", "third.wav"}));
+        ASSERT_TRUE(reader.Open("pack.gd"));
+        EXPECT_EQ(reader.FindByName(c.find), c.want);
+        reader.Close();
+    }
 }
 
 }  // namespace
