@@ -52,7 +52,7 @@ bool ContainsFolded(const std::string& hay, const std::string& needle) {
     for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
         size_t k = 0;
         for (; k < needle.size(); ++k) {
-            unsigned char a = hay[i + k], b = needle[k];
+            unsigned char a = static_cast<unsigned char>(hay[i + k]), b = static_cast<unsigned char>(needle[k]);
             if (a >= 'A' && a <= 'Z') a += 32;
             if (b >= 'A' && b <= 'Z') b += 32;
             if (a != b) break;
