@@ -27,6 +27,14 @@ void DecodeHeader(const BYTE* b, WAPCHUNKHEADER* h) {
     h->dwRecordSize = Le32(b + 12);
 }
 
+void DecodeIndex(const BYTE* rec, WAPINDEX* index) {
+    index->dwOffset = Le32(rec);
+    index->dwLength = Le32(rec + 4);
+    index->dwFormat = Le32(rec + 8);
+    std::memcpy(index->szName, rec + 12, WAP_NAMESIZE);
+    index->szName[WAP_NAMESIZE - 1] = 0;
+}
+
 }  // namespace
 
 BOOL CWAPFile::Open(const char* fileName) {
@@ -96,18 +104,6 @@ BOOL CWAPFile::ReadFormat(DWORD dwFormat, WAVEFORMATEX* format) {
     format->cbSize = Le16(rec + 16);
     return TRUE;
 }
-
-namespace {
-
-void DecodeIndex(const BYTE* rec, WAPINDEX* index) {
-    index->dwOffset = Le32(rec);
-    index->dwLength = Le32(rec + 4);
-    index->dwFormat = Le32(rec + 8);
-    std::memcpy(index->szName, rec + 12, WAP_NAMESIZE);
-    index->szName[WAP_NAMESIZE - 1] = 0;
-}
-
-}  // namespace
 
 BOOL CWAPFile::ReadIndex(DWORD dwEntry, WAPINDEX* index) {
     BYTE rec[kIndexBytes];
