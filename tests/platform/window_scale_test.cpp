@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/present.h"
 #include "platform/win.h"
+#include "sdl_host_window.h"
 
 namespace {
 
@@ -72,17 +73,10 @@ TEST(WindowScale, WindowPointsMapToPicturePixelsAndBack) {
 // A click on the window of the real host at several sizes reaches the program at the
 // picture's coordinates (WM_LBUTTONDOWN's position and GetCursorPos).
 TEST(WindowScale, ClicksOnTheSdlWindowLandOnThePictureAtEverySize) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    plat::SelectHost(plat::HostKind::Sdl);
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "ScaleClickTest";
-    RegisterClass(&wc);
-    HWND window = CreateWindowEx(0, "ScaleClickTest", "Kelvarin2", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
-                                 nullptr, nullptr);
+    const sdltest::HostWindow opened = sdltest::OpenHostWindow("ScaleClickTest");
+    HWND window = opened.window;
+    SDL_Window* sdlWindow = opened.sdl;
     ASSERT_NE(window, nullptr);
-    SDL_Window* sdlWindow = nullptr;
-    for (Uint32 id = 1; id < 16 && !sdlWindow; ++id) sdlWindow = SDL_GetWindowFromID(id);
     ASSERT_NE(sdlWindow, nullptr);
 
     struct Case {

@@ -362,19 +362,19 @@ private:
             m_changed.clear();
             m_changed.push_back(FrameRect{0, 0, m_frameWidth, m_frameHeight});
         }
-        if (m_renderer)
-            DrawByGpu();
-        else
-            DrawBySurface();
+        const bool shown = m_renderer ? DrawByGpu() : DrawBySurface();
+        // What could not be shown is not lost: the next picture that can be shown goes out
+        // whole, with the changes of every picture missed before it.
+        if (!shown) m_layoutChanged = true;
         m_changed.clear();
     }
 
-    void DrawByGpu() {
+    bool DrawByGpu() {
         if (!m_texture || m_texWidth != m_frameWidth || m_texHeight != m_frameHeight) {
             if (m_texture) SDL_DestroyTexture(m_texture);
             m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, m_frameWidth,
                                           m_frameHeight);
-            if (!m_texture) return;
+            if (!m_texture) return false;
             m_texWidth = m_frameWidth;
             m_texHeight = m_frameHeight;
             m_changed.assign(1, FrameRect{0, 0, m_frameWidth, m_frameHeight});
@@ -391,14 +391,15 @@ private:
         SDL_RenderCopy(m_renderer, m_texture, nullptr, &dst);
         SDL_RenderPresent(m_renderer);
         m_layoutChanged = false;
+        return true;
     }
 
     // The changed rectangles of the picture, scaled nearest-neighbour into the window's
     // surface, and only those parts of the window sent to the display. After a change of
     // the window's size the bars are cleared and the whole picture is drawn.
-    void DrawBySurface() {
+    bool DrawBySurface() {
         SDL_Surface* s = SDL_GetWindowSurface(m_window);
-        if (!s) return;
+        if (!s) return false;
         if (s != m_surface || s->w != m_surfaceWidth || s->h != m_surfaceHeight) {
             m_surface = s;
             m_surfaceWidth = s->w;
@@ -406,7 +407,7 @@ private:
             m_layoutChanged = true;
         }
         const PictureRect fit = FitPicture(s->w, s->h, m_frameWidth, m_frameHeight);
-        if (fit.w <= 0 || fit.h <= 0) return;
+        if (fit.w <= 0 || fit.h <= 0) return false;
         if (m_layoutChanged || fit.x != m_fit.x || fit.y != m_fit.y || fit.w != m_fit.w || fit.h != m_fit.h) {
             m_fit = fit;
             m_columns.resize(size_t(fit.w));
@@ -421,13 +422,13 @@ private:
             // Another pixel layout: SDL converts (the whole picture, rarely met).
             SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(m_frame.data(), m_frameWidth, m_frameHeight, 32,
                                                                   m_frameWidth * 4, SDL_PIXELFORMAT_RGB888);
-            if (!src) return;
+            if (!src) return false;
             SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
             SDL_BlitScaled(src, nullptr, s, &dst);
             SDL_FreeSurface(src);
             SDL_UpdateWindowSurface(m_window);
             m_layoutChanged = false;
-            return;
+            return true;
         }
         // A window pixel shows the picture pixel (x * picture / window): the window's
         // columns and rows for a picture range are those whose source lies in it.
@@ -453,6 +454,7 @@ private:
         else if (!rects.empty())
             SDL_UpdateWindowSurfaceRects(m_window, rects.data(), int(rects.size()));
         m_layoutChanged = false;
+        return true;
     }
 
     // Window area `d` (relative to the picture's place) from the picture, nearest-neighbour.
