@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle.h"
+#include "battle/combat.h"
+#include "battle/combatrole.h"
 #include "media/dmapi.h"
 #include "menu/savemenu.h"
 #include "menu/sysmenu.h"
@@ -41,6 +44,22 @@ std::vector<std::string> Column(CColumnList* list, int column) {
 void Keys(Driver& d, std::vector<int> keys) {
     for (int k : keys) d.Key(k);
 }
+void Held(Driver& d, std::vector<int> keys) {
+    for (int k : keys) d.Hold(k);
+}
+
+// From New Game to the menu's main list: the walkers stopped, Esc on the map (held as a
+// person holds it, or pressed at once).
+void ToTheMainList(Driver& d, bool held) {
+    d.Until(Walking);
+    d.Do([] { g_pScene->StopAllWanderers(); });
+    d.Until(EscOpens);
+    if (held)
+        d.Hold(VK_ESCAPE);
+    else
+        d.Key(VK_ESCAPE);
+    d.Until([] { return MenuHas(SYS_MAIN_LIST_ID); });
+}
 
 }  // namespace
 
@@ -54,11 +73,7 @@ TEST_F(SysMenuRun, TheMenuPlaysEveryPageSavesAndGoesBackToTheTitle) {
     const int kEnter = VK_RETURN, kEsc = VK_ESCAPE, kUp = VK_UP, kDown = VK_DOWN;
 
     Driver d;
-    d.Until(Walking);
-    d.Do([] { g_pScene->StopAllWanderers(); });
-    d.Until(EscOpens);
-    d.Key(kEsc);
-    d.Until([] { return MenuHas(SYS_MAIN_LIST_ID); });
+    ToTheMainList(d, false);
     // Status of the hero.
     Keys(d, {kEnter, kEnter});
     d.Until([] { return MenuHas(SYS_STATUS_PAGE_ID); });
@@ -169,5 +184,69 @@ TEST_F(SysMenuRun, TheMenuPlaysEveryPageSavesAndGoesBackToTheTitle) {
     EXPECT_EQ(loaded.hp, 100);
     EXPECT_EQ(loaded.roastRecipe, kRoast);
     EXPECT_TRUE(loaded.mission);
+    for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
+
+// The third and fourth equipment slots, every key held as a person holds it: the charm taken
+// off the companion's fourth slot and put into the hero's, the hero's sandals taken off the
+// third slot and put on again. The record keeps those two slots' ids exchanged: the charm
+// at the third stored place, the sandals at the fourth, which a battle takes as the hero's
+// treasure.
+TEST_F(SysMenuRun, TheThirdAndFourthSlotsReachTheRecordAndTheBattlesTreasure) {
+    constexpr int kSandals = 30001, kCharm = 40001;
+    const int kEnter = VK_RETURN, kEsc = VK_ESCAPE, kUp = VK_UP, kDown = VK_DOWN, kLeft = VK_LEFT, kRight = VK_RIGHT;
+    struct Seen {
+        std::vector<int> hero, companion;  // the records' equipment ids, as stored
+        int charmsOwned = -1, treasure = -1;
+    } s;
+    auto slot = [](int member, int k) { return Party().GetMember(member)->GetEquip(k).Item.nID; };
+
+    Driver d;
+    // From the panels, the member the arrow steps to: its equipment page, the fourth slot's
+    // item page, and Enter on the first row.
+    auto firstRowForTheFourthSlot = [&d, kEnter, kDown](int arrow) {
+        Held(d, {arrow, kEnter});
+        d.Until([] { return MenuHas(SYS_EQUIP_PAGE_ID); });
+        Held(d, {kDown, kDown, kDown, kEnter});
+        d.Until([] { return MenuHas(SYS_ITEM_PAGE_ID); });
+        d.Hold(kEnter);
+    };
+    ToTheMainList(d, true);
+    // The companion's charm off (her page has only the unequip row).
+    Held(d, {kDown, kEnter});
+    d.Until([] { return MenuHas(SYS_PANELS_ID); });
+    firstRowForTheFourthSlot(kRight);
+    d.Until([&] { return slot(1, 3) == 0; });
+    Held(d, {kEsc, kEsc});
+    d.Until([] { return MenuHas(SYS_PANELS_ID); });
+    // The hero: the charm on, the sandals off and on again.
+    firstRowForTheFourthSlot(kLeft);
+    d.Until([&] { return slot(0, 3) == kCharm; });
+    Held(d, {kEsc, kUp, kEnter});
+    d.Until([] { return MenuHas(SYS_ITEM_PAGE_ID); });
+    d.Hold(kEnter);  // the only row: take them off
+    d.Until([&] { return slot(0, 2) == 0; });
+    d.Hold(kEnter);  // the sandals, now in the bag, on the first row
+    d.Until([&] { return slot(0, 2) == kSandals; });
+    Held(d, {kEsc, kEsc, kEsc, kEsc});
+    d.Until(Walking);
+    d.Do([&] {
+        for (int member : {0, 1}) {
+            const int32_t* ids = Party().GetMember(member)->GetRecord().m_nEquip;
+            (member == 0 ? s.hero : s.companion).assign(ids, ids + 4);
+        }
+        s.charmsOwned = Party().CountItem(kCharm);
+    });
+    // A battle: the hero's combatant carries the treasure.
+    d.Do([] { g_pScene->GetScript().RunCommand("EnterCombat(AutoFight)"); });
+    d.Until([] { return MenuState() == MENU_STATE_COMBAT && g_pCombat != nullptr && g_pCombat->GetCombatant(10) != nullptr; });
+    d.Do([&] { s.treasure = g_pCombat->GetCombatant(10)->GetTreasure(); });
+    d.Do([] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+
+    ASSERT_TRUE(testsupport::PlayNewGame(d, 60000)) << "stopped at step " << d.Reached();
+    EXPECT_EQ(s.hero, (std::vector<int>{0, 20001, kCharm, kSandals}));
+    EXPECT_EQ(s.companion, (std::vector<int>{0, 20001, 0, 0}));
+    EXPECT_EQ(s.charmsOwned, 0);
+    EXPECT_EQ(s.treasure, kSandals);
     for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }

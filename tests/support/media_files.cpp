@@ -46,4 +46,13 @@ bool WriteMovie(const std::string& path, const MediaSpec& clip) {
     }
 }
 
+LONGLONG PlayedMs(IGraphBuilder* graph) {
+    IMediaSeeking* ms = nullptr;
+    if (!graph || FAILED(graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&ms)))) return -1;
+    LONGLONG pos = -1;
+    ms->GetCurrentPosition(&pos);
+    ms->Release();
+    return pos / 10000;
+}
+
 }  // namespace testsupport

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dshow.h"
+
 namespace testsupport {
 
 struct MediaSpec {
@@ -25,5 +27,8 @@ bool WriteMp3(const std::string& path, const MediaSpec& clip);
 
 // An MPEG video with, when clip.toneMs > 0, a sound track.
 bool WriteMovie(const std::string& path, const MediaSpec& clip);
+
+// How far into its file the graph has played, in milliseconds; -1 without a graph.
+LONGLONG PlayedMs(IGraphBuilder* graph);
 
 }  // namespace testsupport

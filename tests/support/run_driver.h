@@ -35,6 +35,22 @@ public:
         });
         Pause(150);
     }
+    // A key held as a person holds it: down for `frames` frames of the main loop (a person's
+    // press lasts three or more), then up, then a few frames as Key.
+    void Hold(int vk, uint64_t frames = 4) {
+        m_steps.push_back([vk, frames, downAt = uint64_t(0), down = false]() mutable {
+            if (!down) {
+                plat::headless::InjectKeyDown(vk);
+                downAt = plat::headless::LoopFrames();
+                down = true;
+                return false;
+            }
+            if (plat::headless::LoopFrames() < downAt + frames) return false;
+            plat::headless::InjectKeyUp(vk);
+            return true;
+        });
+        Pause(150);
+    }
     // Waits until the condition holds.
     void Until(std::function<bool()> condition) { m_steps.push_back(std::move(condition)); }
     // Waits ms of the clock.

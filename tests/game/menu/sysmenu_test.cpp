@@ -27,6 +27,8 @@ constexpr int L = GAMEKEY_LEFT, R = GAMEKEY_RIGHT, U = GAMEKEY_UP, D = GAMEKEY_D
 constexpr int kWood = 10001;     // attack 10
 constexpr int kIron = 10002;     // attack x2 (multiply flag 1)
 constexpr int kCloth = 20001;    // defence -3
+constexpr int kSandal = 30001;   // the third slot's kind
+constexpr int kCharm = 40001;    // the fourth slot's kind
 constexpr int kPill = 80001;     // HP +50
 constexpr int kRiceId = 80101;   // the fixed recipe: rice and fish with tool 0 give porridge
 constexpr int kFish = 80102;
@@ -96,6 +98,8 @@ protected:
         item(kWood, "木剑", ITEM_ATTACK, 10, 0);
         item(kIron, "铁剑", ITEM_ATTACK, 2, 1);
         item(kCloth, "破衣", ITEM_DEFENCE, -3, 0);
+        item(kSandal, "草鞋", -1, 0, 0);
+        item(kCharm, "护身符", -1, 0, 0);
         item(kPot, "铁锅", -1, 0, 0);
         item(kGrill, "烤架", -1, 0, 0);
         item(kPill, "药丸", ITEM_HP, 50, 0);
@@ -353,6 +357,49 @@ TEST_F(SysMenuTest, EquippingSwapsThroughTheInventoryAndShowsTheBonus) {
         Frame(6);
         EXPECT_EQ(g_MenuStatus.GetState(), MENU_STATE_NONE) << c.what;
     }
+}
+
+// The record keeps the ids of the third and fourth slots exchanged (the fourth stored id,
+// the battle's treasure, is the third slot's item): what the page puts on goes there, in
+// the member's record and in the copy the menu gives back when it closes.
+TEST_F(SysMenuTest, TheThirdAndFourthSlotsGoToTheirStoredPlacesAndTheThirdIsTheTreasure) {
+    // The equipment ids lie at offset 320 of the record, four int32.
+    auto stored = [](CHuman* member, int index) {
+        int32_t id = -1;
+        std::memcpy(&id, reinterpret_cast<const uint8_t*>(&member->GetRecord()) + 320 + 4 * index, 4);
+        return id;
+    };
+    auto treasure = [](CHuman* member) {
+        CCombatRole fighter;
+        fighter.LoadFromRecord(&member->GetRecord());
+        return fighter.GetTreasure();
+    };
+    MakeParty({1, 2}, 0, {{kSandal, 1}, {kCharm, 1}});
+    CHuman* member = party->GetMember(0);
+    ASSERT_TRUE(g_GameMenu->OpenSystemMenu());
+    Frame(6);
+    CSystemMenu* menu = Menu();
+    Keys({D, E, E});  // equipment, member 0
+    ASSERT_EQ(menu->GetLastID(), SYS_EQUIP_PAGE_ID);
+    Keys({D, D, E, E, X});  // the third slot: the sandals
+    Keys({D, E, E, X});     // the fourth slot: the charm
+    EXPECT_EQ(member->GetEquip(2).Item.nID, kSandal);
+    EXPECT_EQ(member->GetEquip(3).Item.nID, kCharm);
+    EXPECT_EQ(stored(member, 2), kCharm);
+    EXPECT_EQ(stored(member, 3), kSandal);
+    EXPECT_EQ(treasure(member), kSandal);
+    // The fourth slot off (its page has only the unequip row now): its stored place
+    // empties, the treasure stays.
+    Keys({E, E, X});
+    EXPECT_EQ(member->GetEquip(3).Item.nID, 0);
+    EXPECT_EQ(stored(member, 2), 0);
+    EXPECT_EQ(stored(member, 3), kSandal);
+    Keys({X, X, X});
+    Frame(6);
+    ASSERT_EQ(g_MenuStatus.GetState(), MENU_STATE_NONE);
+    EXPECT_EQ(stored(member, 2), 0) << "the menu's copy given back on closing";
+    EXPECT_EQ(stored(member, 3), kSandal) << "the menu's copy given back on closing";
+    EXPECT_EQ(treasure(member), kSandal);
 }
 
 TEST_F(SysMenuTest, StatusAndEquipmentFollowLeftAndRight) {

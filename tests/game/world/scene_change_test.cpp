@@ -11,6 +11,7 @@
 #include "lib/media_writer.h"
 #include "media/dmapi.h"
 #include "role_fixture.h"
+#include "support/media_files.h"
 
 namespace {
 
@@ -235,27 +236,41 @@ TEST_F(SceneChange, MusicCarriesOverAsTheMapsSay) {
     Write("Map/Default.map", withMusic("music\\\\default.mp3"));
     Write("Map/Silent.map", withMusic(""));
     CDMDevice* player = Scene().GetMusicPlayer();
+    // What the player hears: how far into its piece the music has played.
+    auto playedMs = [player] { return testsupport::PlayedMs(player->GetGraph()); };
 
     ASSERT_TRUE(Scene().LoadScene("Map\\A.map", 0));
-    IGraphBuilder* graph = player->GetGraph();
-    ASSERT_NE(graph, nullptr) << "the map's music is open";
-    // The same music in another letter case plays on without a restart.
+    ASSERT_NE(player->GetGraph(), nullptr) << "the map's music is open";
+    hl::AdvanceTime(400);
+    ASSERT_EQ(playedMs(), 400);
+    // The same music in another letter case goes on from where it was, through the door and
+    // after it.
     ASSERT_TRUE(Scene().LoadScene("Map\\ALower.map", 0));
-    EXPECT_EQ(player->GetGraph(), graph);
+    EXPECT_EQ(playedMs(), 400) << "the music started again";
+    hl::AdvanceTime(300);
+    EXPECT_EQ(playedMs(), 700);
     // "default" keeps what plays and takes its name.
     ASSERT_TRUE(Scene().LoadScene("Map\\Default.map", 0));
-    EXPECT_EQ(player->GetGraph(), graph);
+    EXPECT_EQ(playedMs(), 700) << "the music started again";
+    hl::AdvanceTime(200);
+    EXPECT_EQ(playedMs(), 900);
     EXPECT_STREQ(Scene().GetMusicName(), "music\\a.MP3");
-    // Another name changes the music; a map without music stops it.
+    // Another name changes the music: the new piece from its start; a map without music
+    // stops it.
     ASSERT_TRUE(Scene().LoadScene("Map\\B.map", 0));
-    EXPECT_NE(player->GetGraph(), nullptr);
+    EXPECT_EQ(playedMs(), 0);
+    hl::AdvanceTime(300);
+    EXPECT_EQ(playedMs(), 300);
     ASSERT_TRUE(Scene().LoadScene("Map\\Silent.map", 0));
     EXPECT_EQ(player->GetGraph(), nullptr);
-    // Coming from the world map the map's music always opens, even under the same name.
+    // Coming from the world map the map's music always opens from its start, even under the
+    // same name.
+    ASSERT_TRUE(Scene().LoadScene("Map\\A.map", 0));
+    hl::AdvanceTime(500);
     std::snprintf(Scene().GetMap().szMusic, sizeof Scene().GetMap().szMusic, "%s", "MUSIC\\WORLDMAP.MP3");
     Write("Map/W.map", withMusic("music\\worldmap.mp3"));
     ASSERT_TRUE(Scene().LoadScene("Map\\W.map", 0));
-    EXPECT_NE(player->GetGraph(), nullptr);
+    EXPECT_EQ(playedMs(), 0);
 }
 
 }  // namespace

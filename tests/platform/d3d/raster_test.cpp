@@ -1,6 +1,7 @@
 // Pixels drawn by the device on the software renderer, compared inside shapes with one
 // step of a 16-bit channel to spare.
 #include <cstring>
+#include <string>
 
 #include "d3d_fixture.h"
 
@@ -58,6 +59,34 @@ protected:
     }
 
     uint16_t Raw(int x, int y) { return Pixels(target)[size_t(y) * size_t(width) + size_t(x)]; }
+
+    // A quad over the whole target in clip space (identity transforms), facing the viewer,
+    // texture (0, 0) at the top left; drawn as triangles 0 1 2 and 2 1 3.
+    static void ClipQuad(D3DVERTEX (&v)[4]) {
+        const float xy[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
+        for (int i = 0; i < 4; ++i) {
+            v[i] = D3DVERTEX{};
+            v[i].x = xy[i][0], v[i].y = xy[i][1], v[i].z = 0.5f;
+            v[i].nz = -1.f;
+            v[i].tu = xy[i][2], v[i].tv = xy[i][3];
+        }
+    }
+    static constexpr WORD kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+
+    // A vertex buffer of `fvf` holding the vertices, and one of transformed vertices as
+    // large for ProcessVertices to fill; the test releases both.
+    template <class Vertex, size_t N>
+    void Buffers(DWORD fvf, const Vertex (&vertices)[N], IDirect3DVertexBuffer7** source,
+                 IDirect3DVertexBuffer7** processed) {
+        D3DVERTEXBUFFERDESC d{sizeof(D3DVERTEXBUFFERDESC), D3DVBCAPS_SYSTEMMEMORY, fvf, DWORD(N)};
+        ASSERT_EQ(d3d->CreateVertexBuffer(&d, source, 0), D3D_OK);
+        d.dwFVF = D3DFVF_TLVERTEX;
+        ASSERT_EQ(d3d->CreateVertexBuffer(&d, processed, 0), D3D_OK);
+        void* p = nullptr;
+        ASSERT_EQ((*source)->Lock(DDLOCK_WAIT, &p, nullptr), D3D_OK);
+        std::memcpy(p, vertices, sizeof vertices);
+        (*source)->Unlock();
+    }
 };
 
 TEST_F(RasterTest, PixelCentresLieOnWholeCoordinates) {
@@ -95,21 +124,71 @@ TEST_F(RasterTest, LitTexturedQuadModulatesTheTextureByTheLight) {
         ASSERT_EQ(device->SetLight(0, &l), D3D_OK);
         ASSERT_EQ(device->LightEnable(0, TRUE), D3D_OK);
         ClearTo(0xFF000000);
-        // Clip-space quad with identity transforms; texture (0, 0) at the top left.
-        D3DVERTEX v[4] = {};
-        const float xy[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
-        for (int i = 0; i < 4; ++i) {
-            v[i].x = xy[i][0], v[i].y = xy[i][1], v[i].z = 0.5f;
-            v[i].nz = -1.f;
-            v[i].tu = xy[i][2], v[i].tv = xy[i][3];
-        }
-        WORD idx[6] = {0, 1, 2, 2, 1, 3};
+        D3DVERTEX v[4];
+        ClipQuad(v);
+        WORD idx[6];
+        std::memcpy(idx, kQuadIndices, sizeof idx);
         ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 4, idx, 6, D3DDP_WAIT), D3D_OK);
         EXPECT_TRUE(Near(16, 16, 0x800000));
         EXPECT_TRUE(Near(48, 16, 0x008000));
         EXPECT_TRUE(Near(16, 48, 0x000080));
         EXPECT_TRUE(Near(48, 48, 0x808080));
     }
+}
+
+// The texture matrix moves and turns the texture on the drawn quad (two coordinates enter
+// as (u, v, 1, 0), wrapping addressing), on both roads of untransformed vertices: drawn at
+// once, and processed into a vertex buffer first as the 3D engine does.
+TEST_F(RasterTest, TheTextureMatrixMovesAndTurnsTheDrawnTexture) {
+    constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
+    struct Case {
+        const char* what;
+        float m11, m12, m21, m22, m31, m32;  // the rest of the matrix as the identity's
+        DWORD flags;
+        uint32_t want[4];  // the quarters of the target: top left, top right, bottom left, bottom right
+    } cases[] = {
+        {"identity", 1, 0, 0, 1, 0, 0, D3DTTFF_COUNT2, {kRed, kGreen, kBlue, kWhite}},
+        {"half across", 1, 0, 0, 1, 0.5f, 0, D3DTTFF_COUNT2, {kGreen, kRed, kWhite, kBlue}},
+        {"half down", 1, 0, 0, 1, 0, 0.5f, D3DTTFF_COUNT2, {kBlue, kWhite, kRed, kGreen}},
+        // u' = v, v' = 1 - u: a quarter turn.
+        {"a quarter turn", 0, -1, 1, 0, 0, 1, D3DTTFF_COUNT2, {kBlue, kRed, kWhite, kGreen}},
+        {"a quarter turn, flags off", 0, -1, 1, 0, 0, 1, D3DTTFF_DISABLE, {kRed, kGreen, kBlue, kWhite}},
+    };
+    OpenDevice();
+    IDirectDrawSurface7* tex = Texture(8, 8, 0xF800, 0x07E0, 0x001F);
+    Quadrants(tex, 0xF800, 0x07E0, 0x001F, 0xFFFF);
+    ASSERT_EQ(device->SetTexture(0, tex), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), D3D_OK);
+    D3DVERTEX v[4];
+    ClipQuad(v);
+    WORD idx[6];
+    std::memcpy(idx, kQuadIndices, sizeof idx);
+    IDirect3DVertexBuffer7 *source = nullptr, *processed = nullptr;
+    Buffers(D3DFVF_VERTEX, v, &source, &processed);
+    ASSERT_TRUE(source && processed);
+    for (const Case& c : cases)
+        for (bool viaBuffer : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (viaBuffer ? ", processed first" : ", drawn at once"));
+            D3DXMATRIX m;
+            D3DXMatrixIdentity(&m);
+            m._11 = c.m11, m._12 = c.m12, m._21 = c.m21, m._22 = c.m22, m._31 = c.m31, m._32 = c.m32;
+            ASSERT_EQ(device->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &m), D3D_OK);
+            ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags), D3D_OK);
+            ClearTo(0xFF000000);
+            if (viaBuffer) {
+                ASSERT_EQ(processed->ProcessVertices(D3DVOP_TRANSFORM | D3DVOP_CLIP, 0, 4, source, 0, device, 0), D3D_OK);
+                ASSERT_EQ(device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, processed, 0, 4, idx, 6, D3DDP_WAIT), D3D_OK);
+            } else {
+                ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 4, idx, 6, D3DDP_WAIT),
+                          D3D_OK);
+            }
+            EXPECT_TRUE(Near(16, 16, c.want[0]));
+            EXPECT_TRUE(Near(48, 16, c.want[1]));
+            EXPECT_TRUE(Near(16, 48, c.want[2]));
+            EXPECT_TRUE(Near(48, 48, c.want[3]));
+        }
+    processed->Release();
+    source->Release();
 }
 
 TEST_F(RasterTest, BlendFactors) {
@@ -191,14 +270,8 @@ TEST_F(RasterTest, ProcessedTrianglesClipAtTheNearPlane) {
                                    {{1.f}, {-1.f}, {2.f}, 0, {0xFFFFFFFF}, {0}, {0}, {0}},
                                    {{0.f}, {-1.f}, {-2.f}, 0, {0xFFFFFFFF}, {0}, {0}, {0}}};
     IDirect3DVertexBuffer7 *src = nullptr, *dst = nullptr;
-    D3DVERTEXBUFFERDESC d{sizeof(D3DVERTEXBUFFERDESC), D3DVBCAPS_SYSTEMMEMORY, D3DFVF_LVERTEX, 3};
-    ASSERT_EQ(d3d->CreateVertexBuffer(&d, &src, 0), D3D_OK);
-    d.dwFVF = D3DFVF_TLVERTEX;
-    ASSERT_EQ(d3d->CreateVertexBuffer(&d, &dst, 0), D3D_OK);
-    void* p = nullptr;
-    ASSERT_EQ(src->Lock(0, &p, nullptr), D3D_OK);
-    std::memcpy(p, corners, sizeof corners);
-    src->Unlock();
+    Buffers(D3DFVF_LVERTEX, corners, &src, &dst);
+    ASSERT_TRUE(src && dst);
     ASSERT_EQ(dst->ProcessVertices(D3DVOP_TRANSFORM | D3DVOP_CLIP, 0, 3, src, 0, device, 0), D3D_OK);
     WORD idx[3] = {0, 1, 2};
     ASSERT_EQ(device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, dst, 0, 3, idx, 3, D3DDP_WAIT), D3D_OK);

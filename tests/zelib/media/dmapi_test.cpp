@@ -41,15 +41,7 @@ protected:
         ASSERT_TRUE(testsupport::WriteMovie(path, clip));
         plat::FlushPathCache();
     }
-    static LONGLONG PositionMs(CDMDevice& dev) {
-        IMediaSeeking* ms = nullptr;
-        if (!dev.GetGraph() || FAILED(dev.GetGraph()->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&ms))))
-            return -1;
-        LONGLONG pos = -1;
-        ms->GetCurrentPosition(&pos);
-        ms->Release();
-        return pos / 10000;
-    }
+    static LONGLONG PositionMs(CDMDevice& dev) { return testsupport::PlayedMs(dev.GetGraph()); }
     static OAFilterState State(CDMDevice& dev) {
         OAFilterState s = -1;
         if (dev.GetControl()) dev.GetControl()->GetState(0, &s);
