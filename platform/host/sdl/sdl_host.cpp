@@ -20,10 +20,13 @@
 #include <cstring>
 #include <vector>
 
+#include "debug/box_process.h"
 #include "host_backend.h"
+#include "msg/msg_internal.h"
 #include "platform/files.h"
 #include "platform/present.h"
 #include "platform/win.h"
+#include "sdl_box_place.h"
 #include "sdl_keys.h"
 
 namespace plat {
@@ -603,7 +606,8 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
     bool dummy = (driver && std::strcmp(driver, "dummy") == 0) || (wanted && std::strcmp(wanted, "dummy") == 0);
-    if (!dummy) {
+    // A program asked to end by a signal shows no more boxes: it is on its way out.
+    if (!dummy && !msg::SignalPending()) {
         std::vector<SDL_MessageBoxButtonData> data;
         for (const auto& b : buttons) {
             SDL_MessageBoxButtonData d{};
@@ -625,7 +629,14 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
         int pressed = -1;
         // SDL's X11 box draws in the user's locale; in a non-UTF-8 one the text is blank.
         ScopedUtf8Locale utf8;
-        if (SDL_ShowMessageBox(&box, &pressed) == 0 && pressed >= 0) return pressed;
+        int shown;
+        {
+            BoxPlacer place(m_window);
+            box::BeginShow();
+            shown = SDL_ShowMessageBox(&box, &pressed);
+            box::EndShow();
+        }
+        if (shown == 0 && pressed >= 0) return pressed;
     }
     if ((type & 0xF0) == MB_ICONQUESTION) std::fprintf(stderr, "[%s] %s\n", capUtf8.c_str(), textUtf8.c_str());
     std::fprintf(stderr, "  (no one to answer: %d)\n", fallback);

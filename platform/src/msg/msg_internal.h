@@ -72,6 +72,8 @@ HWND HostWindow();
 HWND InputWindow();
 // Called on the host window's thread when SIGINT or SIGTERM has arrived.
 void EndOnSignal();
+// Whether SIGINT or SIGTERM has asked the program to end (a box then is not shown).
+bool SignalPending();
 // Host focus changed: posts WM_ACTIVATEAPP when the state really changes.
 void SetAppActive(bool active, bool send);
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "debug/box_process.h"
 #include "host_backend.h"
 #include "msg/msg_internal.h"
 #include "record/record_internal.h"
@@ -70,6 +71,9 @@ void OnSignal(int sig) {
         return;
     }
     g_signal = sig;
+    // A box up would hold the game until someone answers it: it goes, and the game ends
+    // as soon as the box's caller is back.
+    box::EndOnSignal();
 }
 
 // Whether a shown window takes the signals over, and whether it has (under g_lock).
@@ -127,6 +131,8 @@ HWND InputWindow() {
     std::lock_guard<std::mutex> lk(g_lock);
     return g_focus ? g_focus : g_hostWindow;
 }
+
+bool SignalPending() { return g_signal != 0; }
 
 void EndOnSignal() {
     if (!g_signal) return;

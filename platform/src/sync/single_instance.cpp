@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,13 +20,25 @@ namespace plat {
 namespace {
 
 struct Held {
-    int fd;
+    int fd;     // -1 in a forked child: it closed its copy at once
     pid_t pid;  // a forked child inherits the table, not the lock's ownership
 };
 
 std::mutex g_lock;
 std::map<std::string, Held> g_held;
 std::atomic<int> g_check{-1};  // -1: by host
+
+// A forked process (the message box's, above all) must not keep the game's lock: the lock
+// belongs to the open file, and a copy of the descriptor would hold it after the game ended.
+void BeforeFork() { g_lock.lock(); }
+void AfterForkInParent() { g_lock.unlock(); }
+void AfterForkInChild() {
+    for (auto& [name, held] : g_held) {
+        if (held.fd >= 0) close(held.fd);
+        held.fd = -1;
+    }
+    g_lock.unlock();
+}
 
 std::string LockPath(const char* name) {
     // The runtime folder is the user's own; /tmp is shared, so there the file carries the
@@ -62,13 +75,13 @@ bool SingleInstanceCheck() {
 
 bool AcquireSingleInstance(const char* name) {
     if (!SingleInstanceCheck() || !name) return true;
+    static std::once_flag forks;
+    std::call_once(forks, [] { pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild); });
     std::lock_guard<std::mutex> lk(g_lock);
     auto it = g_held.find(name);
     if (it != g_held.end()) {
         if (it->second.pid == getpid()) return true;
-        // Inherited through fork: the parent's lock, not ours. Our copy of its descriptor
-        // must go, or the lock would outlive the parent's release.
-        close(it->second.fd);
+        // Inherited through fork: the parent's lock, not ours (our copy of it is closed).
         g_held.erase(it);
     }
     int fd = open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -86,7 +99,7 @@ void ReleaseSingleInstance(const char* name) {
     std::lock_guard<std::mutex> lk(g_lock);
     auto it = g_held.find(name);
     if (it == g_held.end()) return;
-    if (it->second.pid == getpid()) close(it->second.fd);
+    if (it->second.pid == getpid() && it->second.fd >= 0) close(it->second.fd);
     g_held.erase(it);
 }
 

@@ -1,0 +1,80 @@
+#include "sdl_box_place.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+namespace plat {
+
+namespace {
+
+Display* g_watching = nullptr;
+int (*g_otherErrors)(Display*, XErrorEvent*) = nullptr;
+
+// The box may be gone by the time the watcher touches it: that is no fault of anyone's, and
+// Xlib's own handler would end the program for it. Errors on other connections go on as before.
+int IgnoreWatcherErrors(Display* d, XErrorEvent* e) {
+    if (d == g_watching) return 0;
+    return g_otherErrors != nullptr ? g_otherErrors(d, e) : 0;
+}
+
+}  // namespace
+
+BoxPlacer::BoxPlacer(SDL_Window* owner) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (owner == nullptr || !SDL_GetWindowWMInfo(owner, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    m_display = XOpenDisplay(DisplayString(info.info.x11.display));
+    if (m_display == nullptr) return;
+    m_owner = info.info.x11.window;
+    // Heard before the box can be mapped: the watching starts before the box is asked for.
+    XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+    XSync(m_display, False);
+    // The game's thread only waits while the box is up, so nobody else's Xlib calls race the
+    // handler's change.
+    g_watching = m_display;
+    g_otherErrors = XSetErrorHandler(IgnoreWatcherErrors);
+    m_previousErrors = g_otherErrors;
+    m_thread = std::thread([this] { Watch(); });
+}
+
+BoxPlacer::~BoxPlacer() {
+    if (m_display == nullptr) return;
+    m_stop = true;
+    m_thread.join();
+    XCloseDisplay(m_display);
+    XSetErrorHandler(m_previousErrors);
+    g_watching = nullptr;
+    g_otherErrors = nullptr;
+}
+
+void BoxPlacer::Watch() {
+    pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+    while (!m_stop) {
+        if (XPending(m_display) == 0) {
+            poll(&fd, 1, 20);
+            continue;
+        }
+        XEvent e;
+        XNextEvent(m_display, &e);
+        if (e.type != MapNotify) continue;
+        Window owner = 0;
+        if (XGetTransientForHint(m_display, e.xmap.window, &owner) && owner == m_owner) {
+            Place(e.xmap.window);
+            return;
+        }
+    }
+}
+
+void BoxPlacer::Place(Window box) {
+    XWindowAttributes boxAttr, ownerAttr;
+    if (!XGetWindowAttributes(m_display, box, &boxAttr) || !XGetWindowAttributes(m_display, m_owner, &ownerAttr))
+        return;
+    int x = 0, y = 0;
+    Window child;
+    if (!XTranslateCoordinates(m_display, m_owner, DefaultRootWindow(m_display), 0, 0, &x, &y, &child)) return;
+    XMoveWindow(m_display, box, x + (ownerAttr.width - boxAttr.width) / 2, y + (ownerAttr.height - boxAttr.height) / 2);
+    XFlush(m_display);
+}
+
+}  // namespace plat

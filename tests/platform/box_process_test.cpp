@@ -1,0 +1,282 @@
+// A box on the real host, on a real X server (Xvfb): the box stands in the middle of the
+// game's window, and a signal ends the game with the box up, leaving no process of the box
+// and no lock behind. The game's side runs in a process of its own (this test program again,
+// running the hidden test below), so that it can be signalled and killed.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/single_instance.h"
+#include "platform/win.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLockName = "KelBoxTest";
+constexpr const char* kCaption = "Assert(false);";
+
+int64_t NowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+LRESULT GameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+// The game's side: the single-copy lock, the shown window, an assertion's box over it, and
+// after the box the message loop until the window is destroyed. Run only by the test below.
+TEST(BoxProcess, DISABLED_GameWithABoxUp) {
+    plat::SetSingleInstanceCheck(true);
+    ASSERT_TRUE(plat::AcquireSingleInstance(kLockName));
+    plat::SelectHost(plat::HostKind::Sdl);
+    plat::SetEndOnSignal(true);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = GameProc;
+    wc.lpszClassName = "BoxProcessGame";
+    RegisterClass(&wc);
+    HWND window = CreateWindowEx(0, "BoxProcessGame", "Kelvarin box test", WS_POPUP, 0, 0, 640, 480, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOW);
+    MSG msg;
+    for (const int64_t until = NowMs() + 300; NowMs() < until;)
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    MessageBox(window, "Assert(false);\nFile box_process_test.cpp, line 1.", kCaption,
+               MB_ABORTRETRYIGNORE | MB_ICONHAND);
+    while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+    std::exit(0);
+}
+
+namespace {
+
+struct Case {
+    const char* name;
+    int signal;
+    const char* screen;  // Xvfb's screen: the game's window takes a size that fits it
+};
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+// Children of a process that its main thread started (the box is shown from there).
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    std::vector<pid_t> found;
+    for (pid_t pid; list >> pid;) found.push_back(pid);
+    return found;
+}
+
+// Whether a process still runs (a zombie waiting for its new parent has ended).
+bool Runs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+template <typename F>
+bool WaitFor(int64_t boundMs, F done) {
+    for (const int64_t until = NowMs() + boundMs; NowMs() < until;) {
+        if (done()) return true;
+        usleep(10000);
+    }
+    return done();
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    int CentreX() const { return x + width / 2; }
+    int CentreY() const { return y + height / 2; }
+};
+
+Geometry OnScreen(Display* d, Window w) {
+    XWindowAttributes a;
+    Geometry g;
+    Window child;
+    if (!XGetWindowAttributes(d, w, &a)) return g;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child);
+    g.width = a.width;
+    g.height = a.height;
+    return g;
+}
+
+// The shown box: a mapped window of the screen that is transient for another window (the
+// game's window, which SDL makes transient for the screen itself).
+bool FindBox(Display* d, Window* box, Window* owner) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        Window o = 0;
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+            XGetTransientForHint(d, children[i], &o) && o != 0 && o != root) {
+            *box = children[i];
+            *owner = o;
+            found = true;
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+class BoxProcess : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+        m_dir = fs::temp_directory_path() / ("kel-box-" + std::to_string(getpid()) + "-" + GetParam().name);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "run");
+        fs::permissions(m_dir / "run", fs::perms::owner_all);
+        // Xvfb picks a free display and tells which.
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        m_xvfb = fork();
+        ASSERT_GE(m_xvfb, 0);
+        if (m_xvfb == 0) {
+            close(pipeFds[0]);
+            const std::string fd = std::to_string(pipeFds[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", GetParam().screen, "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        std::string number;
+        char c;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        close(pipeFds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        m_displayName = ":" + number;
+        m_display = XOpenDisplay(m_displayName.c_str());
+        ASSERT_NE(m_display, nullptr);
+    }
+
+    void TearDown() override {
+        if (m_game > 0 && waitpid(m_game, nullptr, WNOHANG) == 0) {
+            kill(m_game, SIGKILL);
+            waitpid(m_game, nullptr, 0);
+        }
+        if (m_display != nullptr) XCloseDisplay(m_display);
+        if (m_xvfb > 0) {
+            kill(m_xvfb, SIGTERM);
+            waitpid(m_xvfb, nullptr, 0);
+        }
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    void StartGame() {
+        m_game = fork();
+        ASSERT_GE(m_game, 0);
+        if (m_game == 0) {
+            setenv("DISPLAY", m_displayName.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            // The sound bus library that SDL loads keeps a buffer to the end.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            unsetenv("WAYLAND_DISPLAY");
+            execl("/proc/self/exe", "box-game", "--gtest_filter=BoxProcess.DISABLED_GameWithABoxUp",
+                  "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    std::string LockPath() const { return (m_dir / "run" / (std::string("kelvarin-") + kLockName + ".lock")).string(); }
+
+    bool LockFree() const {
+        const int fd = open(LockPath().c_str(), O_RDWR);
+        if (fd < 0) return true;
+        const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        close(fd);
+        return free;
+    }
+
+    bool HoldsTheLock(pid_t pid) const {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+            if (fs::read_symlink(e.path(), ec).string() == LockPath()) return true;
+        return false;
+    }
+
+    fs::path m_dir;
+    pid_t m_xvfb = -1, m_game = -1;
+    std::string m_displayName;
+    Display* m_display = nullptr;
+};
+
+}  // namespace
+
+TEST_P(BoxProcess, TheBoxStandsInTheWindowsMiddleAndASignalEndsTheGameAndTheBox) {
+    StartGame();
+    Window box = 0, owner = 0;
+    ASSERT_TRUE(WaitFor(30000, [&] { return FindBox(m_display, &box, &owner); }))
+        << "no box came up";
+    const std::vector<pid_t> boxes = ChildrenOf(m_game);
+    ASSERT_EQ(boxes.size(), 1u) << "the box's process, of " << m_game;
+    const pid_t boxProcess = boxes.front();
+    EXPECT_FALSE(HoldsTheLock(boxProcess)) << "the box's process holds a copy of the game's lock";
+    EXPECT_TRUE(HoldsTheLock(m_game));
+
+    // The box is moved into place just after it shows.
+    Geometry b, w;
+    WaitFor(2000, [&] {
+        b = OnScreen(m_display, box);
+        w = OnScreen(m_display, owner);
+        return std::abs(b.CentreX() - w.CentreX()) <= 1 && std::abs(b.CentreY() - w.CentreY()) <= 1;
+    });
+    EXPECT_NEAR(b.CentreX(), w.CentreX(), 1) << "window " << w.x << "," << w.y << " " << w.width << "x" << w.height
+                                             << "; box " << b.x << "," << b.y << " " << b.width << "x" << b.height;
+    EXPECT_NEAR(b.CentreY(), w.CentreY(), 1);
+
+    kill(m_game, GetParam().signal);
+    int status = 0;
+    const bool ended = WaitFor(1000, [&] { return waitpid(m_game, &status, WNOHANG) == m_game; });
+    ASSERT_TRUE(ended) << "the game still runs a second after the signal";
+    m_game = -1;
+    if (GetParam().signal == SIGKILL) {
+        EXPECT_TRUE(WIFSIGNALED(status));
+    } else {
+        // Ended by its own message loop, not by the signal's default action.
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_TRUE(WaitFor(1000, [&] { return !Runs(boxProcess); }))
+        << "the box's process outlived the game";
+    EXPECT_TRUE(LockFree()) << "the lock outlived the game";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BoxProcess,
+                         testing::Values(Case{"Term_1024x768", SIGTERM, "1024x768x24"},
+                                         Case{"Int_1920x1080", SIGINT, "1920x1080x24"},
+                                         Case{"Kill_1024x768", SIGKILL, "1024x768x24"}),
+                         CaseName);
