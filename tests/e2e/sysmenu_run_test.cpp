@@ -4,6 +4,7 @@
 // title; a second run loads slot 3 and finds everything kept.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "media/dmapi.h"
 #include "menu/savemenu.h"
 #include "menu/sysmenu.h"
+#include "platform/headless.h"
+#include "platform/text_test.h"
 #include "app/gamemain.h"
 #include "support/demo_run.h"
 #include "support/run_driver.h"
@@ -249,4 +252,51 @@ TEST_F(SysMenuRun, TheThirdAndFourthSlotsReachTheRecordAndTheBattlesTreasure) {
     EXPECT_EQ(s.charmsOwned, 0);
     EXPECT_EQ(s.treasure, kSandals);
     for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
+
+// On a system where fontconfig offers no font at all, the system menu's labels and the
+// status page's numbers are drawn from the fonts the game ships under Misc: the page looks
+// as it does with the system's Chinese font, of which the demo's fonts are copies (without
+// them every word of the page is blank).
+TEST_F(SysMenuRun, WithoutSystemFontsTheStatusPageDrawsItsWordsFromTheDataFolder) {
+    namespace hl = plat::headless;
+    auto statusPage = [] {
+        hl::Frame shot;
+        Driver d;
+        ToTheMainList(d, true);
+        Held(d, {VK_RETURN, VK_RETURN});
+        d.Until([] { return MenuHas(SYS_STATUS_PAGE_ID); });
+        d.Pause(500);
+        d.Do([&shot] {
+            shot = hl::LastFrame();
+            PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+        });
+        EXPECT_TRUE(testsupport::PlayNewGame(d, 60000)) << "stopped at step " << d.Reached();
+        return shot;
+    };
+    // First a system with the Chinese font alone, so that the Latin face the status numbers
+    // ask for ("Arial") is the Chinese font in both runs.
+    auto config = [this](const char* name, const std::string& body) {
+        const std::string path = (m_copy / name).string();
+        std::ofstream(path) << "<?xml version=\"1.0\"?>\n<fontconfig>" << body << "</fontconfig>\n";
+        plat::texttest::UseFontconfigFile(path.c_str());
+    };
+    config("cjk-fontconfig.conf", "<dir>/usr/share/fonts/truetype/wqy</dir>");
+    const hl::Frame withSystemFonts = statusPage();
+
+    testsupport::RestartGameRun();
+    config("bare-fontconfig.conf", "");
+    testing::internal::CaptureStderr();
+    const hl::Frame withoutSystemFonts = statusPage();
+    const std::string said = testing::internal::GetCapturedStderr();
+    plat::texttest::UseFontconfigFile(nullptr);
+
+    ASSERT_FALSE(withSystemFonts.pixels.empty());
+    EXPECT_EQ(withoutSystemFonts.width, withSystemFonts.width);
+    EXPECT_EQ(withoutSystemFonts.height, withSystemFonts.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < withSystemFonts.pixels.size() && i < withoutSystemFonts.pixels.size(); ++i)
+        differing += withSystemFonts.pixels[i] != withoutSystemFonts.pixels[i];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(said.find("no font"), std::string::npos) << said;
 }

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -23,6 +25,8 @@
 
 #include "gbk_decode.h"
 #include "platform/files.h"
+#include "platform/text_test.h"
+#include "platform/win.h"
 
 namespace plat::text {
 
@@ -130,20 +134,51 @@ std::string RegistryKey(const char* gamePath) {
     return key;
 }
 
+// Game paths of font files the game added that could not be read, for the word said when
+// no face can draw Chinese.
+std::vector<std::string>& UnreadableFiles() {
+    static auto* files = new std::vector<std::string>;
+    return *files;
+}
+
 // Fontconfig loses a few blocks while it parses its configuration files; the configuration
 // lives as long as the process anyway, so the leak checker is told to look away.
-FcConfig* Fontconfig() {
-    static FcConfig* config = [] {
+FcConfig* LoadFontconfig(const char* file) {
 #ifdef __SANITIZE_ADDRESS__
-        __lsan_disable();
+    __lsan_disable();
 #endif
-        FcConfig* c = FcInitLoadConfigAndFonts();
+    FcConfig* c = nullptr;
+    if (!file) {
+        c = FcInitLoadConfigAndFonts();
+    } else if ((c = FcConfigCreate())) {
+        if (!FcConfigParseAndLoad(c, (const FcChar8*)file, FcTrue) || !FcConfigBuildFonts(c)) {
+            FcConfigDestroy(c);
+            c = nullptr;
+        }
+    }
 #ifdef __SANITIZE_ADDRESS__
-        __lsan_enable();
+    __lsan_enable();
 #endif
-        return c;
-    }();
+    return c;
+}
+
+FcConfig*& FontconfigSlot() {
+    static FcConfig* config = LoadFontconfig(nullptr);
     return config;
+}
+
+FcConfig* Fontconfig() { return FontconfigSlot(); }
+
+// The system's font for Chinese, looked up once per configuration, and whether the lack of
+// any was said.
+struct SystemCjk {
+    bool looked = false;
+    FaceRef face;
+    bool saidNone = false;
+};
+SystemCjk& SystemCjkCache() {
+    static auto* cache = new SystemCjk;
+    return *cache;
 }
 
 // The font fontconfig matches for a family, but only when it knows that family or holds
@@ -199,7 +234,7 @@ FaceRef FontconfigFace(const std::string& utf8Family, bool bold, bool* gotBold) 
     return result;
 }
 
-FaceRef FindDefaultCjk() {
+FaceRef FindSystemCjk() {
     if (FaceRef f = FontconfigFace(kCjkFamily, false, nullptr)) return f;
     // Any font fontconfig has for Chinese, then whatever it has at all.
     FcConfig* config = Fontconfig();
@@ -336,7 +371,14 @@ int AddFontFile(const char* gamePath) {
         r.faces.push_back(std::move(f));
         if (index + 1 >= total) break;
     }
-    if (r.faces.empty()) return 0;
+    if (r.faces.empty()) {
+        auto& unreadable = UnreadableFiles();
+        if (std::find(unreadable.begin(), unreadable.end(), gamePath) == unreadable.end())
+            unreadable.emplace_back(gamePath);
+        return 0;
+    }
+    auto& unreadable = UnreadableFiles();
+    unreadable.erase(std::remove(unreadable.begin(), unreadable.end(), gamePath), unreadable.end());
     int n = (int)r.faces.size();
     Registered().push_back(std::move(r));
     return n;
@@ -354,9 +396,43 @@ bool RemoveFontFile(const char* gamePath) {
     return false;
 }
 
+bool DrawsChinese(const FaceRef& f) { return f && FT_Get_Char_Index(f->face, U'中') != 0; }
+
+// The system's Chinese font; where fontconfig has none (a system without Chinese fonts, or a
+// bare configuration), the data folder's own: the game ships its fonts under Misc, and text
+// drawn from them beats blank labels. Among those, the family the system would have given
+// first, so the picture is the same either way.
 FaceRef DefaultCjkFace() {
-    static FaceRef* cjk = new FaceRef(FindDefaultCjk());
-    return *cjk;
+    SystemCjk& sys = SystemCjkCache();
+    if (!sys.looked) {
+        sys.face = FindSystemCjk();
+        sys.looked = true;
+    }
+    if (DrawsChinese(sys.face)) return sys.face;
+    const std::string preferred = FoldName(kCjkFamily);
+    FaceRef any;
+    for (const auto& r : Registered())
+        for (const auto& f : r.faces) {
+            if (!DrawsChinese(f)) continue;
+            if (f->HasName(preferred)) return f;
+            if (!any) any = f;
+        }
+    return any ? any : sys.face;
+}
+
+void SayNoChineseFont() {
+    bool& said = SystemCjkCache().saidNone;
+    if (said) return;
+    said = true;
+    std::string missing;  // GBK, as the game named the files
+    for (const auto& name : UnreadableFiles()) missing += (missing.empty() ? "" : ", ") + name;
+    std::string text = "Kelvarin found no font for Chinese text: fontconfig offers none";
+    text += missing.empty() ? " and the data folder's fonts hold none" : " and the data folder's " + missing +
+                                                                            (UnreadableFiles().size() > 1 ? " are" : " is") +
+                                                                            " missing or unreadable";
+    text += "; the game's words stay blank. Installing a Chinese font (Debian: fonts-wqy-microhei) mends it.\n";
+    OutputDebugString(text.c_str());
+    std::fputs(GbkToUtf8(text.c_str()).c_str(), stderr);
 }
 
 FaceChoice FindFace(const char* gbkName, int weight) {
@@ -396,3 +472,15 @@ FaceChoice FindFace(const char* gbkName, int weight) {
 }
 
 }  // namespace plat::text
+
+namespace plat::texttest {
+
+void UseFontconfigFile(const char* file) {
+    using namespace plat::text;
+    FcConfig*& config = FontconfigSlot();
+    if (config) FcConfigDestroy(config);
+    config = LoadFontconfig(file);
+    SystemCjkCache() = SystemCjk{};
+}
+
+}  // namespace plat::texttest

@@ -3,7 +3,8 @@
 //
 // Lookup order: a face of a registered file whose family (in any language of its name
 // table) is the name; then fontconfig, when it knows the family or holds it as a strong
-// alias (so "Arial" finds a metric-compatible font); otherwise the default CJK font.
+// alias (so "Arial" finds a metric-compatible font); otherwise the default CJK font, which
+// is the system's or, on a system without one, one of the registered files.
 //
 // Everything here is built on first use and never torn down: static font objects of the
 // game release their fonts during the program's exit, after ordinary statics are gone.
@@ -55,8 +56,14 @@ struct FaceChoice {
 };
 FaceChoice FindFace(const char* gbkName, int weight);
 
-// The font that draws Chinese text and every glyph the chosen face lacks.
+// The font that draws Chinese text and every glyph the chosen face lacks: the system's, or
+// where it has none, a font the game added from its data folder. Null when there is none.
 FaceRef DefaultCjkFace();
+// Whether the face has Chinese characters.
+bool DrawsChinese(const FaceRef& face);
+// Says once, on the terminal and in the debug log, that no font can draw Chinese and which
+// of the game's font files were missing.
+void SayNoChineseFont();
 
 // ASCII letters lowered, other bytes kept: how face names are compared.
 std::string FoldName(std::string s);

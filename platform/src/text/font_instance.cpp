@@ -16,25 +16,43 @@ namespace plat::text {
 namespace {
 // The cell of a font created with height 0.
 constexpr int kDefaultCell = 16;
+// Where the CJK blocks (radicals, punctuation, kana, ideographs) begin.
+constexpr char32_t kFirstCjk = 0x2E80;
 }  // namespace
 
-FontInstance::FontInstance(const FontRequest& request) {
-    FaceChoice choice = FindFace(request.face.c_str(), request.weight);
+FontInstance::FontInstance(const FontRequest& request) : m_request(request) { Resolve(); }
+
+// Fonts made before the game has added its own font files, on a system without fonts, find
+// no face yet: they look again when they first draw.
+void FontInstance::Resolve() {
+    if (m_primary.face) return;
+    FaceChoice choice = FindFace(m_request.face.c_str(), m_request.weight);
     m_embolden = choice.embolden;
     FaceRef face = choice.face;
     if (!face) return;
 
     const int units = face->ascent + face->descent;
-    if (request.height > 0)
-        m_cell = request.height;
-    else if (request.height < 0)
-        m_cell = std::max(1, (int)std::lround((double)-request.height * units / face->face->units_per_EM));
+    if (m_request.height > 0)
+        m_cell = m_request.height;
+    else if (m_request.height < 0)
+        m_cell = std::max(1, (int)std::lround((double)-m_request.height * units / face->face->units_per_EM));
     else
         m_cell = kDefaultCell;
 
     Realise(m_primary, face);
+    ResolveFallback();
+}
+
+// A draw with no face at all says so (once a run): nothing at all can be drawn.
+void FontInstance::ResolveToDraw() {
+    Resolve();
+    if (!m_primary.face) SayNoChineseFont();
+}
+
+void FontInstance::ResolveFallback() {
+    if (m_fallback.face || !m_primary.face) return;
     FaceRef cjk = DefaultCjkFace();
-    if (cjk && cjk != face) Realise(m_fallback, cjk);
+    if (cjk && cjk != m_primary.face) Realise(m_fallback, cjk);
 }
 
 FontInstance::~FontInstance() {
@@ -66,16 +84,21 @@ const Glyph& FontInstance::Get(char32_t cp) {
 }
 
 void FontInstance::Render(char32_t cp, Glyph& g) {
-    if (cp < 0x20 || !m_primary.face) return;  // control characters take no room
+    if (cp < 0x20) return;  // control characters take no room
+    ResolveToDraw();
+    if (!m_primary.face) return;
 
     SizedFace* sf = &m_primary;
     FT_UInt index = FT_Get_Char_Index(m_primary.face->face, cp);
+    if (index == 0) ResolveFallback();
     if (index == 0 && m_fallback.face) {
         if (FT_UInt fi = FT_Get_Char_Index(m_fallback.face->face, cp)) {
             sf = &m_fallback;
             index = fi;
         }
     }
+    if (index == 0 && cp >= kFirstCjk && !DrawsChinese(m_primary.face) && !DrawsChinese(m_fallback.face))
+        SayNoChineseFont();
     FT_Face face = sf->face->face;
     FT_Activate_Size(sf->size);
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0) return;

@@ -33,8 +33,15 @@ public:
     FontInstance(const FontInstance&) = delete;
     FontInstance& operator=(const FontInstance&) = delete;
 
-    int CellHeight() const { return m_cell; }
-    int Ascent() const { return m_primary.ascent; }
+    // Both are asked for by every draw.
+    int CellHeight() {
+        ResolveToDraw();
+        return m_cell;
+    }
+    int Ascent() {
+        ResolveToDraw();
+        return m_primary.ascent;
+    }
 
     // The glyph of a code point; drawn from the default CJK font when the face lacks it.
     const Glyph& Get(char32_t cp);
@@ -45,9 +52,13 @@ private:
         FT_Size size = nullptr;
         int ascent = 0;  // pixels above the baseline in the cell
     };
+    void Resolve();
+    void ResolveToDraw();
+    void ResolveFallback();
     void Realise(SizedFace& sf, FaceRef face);
     void Render(char32_t cp, Glyph& g);
 
+    FontRequest m_request;
     SizedFace m_primary;
     SizedFace m_fallback;  // the default CJK font, when it is not the primary face
     int m_cell = 0;

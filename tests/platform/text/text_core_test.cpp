@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/headless.h"
+#include "platform/text_test.h"
 #include "support/scratch_dir.h"
 
 #include <langinfo.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -158,6 +161,63 @@ TEST(FaceLookup, RegisteredFilesThenFontconfigThenDefaultCjk) {
     EXPECT_FALSE(RemoveFontFile("Misc\\Serif.TTF"));
     EXPECT_TRUE(RemoveFontFile("Misc\\Hei.ttc"));
     EXPECT_EQ(AddFontFile("Misc\\Missing.TTF"), 0);
+}
+
+// A system where fontconfig offers no font (a bare configuration, as on a machine without
+// Chinese fonts): the game's own files under Misc draw its text, the same family first; with
+// none of them readable the missing file is named once on the terminal.
+TEST(FaceLookup, WithoutSystemFontsTheDataFoldersFontsDrawChinese) {
+    testsupport::ScratchDir scratch;
+    fs::create_directories("Misc");
+    const fs::path bare = scratch.Path() / "bare.conf";
+    std::ofstream(bare) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    FontInstance before(Request("创艺简中圆", 24));  // made with the system's fonts
+    const Glyph systemGlyph = before.Get(U'中');
+    ASSERT_GT(systemGlyph.width, 0);
+
+    plat::headless::SetDebugEcho(false);
+    plat::texttest::UseFontconfigFile(bare.c_str());
+    EXPECT_EQ(PathOf("Arial"), "");
+    EXPECT_EQ(AddFontFile("Misc\\font2.TTF"), 0);
+    FontInstance early(Request("创艺简中圆", 24));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(early.Get(U'中').width, 0);
+    EXPECT_EQ(early.Get(U'国').width, 0);
+    FontInstance(Request("Arial", 14)).Get(U'7');
+    // One line, naming the file (and any other the process failed to add before).
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("Kelvarin found no font for Chinese text: fontconfig offers none and the data folder's ", 0),
+              0u)
+        << said;
+    EXPECT_NE(said.find("Misc\\font2.TTF"), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with(" missing or unreadable; the game's words stay blank. Installing a Chinese font "
+                               "(Debian: fonts-wqy-microhei) mends it.\n"))
+        << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+
+    // The demo's copies: a Kai font added first, the system's default family second.
+    fs::create_symlink("/usr/share/fonts/truetype/arphic-gkai00mp/gkai00mp.ttf", "Misc/FZCQJW.TTF");
+    fs::create_symlink("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "Misc/font2.TTF");
+    ASSERT_EQ(AddFontFile("Misc\\FZCQJW.TTF"), 1);
+    ASSERT_EQ(AddFontFile("Misc\\font2.TTF"), 2);
+    testing::internal::CaptureStderr();
+    const std::string hei = (scratch.Path() / "Misc/font2.TTF").string();
+    for (const char* face : {"创艺简中圆", "方正粗倩简体", "Arial", ""}) EXPECT_EQ(PathOf(face), hei) << face;
+    FontInstance after(Request("创艺简中圆", 24));
+    EXPECT_EQ(after.Get(U'中').coverage, systemGlyph.coverage);
+    EXPECT_GT(after.Get(U'8').width, 0);
+    // A font made while no face was there finds one when it next draws.
+    EXPECT_EQ(early.Get(U'文').coverage, after.Get(U'文').coverage);
+    EXPECT_GT(early.Get(U'文').width, 0);
+    // Latin letters of a font fontconfig no longer finds come from the same face.
+    EXPECT_GT(FontInstance(Request("Arial", 14)).Get(U'A').width, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_TRUE(RemoveFontFile("Misc\\FZCQJW.TTF"));
+    EXPECT_TRUE(RemoveFontFile("Misc\\font2.TTF"));
+    plat::texttest::UseFontconfigFile(nullptr);
+    plat::headless::SetDebugEcho(true);
+    EXPECT_EQ(PathOf("Arial"), "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
 }
 
 TEST(FaceWeight, BoldTakesTheBoldFaceOrEmboldens) {
