@@ -10,7 +10,12 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdarg>
 #include <mutex>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/win.h"
 
 namespace plat::dshow {
 
@@ -25,6 +30,18 @@ void SetError(std::string* error, std::string text) {
 std::uint16_t Pack(PixelLayout layout, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     if (layout == PixelLayout::Rgb565) return std::uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
     return std::uint16_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+}
+
+// FFmpeg's complaints about a damaged file ("Header missing") are the engine's business,
+// not the player's: they go to the debug log with the game's own traces instead of the
+// terminal. Its chatter about guessed formats stays out altogether. Decoding threads log
+// too, so the line is put together here and written in one piece.
+void LogToDebugSink(void* avClass, int level, const char* format, va_list args) {
+    if (level > AV_LOG_ERROR) return;
+    static thread_local int printPrefix = 1;
+    char line[1024];
+    av_log_format_line2(avClass, level, format, args, line, int(sizeof line), &printPrefix);
+    if (line[0]) OutputDebugString(("FFmpeg: " + Utf8ToGbk(line)).c_str());
 }
 
 }  // namespace
@@ -61,9 +78,8 @@ void AvFile::FreeStream(Stream& s) {
 }
 
 bool AvFile::Open(const std::string& hostPath, std::string* error) {
-    // FFmpeg's chatter about guessed formats would drown the game's own debug output.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(quiet, [] { av_log_set_callback(&LogToDebugSink); });
     Close();
     if (avformat_open_input(&m_fmt, hostPath.c_str(), nullptr, nullptr) < 0) {
         m_fmt = nullptr;

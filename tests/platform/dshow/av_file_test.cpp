@@ -6,6 +6,7 @@
 
 #include "../../../platform/src/dshow/av_file.h"
 #include "lib/media_writer.h"
+#include "platform/headless.h"
 #include "support/media_files.h"
 #include "support/scratch_dir.h"
 
@@ -203,6 +204,45 @@ TEST_F(AvFileTest, SoundWhoseChannelsChangeMidwayDecodesWhole) {
         Decoded d = DecodeAll(f);
         EXPECT_NEAR(double(d.sampleFrames) * 1000 / kOutRate, 1000.0, 150.0);
     }
+}
+
+// FFmpeg's complaints about a damaged music or film file go to the debug log, not the
+// terminal: the player learns nothing from "Header missing".
+TEST_F(AvFileTest, ComplaintsAboutDamagedFilesGoToTheDebugLogNotTheTerminal) {
+    MediaSpec tone;
+    tone.toneMs = 1000;
+    MediaSpec film;
+    film.frames = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFF00FF};
+    film.toneMs = 240;
+    struct Case {
+        const char* name;
+        bool movie;
+        double at;      // where the damage starts, as a share of the file
+        unsigned char fill;
+    } cases[] = {
+        {"music.mp3", false, 0.5, 0x00},
+        {"music2.mp3", false, 0.3, 0xFF},
+        {"film.mpg", true, 0.5, 0x00},
+    };
+    plat::headless::SetDebugEcho(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.movie ? testsupport::WriteMovie(c.name, film) : testsupport::WriteMp3(c.name, tone));
+        {
+            std::fstream f(c.name, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(std::streamoff(double(std::filesystem::file_size(c.name)) * c.at));
+            for (int i = 0; i < 600; ++i) f.put(char(c.fill));
+        }
+        plat::headless::ClearDebugOutput();
+        testing::internal::CaptureStderr();
+        AvFile f;
+        if (f.Open(c.name)) DecodeAll(f);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "");
+        EXPECT_NE(plat::headless::DebugOutput().find("FFmpeg: "), std::string::npos)
+            << "the damage made FFmpeg say nothing";
+    }
+    plat::headless::SetDebugEcho(true);
 }
 
 }  // namespace
