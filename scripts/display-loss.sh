@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Kills the X server under the real game in each state a player can be in (the full-screen
 # question, the start menu, the village map, full screen, and shutdown: a SIGTERM with the
-# server going at the same moment) and checks that the game ends within a second and
-# leaves no process behind. Exits 1 when a state fails.
+# server going at the same moment) and checks that the game ends within a second, leaves no
+# process behind and says the loss once. Exits 1 when a state fails.
 #
 #   scripts/display-loss.sh [DISPLAY-NUMBER]     (default 96; needs Xvfb and xdotool)
 #
@@ -79,6 +79,13 @@ run() {  # run STATE: start the game, bring it to STATE, kill the server, watch 
   [ "$ms" -gt 1000 ] && { echo "  MISSED: more than a second"; failed=1; }
   [ -n "$left" ] && { echo "  MISSED: a process was left behind"; failed=1; }
   sed 's/^/  said: /' "$work/out.txt"
+  # The loss is said once, and nothing else: not the text of a box it ended.
+  if [ "$state" != shutdown ]; then
+    local lost
+    lost=$(grep -c 'connection to the display was lost' "$work/out.txt")
+    [ "$lost" -ne 1 ] && { echo "  MISSED: the lost display was said $lost times"; failed=1; }
+    grep -q '^\[' "$work/out.txt" && { echo "  MISSED: a box's text was said"; failed=1; }
+  fi
 }
 
 for state in question "start menu" map "full screen" shutdown; do run "$state"; done

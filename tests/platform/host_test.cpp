@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <string>
 
 #include "platform/host.h"
@@ -42,4 +45,51 @@ TEST(Host, WithoutADisplayTheProgramSaysOnlyThatItNeedsAGraphicalSession) {
     EXPECT_EQ(said,
               "Kelvarin needs a graphical session (X11 or Wayland): start it from the desktop, or set DISPLAY or "
               "WAYLAND_DISPLAY.\n");
+}
+
+// A display that is named but cannot be opened (a server that is not running): the word
+// names that display and gives SDL's reason, not that a graphical session is missing.
+TEST(Host, ADisplayThatCannotBeOpenedIsNamedWithTheReason) {
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* driver;
+        const char* named;
+    } cases[] = {
+        {":9871", nullptr, nullptr, "the X display \":9871\" (DISPLAY)"},
+        {nullptr, "kel-no-such-wayland", nullptr, "the Wayland display \"kel-no-such-wayland\" (WAYLAND_DISPLAY)"},
+        {nullptr, nullptr, "kel-no-such-driver", "SDL's video driver \"kel-no-such-driver\" (SDL_VIDEODRIVER)"},
+    };
+    for (const Case& c : cases) {
+        for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(var);
+        if (c.display) setenv("DISPLAY", c.display, 1);
+        if (c.wayland) setenv("WAYLAND_DISPLAY", c.wayland, 1);
+        if (c.driver) setenv("SDL_VIDEODRIVER", c.driver, 1);
+        plat::SelectHost(plat::HostKind::Sdl);
+        testing::internal::CaptureStderr();
+        // SDL's X11 attempt opens a D-Bus connection whose buffer only dbus_shutdown frees,
+        // which SDL leaves to the program.
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_disable();
+#endif
+        const bool display = plat::HasDisplay();
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_enable();
+#endif
+        const std::string said = testing::internal::GetCapturedStderr();
+        plat::SelectHost(plat::HostKind::Headless);
+        EXPECT_FALSE(display) << c.named;
+        // The last line (the Wayland library may complain first): the display, then SDL's
+        // reason after the colon.
+        const std::string head = std::string("Kelvarin cannot open ") + c.named + ": ";
+        const size_t at = said.find(head);
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_TRUE(at == 0 || said[at - 1] == '\n') << said;
+        EXPECT_GT(said.size(), at + head.size() + 2) << said;
+        EXPECT_EQ(said.find('\n', at), said.size() - 1) << said;
+        EXPECT_EQ(said.find("needs a graphical session"), std::string::npos) << said;
+    }
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
 }

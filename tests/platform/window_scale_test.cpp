@@ -120,4 +120,38 @@ TEST(WindowScale, ClicksOnTheSdlWindowLandOnThePictureAtEverySize) {
     plat::SelectHost(plat::HostKind::Headless);
 }
 
+// Full screen and back (graph mode going exclusive and normal again): the window comes
+// back at the size the player had given it, not at its first size.
+TEST(WindowScale, LeavingFullScreenGivesTheWindowBackAtThePlayersSize) {
+    const sdltest::HostWindow opened = sdltest::OpenHostWindow("FullScreenTest");
+    HWND window = opened.window;
+    SDL_Window* sdlWindow = opened.sdl;
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(sdlWindow, nullptr);
+    auto takeMessages = [] {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    };
+    SDL_ShowWindow(sdlWindow);
+    struct Size {
+        int w, h;
+    } sizes[] = {{1000, 600}, {800, 700}, {640, 480}, {400, 300}};
+    for (const Size& player : sizes) {
+        SDL_SetWindowSize(sdlWindow, player.w, player.h);
+        takeMessages();
+        plat::SetFullScreen(true);
+        takeMessages();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(sdlWindow, &w, &h);
+        EXPECT_TRUE(w != player.w || h != player.h) << "full screen at " << player.w << "x" << player.h;
+        plat::SetFullScreen(false);
+        takeMessages();
+        SDL_GetWindowSize(sdlWindow, &w, &h);
+        EXPECT_EQ(w, player.w);
+        EXPECT_EQ(h, player.h);
+    }
+    DestroyWindow(window);
+    plat::SelectHost(plat::HostKind::Headless);
+}
+
 }  // namespace

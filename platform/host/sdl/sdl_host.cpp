@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "debug/box_process.h"
@@ -50,14 +51,45 @@ bool UsableVideoDriver(const char* driver) {
     return wanted != nullptr && SDL_strcasestr(wanted, driver) != nullptr;
 }
 
+// The game's own process; SDL shows its X11 boxes from a child process of its own, which
+// inherits the handler below.
+pid_t g_gamePid = 0;
+
 // Once the X server is gone nothing more can be shown and every further call through the
 // connection would fail or wait for ever (closing the window included): the program ends
-// at once, saying why, and no exit handler touches the display again.
+// at once, saying why, and no exit handler touches the display again. A box's process ends
+// without a word: the game says it once, when it finds the display gone itself.
 int DisplayLost(Display*) {
-    constexpr char kSaid[] = "Kelvarin: the connection to the display was lost; the game ends.\n";
-    ssize_t said = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
-    (void)said;
+    if (getpid() == g_gamePid) {
+        constexpr char kSaid[] = "Kelvarin: the connection to the display was lost; the game ends.\n";
+        ssize_t said = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+        (void)said;
+    }
     _exit(1);
+}
+
+// Ends the game as above when the X display it runs on can no longer be reached (a box that
+// could not be shown may have been ended by a lost display).
+void EndIfDisplayLost() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) DisplayLost(nullptr);
+    XCloseDisplay(d);
+}
+
+// What the session names to show the game on, for the word said when SDL cannot reach it.
+std::string NamedDisplay() {
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    const std::string xName = x11 && *x11 ? std::string("the X display \"") + x11 + "\" (DISPLAY)" : "";
+    const std::string wName =
+        wayland && *wayland ? std::string("the Wayland display \"") + wayland + "\" (WAYLAND_DISPLAY)" : "";
+    if (driver) return std::string("SDL's video driver \"") + driver + "\" (SDL_VIDEODRIVER)";
+    if (!xName.empty() && !wName.empty()) return xName + " or " + wName;
+    if (xName.empty() && wName.empty()) return "a display";
+    return xName.empty() ? wName : xName;
 }
 
 constexpr int kPictureWidth = 640, kPictureHeight = 480;
@@ -98,12 +130,14 @@ public:
         }
         // Only the window system the session names is tried: a dead X display is not
         // followed by a Wayland attempt that complains about a session that is not there.
+        const std::string named = NamedDisplay();
         const bool chosen = SDL_getenv("SDL_VIDEODRIVER") || SDL_GetHint(SDL_HINT_VIDEODRIVER);
         if (!chosen && (!wayland || !*wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (!chosen && (!x11 || !*x11)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             OutputDebugString((std::string("SDL video start failed: ") + SDL_GetError() + "\n").c_str());
-            std::fputs(kNeedsDisplay, stderr);
+            std::fprintf(stderr, "Kelvarin cannot open %s: %s.\n", named.c_str(), SDL_GetError());
+            if (!chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);  // the next try chooses afresh
             return false;
         }
         if (!UsableVideoDriver(SDL_GetCurrentVideoDriver())) {
@@ -114,7 +148,10 @@ public:
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
             return false;
         }
-        if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) XSetIOErrorHandler(&DisplayLost);
+        if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+            g_gamePid = getpid();
+            XSetIOErrorHandler(&DisplayLost);
+        }
         m_videoUp = true;
         return true;
     }
@@ -321,6 +358,10 @@ private:
     // whole screen here.
     void EnterFullScreen() {
         const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+        // Leaving full screen gives the window back as the player had it.
+        SDL_GetWindowSize(m_window, &m_windowedWidth, &m_windowedHeight);
+        SDL_GetWindowPosition(m_window, &m_windowedX, &m_windowedY);
+        m_windowedMaximised = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED) != 0;
         if (m_windowManager) {
             SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else {
@@ -340,7 +381,8 @@ private:
             SDL_SetWindowBordered(m_window, SDL_TRUE);
         }
         SDL_SetWindowSize(m_window, m_windowedWidth, m_windowedHeight);
-        SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_SetWindowPosition(m_window, m_windowedX, m_windowedY);
+        if (m_windowedMaximised) SDL_MaximizeWindow(m_window);
         m_layoutChanged = true;
     }
 
@@ -570,7 +612,10 @@ private:
     std::vector<SDL_Rect> m_windowRects;  // the same in the window
     bool m_layoutChanged = true;
     int m_width = kPictureWidth, m_height = kPictureHeight;
+    // The window's place and size when it was last windowed.
     int m_windowedWidth = kPictureWidth, m_windowedHeight = kPictureHeight;
+    int m_windowedX = SDL_WINDOWPOS_CENTERED, m_windowedY = SDL_WINDOWPOS_CENTERED;
+    bool m_windowedMaximised = false;
     bool m_fullScreen = false;
     bool m_windowManager = true;
     bool m_gpu = false;
@@ -637,6 +682,7 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
             box::EndShow();
         }
         if (shown == 0 && pressed >= 0) return pressed;
+        EndIfDisplayLost();
     }
     if ((type & 0xF0) == MB_ICONQUESTION) std::fprintf(stderr, "[%s] %s\n", capUtf8.c_str(), textUtf8.c_str());
     std::fprintf(stderr, "  (no one to answer: %d)\n", fallback);
