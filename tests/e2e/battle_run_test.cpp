@@ -137,7 +137,7 @@ TEST_F(BattleRun, ARandomBattleOnTheFieldPlaysToItsEnd) {
     });
     t.At(200000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
 
     ASSERT_GE(step, kBattle) << "no battle on the field";
@@ -241,7 +241,7 @@ TEST_F(BattleRun, StoryBattlesByNameWinFailToStartAndLose) {
     });
     t.At(300000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
 
     ASSERT_TRUE(autoFightSeen) << "AutoFight never started";

@@ -401,7 +401,7 @@ TEST_F(BattleScreenRun, ARandomBattleIsDrawnAndWonWithTheKeys) {
     });
     t.At(200000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
 
     ASSERT_EQ(step, kDone) << "the battle did not come to its end";
@@ -571,7 +571,7 @@ TEST_F(BattleScreenRun, TheBossByHisTriggerSpeaksCallsHisManAndFalls) {
     });
     t.At(300000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
 
     ASSERT_GE(step, kBoss) << "the cave's trigger started no boss battle";
@@ -666,7 +666,7 @@ TEST_F(BattleScreenRun, ALostBattleEndsOnTheEndScreenAndEnterGoesToTheTitle) {
     });
     t.At(200000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
 
     ASSERT_GE(step, kEnd) << "the battle did not come to its end";

@@ -283,7 +283,7 @@ public:
         testsupport::RestartGameRun();
         testsupport::Replay replay(std::move(r));
         replay.Start([this](const std::string& mark, uint64_t) { Look(mark); });
-        EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0) << file;
+        EXPECT_EQ(testsupport::RunGame(), 0) << file;
         replay.Stop();
         EXPECT_TRUE(replay.Ended()) << file << " ended at frame " << replay.LastFrame() << ", before its last line";
         for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << file << ": " << box.text;

@@ -265,7 +265,7 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
     });
     t.At(400000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
 
     ASSERT_EQ(next, road.size()) << "stopped at step " << next;

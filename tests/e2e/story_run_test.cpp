@@ -234,7 +234,7 @@ TEST_F(StoryRun, TheElderAsksAndTheHeroAnswersAtTheBoard) {
     });
     t.At(150000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
 
     ASSERT_EQ(phase, DONE) << "stopped in phase " << phase;

@@ -206,7 +206,7 @@ TEST_F(TitleRun, IntroPlaysToTheStartMenuAndQuitEndsTheGame) {
     // Only if the menu never let the player out.
     t.At(60000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     const uint64_t endedAt = plat::headless::Now();
     t.Stop();
 
@@ -243,7 +243,7 @@ TEST_F(TitleRun, EscSkipsTheIntro) {
     });
     t.At(3000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     EXPECT_GE(menuAt, 1500u);
     EXPECT_LT(menuAt, 1600u);
 }
@@ -267,7 +267,7 @@ TEST_F(TitleRun, AMenuTheRunBeforeLeftOpenIsForgotten) {
     t.At(2500, [&] { startMenu = g_MenuStatus.GetState() == MENU_STATE_START_OR_SAVE; });
     t.At(3000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
     EXPECT_EQ(state, MENU_STATE_NONE);
     EXPECT_EQ(previous, 0);
@@ -282,7 +282,7 @@ TEST_F(TitleRun, QuickTapsBetweenFramesMoveTheStartMenu) {
     t.At(3600, [] { plat::headless::PressKey(VK_RETURN); });
     t.At(8000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     const uint64_t endedAt = plat::headless::Now();
     t.Stop();
     EXPECT_LT(endedAt, 4000u) << "three taps down and Enter pick Quit";
@@ -318,7 +318,7 @@ TEST_F(TitleRunWithSave, LoadListShowsTheSavedPlaceAndBothMembers) {
     });
     t.At(6500, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
 
     EXPECT_EQ(place, "存盘地点：青石村");
@@ -391,7 +391,7 @@ TEST_F(TitleRunWithSave, NewGameReachesTheVillageAndASavedSlotLoadsInTheNextRun)
     });
     t.At(40000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
 
     ASSERT_TRUE(opened) << "the opening script never ended in game mode 1";
@@ -426,7 +426,7 @@ TEST_F(TitleRunWithSave, NewGameReachesTheVillageAndASavedSlotLoadsInTheNextRun)
         PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
     });
     t2.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t2.Stop();
     EXPECT_EQ(loaded.map, played.map);
     EXPECT_EQ(loaded.members, played.members);

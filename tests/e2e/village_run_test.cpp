@@ -235,7 +235,7 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
     t.At(240000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     hl::ClearDebugOutput();
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
     // Nor does the battle on the field.
     EXPECT_EQ(hl::DebugOutput().find("without CHK"), std::string::npos) << "on the field";

@@ -210,7 +210,7 @@ TEST_F(WorldMapRun, FromTheVillageOverTheWorldMapToTheFieldAndBack) {
     });
     t.At(90000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
 
     ASSERT_GE(step, kOnWorldMap) << "the south exit never opened the world map";

@@ -16,8 +16,23 @@
 #include "platform/headless.h"
 #include "core/gamestate.h"
 #include "core/input.h"
+#include "support/watchdog.h"
 
 namespace testsupport {
+
+// What RunGame returns when it ended a run that stood still.
+inline constexpr int kStalledRun = 0x57A11;
+
+// The game's WinMain on this thread, as the program runs it. A run whose clock and frames
+// stand still for the stall bound (the loop waits for a message, a timer or a frame that
+// never comes) fails the test and is ended with a quit message.
+inline int RunGame() {
+    const DWORD thread = GetCurrentThreadId();
+    Watchdog dog(
+        "the game's run", [] { return plat::headless::Now() + plat::headless::LoopFrames(); },
+        [thread] { PostThreadMessage(thread, WM_QUIT, kStalledRun, 0); });
+    return WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+}
 
 inline void EndGameRun() {
     // Destroying the window runs the shutdown (again) and queues the quit message.

@@ -13,6 +13,7 @@
 #include "platform/headless.h"
 #include "app/gamemain.h"
 #include "core/gamestate.h"
+#include "support/game_run.h"
 #include "support/timeline.h"
 #include "world/scene.h"
 
@@ -129,7 +130,7 @@ inline bool PlayNewGame(Driver& d, uint64_t limitMs) {
     });
     t.At(limitMs, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(RunGame(), 0);
     t.Stop();
     return d.Done();
 }
@@ -148,7 +149,7 @@ inline void PlayLoadedSlot(int slot, uint64_t lookMs, std::function<void()> look
         PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
     });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(RunGame(), 0);
     t.Stop();
 }
 

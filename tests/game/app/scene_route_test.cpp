@@ -145,7 +145,7 @@ TEST_F(SceneRouteTest, TheLoopRunsSceneFramesOnceAGameStarted) {
     });
     t.At(1200, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
     EXPECT_EQ(updatesAtStart, 0);
     // About a second at 33 frames a second.

@@ -22,7 +22,7 @@ void QuitAt(Timeline& t, uint64_t ms) {
 TEST_F(GameTest, SecondCopyLeavesBeforeAnyBox) {
     HANDLE other = CreateMutex(nullptr, FALSE, "Kelvarin2");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), -2);
+    EXPECT_EQ(testsupport::RunGame(), -2);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("Kelvarin2 is already running"), std::string::npos) << said;
     EXPECT_TRUE(plat::headless::MessageBoxes().empty());
@@ -44,7 +44,7 @@ TEST_F(GameTest, OnlyYesGivesFullScreen) {
         Timeline t;
         QuitAt(t, 200);
         t.Start();
-        EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+        EXPECT_EQ(testsupport::RunGame(), 0);
         t.Stop();
         EXPECT_EQ(g_bFullScreen, c.fullScreen);
         EXPECT_EQ(plat::audio::LastCooperativeLevel(), c.soundLevel);
@@ -78,7 +78,7 @@ TEST_F(GameTest, StartUpMakesEveryObjectAndTheLoopDrawsFrames) {
     QuitAt(t, 600);
     t.Start();
     const DWORD before = g_FrameCounter.GetFrameCount();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
     // One update and one draw per 30 ms frame of the cap.
     EXPECT_NEAR(double(framesAt300 - before), 10.0, 1.0);
@@ -103,7 +103,7 @@ TEST_F(GameWithoutMenuPictureTest, AStartMenuThatCannotBeBuiltClosesTheGameWithI
         PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
     });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
     EXPECT_FALSE(stillRunning) << "the game stood on its title";
     auto boxes = BoxesCaptioned("Error");
@@ -117,7 +117,7 @@ TEST_F(GameTest, NoSoundShowsTheWarningAndClosesBeforeAnyFrame) {
     plat::audio::InjectFailure(plat::audio::FailPoint::Create, DSERR_NODRIVER);
     const DWORD framesBefore = g_FrameCounter.GetFrameCount();
     const int shownBefore = plat::ddtest::ShowCount();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
 
     auto boxes = BoxesCaptioned("Error");
     ASSERT_EQ(boxes.size(), 1u);
@@ -131,7 +131,7 @@ TEST_F(GameTest, NoSoundShowsTheWarningAndClosesBeforeAnyFrame) {
 TEST_F(GameTest, NoDisplayShutsDownAndMakesNoGameObject) {
     WriteTitleScript();
     plat::ddtest::FailCall(plat::ddtest::Call::DirectDrawCreate, DDERR_NODIRECTDRAWHW, -1);
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), -1);
+    EXPECT_EQ(testsupport::RunGame(), -1);
 
     auto boxes = BoxesCaptioned("Error");
     ASSERT_EQ(boxes.size(), 1u);

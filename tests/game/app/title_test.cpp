@@ -74,7 +74,7 @@ TEST_F(GameTest, TheLoopsInputUpdateLetsTheCancelKeySkipTheIntroWithAClick) {
         PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
     });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
     EXPECT_EQ(stateBefore, CTitle::INTRO);
     EXPECT_EQ(stateAfter, CTitle::START_MENU);

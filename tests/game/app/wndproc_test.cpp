@@ -111,7 +111,7 @@ TEST_F(GameTest, InactiveLoopRunsNoFrameUntilReactivated) {
     });
     t.At(2000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
     EXPECT_GT(atLeave, 0u);
     EXPECT_EQ(beforeReturn, atLeave);

@@ -8,6 +8,7 @@
 #include "battle_fixture.h"
 #include "battle/scriptconsole.h"
 #include "core/gameglobals.h"
+#include "support/watchdog.h"
 #include "ui/uisurface.h"
 
 using namespace battletest;
@@ -161,7 +162,9 @@ TEST_F(BattleHost, TheSameSeedPlaysTheSameBattle) {
         const int enemies[6] = {301, 302, 0};
         ASSERT_EQ(g_GameMenu->StartCombat(enemies, "bk", nullptr), 1);
         CCombatLogView* view = &View();
-        while (g_MenuStatus.GetState() == MENU_STATE_COMBAT && !view->IsEndDialogOpen()) Frame();
+        testsupport::StepUntil(
+            "the battle's end", [&] { return g_MenuStatus.GetState() != MENU_STATE_COMBAT || view->IsEndDialogOpen(); },
+            [&] { Frame(); });
         log = view->GetLog();
         g_KeyEnter = 1;
         Frame(3);

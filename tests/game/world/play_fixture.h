@@ -15,6 +15,7 @@
 #include "role_fixture.h"
 #include "core/keyflags.h"
 #include "support/menu_picture.h"
+#include "support/watchdog.h"
 #include "world/scriptengine.h"
 
 namespace playtest {
@@ -113,7 +114,13 @@ protected:
         plat::FlushPathCache();
         ASSERT_TRUE(Scene().LoadScene("Map\\Play.map", 0));
         // The map change's transition would hold the first frames.
-        while (Scene().GetSwitch().IsRunning()) Scene().GetSwitch().DrawFrame();
+        EndSwitch();
+    }
+
+    // Draws the running screen switch to its end.
+    void EndSwitch() {
+        testsupport::StepUntil("the screen switch's end", [this] { return !Scene().GetSwitch().IsRunning(); },
+                               [this] { Scene().GetSwitch().DrawFrame(); });
     }
 
     int State() { return Scene().GetState().GetState(); }

@@ -66,7 +66,7 @@ TEST_F(SceneMessage, EscOpensNoSystemMenuWhileThereIsNoneNorDuringAScriptOrATran
     Scene().GetSwitch().Start("ZigZag");
     Send(WM_GAME_KEY, GAMEKEY_ESC);
     EXPECT_EQ(State(), CSceneState::MAP);
-    while (Scene().GetSwitch().IsRunning()) Scene().GetSwitch().DrawFrame();
+    EndSwitch();
     Send(WM_GAME_KEY, GAMEKEY_ESC);
     EXPECT_EQ(State(), CSceneState::MAP) << "the system menu does not exist yet";
     EXPECT_FALSE(Scene().GetSwitch().IsRunning());

@@ -190,7 +190,7 @@ TEST_F(ScenePlay, RandomBattlesTakeTheirSizeAndEnemiesFromTheDrawsAndComeBackAtO
         ASSERT_TRUE(Scene().PutRoleInScene(0, 128, 128, FALSE));
         const unsigned seed = SeedWhere([&] { return plat::rand() % 10001 == c.r && plat::rand() % 3 == c.extra; });
         hl::ClearDebugOutput();
-        while (Scene().GetSwitch().IsRunning()) Scene().GetSwitch().DrawFrame();
+        EndSwitch();
         plat::srand(seed);
         HoldOnly(&g_KeyDown);
         Scene().ControlLeader();
@@ -327,7 +327,7 @@ TEST_F(ScenePlay, ASteppingTriggerRunsAsTheLeaderStepsOntoItsCellNotWhileItStand
     // The map taken again with the leader on the trigger's cell: it runs once more.
     SCRIPT_SetFlag("Stepped", 0);
     ASSERT_TRUE(Scene().LoadScene("Map\\Play.map", 0));
-    while (Scene().GetSwitch().IsRunning()) Scene().GetSwitch().DrawFrame();
+    EndSwitch();
     Scene().Update();
     EXPECT_EQ(Flag("Stepped"), 1);
 }

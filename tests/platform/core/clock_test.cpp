@@ -7,6 +7,7 @@
 
 #include "platform/headless.h"
 #include "platform/win.h"
+#include "support/watchdog.h"
 
 namespace hl = plat::headless;
 
@@ -120,7 +121,7 @@ struct KillRace {
 void SlowCallback(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     auto* race = reinterpret_cast<KillRace*>(user);
     race->inside = true;
-    while (!race->killStarted.load()) std::this_thread::yield();
+    testsupport::StepUntil("the kill's start", [race] { return race->killStarted.load(); }, [] { std::this_thread::yield(); });
     for (int i = 0; i < 20000 && !race->returnedWhileInside.load(); ++i) {
         if (race->killReturned.load()) race->returnedWhileInside = true;
         std::this_thread::yield();
@@ -133,14 +134,20 @@ TEST_F(Clock, KillWaitsForACallbackRunningOnAnotherThread) {
     UINT id = timeSetEvent(10, 0, SlowCallback, reinterpret_cast<DWORD_PTR>(&race), TIME_PERIODIC);
     ASSERT_NE(id, 0u);
     std::thread advancer([] { hl::AdvanceTime(10); });
-    while (!race.inside.load()) std::this_thread::yield();
+    if (!testsupport::StepUntil("the callback's start", [&] { return race.inside.load(); }, [] { std::this_thread::yield(); })) {
+        timeKillEvent(id);
+        advancer.join();
+        return;
+    }
     std::thread killer([&] {
         race.killStarted = true;
         timeKillEvent(id);
         race.killReturned = true;
     });
-    killer.join();
-    advancer.join();
+    testsupport::Bounded("the kill and the clock's advance", [&] {
+        killer.join();
+        advancer.join();
+    });
     EXPECT_FALSE(race.returnedWhileInside.load());
     EXPECT_FALSE(race.inside.load());
 }
@@ -155,7 +162,8 @@ TEST_F(Clock, TimedWaitEndsWhenTheFakeClockPassesItsDeadline) {
         }
     });
     DWORD start = timeGetTime();
-    DWORD r = WaitForSingleObject(ev, 100);
+    // Should the deadline never end it, the event does, and the result shows it.
+    DWORD r = testsupport::Bounded("the timed wait", [ev] { return WaitForSingleObject(ev, 100); }, [ev] { SetEvent(ev); });
     DWORD end = timeGetTime();
     done = true;
     ticker.join();

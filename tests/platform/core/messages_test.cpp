@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/ime.h"
 #include "platform/win.h"
+#include "support/watchdog.h"
 
 namespace hl = plat::headless;
 
@@ -68,6 +69,13 @@ protected:
             DispatchMessage(&m);
         }
         return out;
+    }
+    // GetMessage, bounded: a wait nothing ends (a timer never due, a post never made) fails
+    // and is ended with a quit message.
+    static BOOL Get(MSG* m, HWND h = nullptr, UINT lo = 0, UINT hi = 0) {
+        const DWORD me = GetCurrentThreadId();
+        return testsupport::Bounded(
+            "GetMessage", [&] { return GetMessage(m, h, lo, hi); }, [me] { PostThreadMessage(me, WM_QUIT, 0, 0); });
     }
     static std::vector<UINT> Kinds(const std::vector<MSG>& v) {
         std::vector<UINT> k;
@@ -192,12 +200,12 @@ TEST_F(Messages, CloseButtonAndSystemCommandCloseNothingButWmCloseDestroys) {
     PostMessage(m_wnd, WM_CLOSE, 0, 0);
     PostMessage(nullptr, WM_USER, 0, 0);
     MSG m;
-    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    ASSERT_TRUE(Get(&m));
     DispatchMessage(&m);
     EXPECT_FALSE(IsWindow(m_wnd));
-    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));  // queued before the quit: comes first
+    ASSERT_TRUE(Get(&m));  // queued before the quit: comes first
     EXPECT_EQ(m.message, (UINT)WM_USER);
-    EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_FALSE(Get(&m));
     EXPECT_EQ(m.message, (UINT)WM_QUIT);
     EXPECT_EQ(m.wParam, (WPARAM)3);
 }
@@ -211,7 +219,7 @@ TEST_F(Messages, SignalEndsThroughWmDestroy) {
     };
     raise(SIGTERM);
     MSG m;
-    EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_FALSE(Get(&m));
     EXPECT_FALSE(IsWindow(m_wnd));
     ASSERT_FALSE(g_seen.empty());
     EXPECT_EQ(g_seen[0].msg, (UINT)WM_DESTROY);
@@ -239,7 +247,7 @@ TEST_F(Messages, TimersArePeriodicSingleAndLowestInPriority) {
     EXPECT_EQ(m.wParam, (WPARAM)999);
     EXPECT_EQ(m.hwnd, m_wnd);
     ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
-    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    ASSERT_TRUE(Get(&m));
     EXPECT_EQ(m.message, (UINT)WM_TIMER);
     EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
 
@@ -277,7 +285,7 @@ TEST_F(Messages, TimerPeriodHasAFloorAndWaitingMovesTheClockToIt) {
     SetTimer(m_wnd, 874, 500, nullptr);
     KillTimer(m_wnd, 888);
     DWORD start = timeGetTime();
-    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));  // nothing queued: waits on the fake clock
+    ASSERT_TRUE(Get(&m));  // nothing queued: waits on the fake clock
     EXPECT_EQ(m.wParam, (WPARAM)874);
     EXPECT_EQ(timeGetTime() - start, 500u);
     KillTimer(m_wnd, 874);
@@ -294,15 +302,15 @@ TEST_F(Messages, FilteredGetMessageWaitsOnlyForWhatItTakes) {
     });
     DWORD start = timeGetTime();
     MSG m;
-    ASSERT_TRUE(GetMessage(&m, m_wnd, WM_USER, WM_USER));
+    ASSERT_TRUE(Get(&m, m_wnd, WM_USER, WM_USER));
     EXPECT_EQ(m.message, (UINT)WM_USER);
     EXPECT_EQ(idleCalls, 1);
     EXPECT_EQ(timeGetTime(), start);
     hl::SetIdleHandler(nullptr);
     // What the filter left waits in the queue.
-    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    ASSERT_TRUE(Get(&m));
     EXPECT_EQ(m.message, (UINT)WM_USER + 1);
-    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    ASSERT_TRUE(Get(&m));
     EXPECT_EQ(m.message, (UINT)WM_TIMER);
     EXPECT_EQ(timeGetTime() - start, 50u);
     KillTimer(m_wnd, 7);

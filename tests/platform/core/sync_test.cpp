@@ -15,6 +15,7 @@
 #include "platform/single_instance.h"
 #include "platform/win.h"
 #include "support/scratch_dir.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(Sync, ThreadHandleIsSignalledWhenTheThreadEnds) {
     ASSERT_NE(t, nullptr);
     EXPECT_NE(id, 0u);
     EXPECT_NE(id, GetCurrentThreadId());
-    EXPECT_EQ(WaitForSingleObject(t, INFINITE), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(testsupport::Bounded("the thread's end", [t] { return WaitForSingleObject(t, INFINITE); }), (DWORD)WAIT_OBJECT_0);
     EXPECT_EQ(n.load(), 42);
     EXPECT_EQ(WaitForSingleObject(t, 0), (DWORD)WAIT_OBJECT_0);  // stays signalled
     EXPECT_TRUE(CloseHandle(t));
@@ -67,7 +68,7 @@ TEST(Sync, EventWakesAWaitingThread) {
     std::atomic<DWORD> result{0xDEAD};
     std::thread waiter([&] { result = WaitForSingleObject(ev, INFINITE); });
     SetEvent(ev);
-    waiter.join();
+    testsupport::Bounded("the woken wait", [&] { waiter.join(); });
     EXPECT_EQ(result.load(), (DWORD)WAIT_OBJECT_0);
     CloseHandle(ev);
 }
@@ -106,8 +107,10 @@ TEST(Sync, CriticalSectionIsRecursiveAndExcludes) {
         }
     };
     std::thread a(work), b(work);
-    a.join();
-    b.join();
+    testsupport::Bounded("the two threads' work", [&] {
+        a.join();
+        b.join();
+    });
     EXPECT_EQ(counter, 20000);
     DeleteCriticalSection(&cs);
 }

@@ -10,6 +10,7 @@
 #include "support/ddraw_fixture.h"
 #include "support/media_files.h"
 #include "support/scratch_dir.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -179,8 +180,7 @@ TEST_F(MmStreamTest, TheSoundPlaysThroughTheMixerUntilTheStreamGoes) {
     MakeSample();
     EXPECT_EQ(plat::audio::LiveVoiceCount(), 1);
     stream->SetState(STREAMSTATE_RUN);
-    while (Update() == S_OK) {
-    }
+    testsupport::StepUntil("the stream's end", [&] { return Update() != S_OK; }, [] {});
     plat::audio::Pump();
     auto out = plat::audio::TakeCapturedOutput();
     int peak = 0;

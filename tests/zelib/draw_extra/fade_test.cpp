@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draw/ddfade.h"
+#include "support/watchdog.h"
 #include "zelib/draw/display_fixture.h"
 
 namespace {
@@ -224,9 +225,7 @@ TEST_F(FadeTest, SoftwareFadeSequences) {
             EXPECT_EQ(drawtest::ReadPixelAt(dest, 3, 2), c.steps[i].pixel) << c.what << " call " << i + 1;
         }
         // Run the fade to its end, so that the next case starts a fade of its own.
-        if (!c.steps.back().result)
-            while (!step()) {
-            }
+        if (!c.steps.back().result) testsupport::StepUntil(c.what + std::string(": the fade's end"), step, [] {});
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/audiodev.h"
 #include "platform/headless.h"
 #include "support/scratch_dir.h"
+#include "support/watchdog.h"
 
 namespace soundtest {
 
@@ -74,16 +75,8 @@ protected:
         plat::audio::Pump();
     }
     // For what another thread (a refill thread) does after the clock moved: no fake clock
-    // moves here, the thread only needs to be scheduled. The wait is bounded by the real
-    // clock, generously, so a slow or instrumented run still sees the work done.
-    static bool Eventually(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return done();
-    }
+    // moves here, the thread only needs to be scheduled.
+    static bool Eventually(const std::function<bool()>& done) { return testsupport::WaitUntil("the refill thread's work", done); }
 
     bool startSound = true;
     testsupport::ScratchDir dir;

@@ -14,6 +14,7 @@
 
 #include "platform/headless.h"
 #include "support/scratch_dir.h"
+#include "support/watchdog.h"
 #include "tools/debugapi.h"
 
 namespace {
@@ -208,7 +209,9 @@ TEST_F(MemTest, ThreadsAllocateAndFreeTogether) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    testsupport::Bounded("the threads' allocations", [&] {
+        for (auto& th : threads) th.join();
+    });
     hl::ClearDebugOutput();
     MEM_ReportLeaks();
     EXPECT_FALSE(Contains(hl::DebugOutput(), "UnFreed Block At"));
