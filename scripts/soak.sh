@@ -3,7 +3,8 @@
 # back, quit, and every other round the whole-game replay's recorded road from New Game to
 # its save, again and again) for MINUTES of game time on the headless host, in
 # the sanitizer build, then checks that no memory, file handle or thread was left behind and
-# prints the frames run per second of wall time. The test suite runs two minutes of it.
+# prints the frames run per second of wall time. The test suite runs two minutes of it, with
+# the short road of the quick save and load in place of the whole game's.
 #   scripts/soak.sh [MINUTES]     (default 60)
 #
 # After each round it prints the resident memory and the heap bytes in use. Bounds, from the

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -45,11 +44,6 @@ const std::string kStartupFiles[] = {
     "Object.QEL",             "Food.fod",           "Music/Title.mp3",
 };
 
-std::string Bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The data set again, every file a link to the built one, so a case damages its own copy.
 void Mirror(const fs::path& from, const fs::path& to) {
     fs::create_directories(to);
@@ -63,7 +57,7 @@ void Mirror(const fs::path& from, const fs::path& to) {
 }
 
 void Spoil(const fs::path& file, Damage damage) {
-    std::string bytes = Bytes(file);
+    std::string bytes = testsupport::ReadBytes(file.string());
     fs::remove(file);
     switch (damage) {
         case Damage::Missing: return;
@@ -151,7 +145,7 @@ TEST_P(DamagedStartup, ShowsAnErrorBoxOrCarriesOn) {
     // Only if the start menu never showed.
     t.At(20000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    testsupport::RunGame();
     t.Stop();
     const bool menu = menuAt != 0;
 
@@ -187,7 +181,7 @@ TEST_P(DamagedIntroPack, SkipsTheIntroAndSaysWhy) {
     });
     t.At(2000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    testsupport::RunGame();
     t.Stop();
     EXPECT_NE(menuAt, 0u) << "no key was pressed, and the intro would have run for seconds";
     const std::string why = std::get<1>(GetParam()) == Damage::Missing ? "missing" : "damaged";

@@ -1064,20 +1064,21 @@ bool RecordRoad(void (*road)(Driver&), uint64_t seed, const fs::path& out, std::
     return true;
 }
 
-// Plays a road from the first seed whose walk meets no encounter it does not want; "" or why
-// it failed.
-std::string PlayRoad(void (*road)(Driver&), const fs::path& out, const std::function<int()>& holds) {
+// Plays a road from the first of `tries` seeds, `first` on, whose walk meets no encounter it
+// does not want and whose battles end as planned; "" or why it failed.
+std::string PlayRoad(void (*road)(Driver&), const fs::path& out, const std::function<int()>& holds, uint64_t first = 7001,
+                     int tries = 30) {
     std::string why;
     // The field's encounters draw from a generator seeded by the calendar's second, whose
     // first numbers move little from one second to the next: the seeds (the clock at start)
     // lie 100 seconds apart.
-    for (uint64_t seed = 7001; seed < 7001 + 30 * 100000; seed += 100000) {
+    for (uint64_t seed = first; seed < first + static_cast<uint64_t>(tries) * 100000; seed += 100000) {
         if (RecordRoad(road, seed, out, &why, holds)) return {};
         std::fprintf(stderr, "%s from seed %llu: %s\n", out.filename().string().c_str(), static_cast<unsigned long long>(seed),
                      why.c_str());
         if (why != "an encounter") return why;
     }
-    return "every seed met an encounter";
+    return tries == 1 ? why : "every seed met an encounter";
 }
 
 }  // namespace
@@ -1088,7 +1089,12 @@ std::string PlayRoad(void (*road)(Driver&), const fs::path& out, const std::func
 TEST_F(PlaythroughRecord, TheWholeRoadWithEveryKeyHeldThreeToTenFrames) {
     std::mt19937 draw(37);
     std::uniform_int_distribution<int> frames(3, 10);
-    EXPECT_EQ(PlayRoad(Road, "held.rec", [&] { return frames(draw); }), "");
+    // A seed the road with these holds is known to pass (no encounter off the planned one,
+    // the field's battle won), as the recordings have theirs: the road is played once. A
+    // change of the road or of the holds may need another; the first seeds from 7001 on, 100000
+    // apart, each with the holds drawn afresh from 37, find it.
+    constexpr uint64_t kSeed = 307001;
+    EXPECT_EQ(PlayRoad(Road, "held.rec", [&] { return frames(draw); }, kSeed, 1), "") << "the road from seed " << kSeed;
 }
 
 TEST_F(PlaythroughRecord, DISABLED_WriteTheRoads) {

@@ -1,9 +1,12 @@
 // A long scripted run of the whole game on the demo data set: start, the title intro, the
-// start menu, the credits, the load list, back and quit, and the recorded road of the
-// whole-game replay (tests/e2e/data/playthrough.rec), again and again, on the fake clock.
-// After the first round the tracked allocator's live blocks and bytes, the open file handles
-// and the threads are noted; every later round must leave them as they were. The game time
-// comes from KEL_SOAK_MINUTES (scripts/soak.sh), two minutes when it is not set.
+// start menu, the credits, the load list, back and quit, and every other round a recorded
+// road, again and again, on the fake clock. After the second round the tracked allocator's
+// live blocks and bytes, the open file handles and the threads are noted; every later round
+// must leave them as they were; at least four rounds are played, so that two, one with a road,
+// come after the noting. The game time comes from KEL_SOAK_MINUTES (scripts/soak.sh), whose
+// road is the whole-game replay's (tests/e2e/data/playthrough.rec). Without it (the test
+// suite) the run is two minutes long and its road the short one of the quick save and load
+// (quicksave.rec): the whole road is played by the replay's own test.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -158,7 +161,7 @@ Round PlayRound() {
     // Only if the menu never let the player out.
     t.At(90000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    const int code = WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    const int code = testsupport::RunGame();
     t.Stop();
     round.gameMs = plat::headless::Now();
     round.frames = plat::headless::FrameCount();
@@ -167,16 +170,16 @@ Round PlayRound() {
     return round;
 }
 
-// One play of the recorded road from New Game to its save, in a copy of the data set that
-// starts without saved games; false when the recording did not play to its end.
-bool PlayRoad(const fs::path& copy, Round* round) {
+// One play of the recorded road, in a copy of the data set that starts without saved games;
+// false when the recording did not play to its end.
+bool PlayRoad(const fs::path& copy, const std::string& file, Round* round) {
     plat::headless::Reset();
     plat::headless::SetDebugEcho(false);
     plat::ddtest::Reset();
     if (g_GameState == nullptr) g_GameState = new CGameState;
     plat::rec::Recording r;
     std::string error;
-    if (!plat::rec::ReadFile(std::string(KEL_E2E_DATA_DIR) + "/playthrough.rec", &r, &error)) {
+    if (!plat::rec::ReadFile(std::string(KEL_E2E_DATA_DIR) + "/" + file, &r, &error)) {
         ADD_FAILURE() << error;
         return false;
     }
@@ -185,7 +188,7 @@ bool PlayRoad(const fs::path& copy, Round* round) {
     demotest::EnterDir(copy);
     testsupport::Replay replay(std::move(r));
     replay.Start();
-    const int code = WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    const int code = testsupport::RunGame();
     replay.Stop();
     round->gameMs = plat::headless::Now();
     round->frames = plat::headless::FrameCount();
@@ -206,7 +209,11 @@ TEST(Soak, RoundsOfTitleAndMenusLeaveNoMemoryFileOrThreadBehind) {
     demotest::EnterDir(data);
 
     double minutes = 2;
-    if (const char* env = std::getenv("KEL_SOAK_MINUTES")) minutes = std::atof(env);
+    std::string roadFile = "quicksave.rec";
+    if (const char* env = std::getenv("KEL_SOAK_MINUTES")) {
+        minutes = std::atof(env);
+        roadFile = "playthrough.rec";
+    }
     const uint64_t total = uint64_t(minutes * 60000);
 
     const double wallStart = WallSeconds();
@@ -218,7 +225,7 @@ TEST(Soak, RoundsOfTitleAndMenusLeaveNoMemoryFileOrThreadBehind) {
         // Every other round plays the road after the title's round.
         if (rounds % 2 == 1) {
             Round road;
-            ASSERT_TRUE(PlayRoad(copy, &road)) << "road " << roads + 1 << " did not play to the recording's end";
+            ASSERT_TRUE(PlayRoad(copy, roadFile, &road)) << "road " << roads + 1 << " did not play to the recording's end";
             ++roads;
             gameMs += road.gameMs;
             frames += road.frames;
@@ -240,7 +247,7 @@ TEST(Soak, RoundsOfTitleAndMenusLeaveNoMemoryFileOrThreadBehind) {
             first = Measure();
             firstRunning = r.running;
         }
-    } while (gameMs < total || rounds < 2);
+    } while (gameMs < total || rounds < 4);
     const Resources last = Measure();
     const double wall = WallSeconds() - wallStart;
 

@@ -48,9 +48,16 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     plat::FlushPathCache();
 }
 
+// In one read: a character at a time costs seconds for the data set's large packs in the
+// sanitizers' unoptimised build.
 inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 }  // namespace testsupport
