@@ -1032,7 +1032,7 @@ bool RecordRoad(void (*road)(Driver&), uint64_t seed, const fs::path& out, std::
         d.OnFrame(frame);
     });
     t.Start();
-    WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    testsupport::RunGame();
     t.Stop();
     plat::rec::StopRecording();
     if (d.Encounter() || hl::DebugOutput().find("battle not built") != std::string::npos) {
