@@ -144,7 +144,7 @@ void PaintGround(Canvas& c, const Grid& g, unsigned seed) {
             const char k = g.At(x / kCell, y / kCell);
             const double n = Noise2(x * 0.08, y * 0.08, seed);
             Col col = kGrass;
-            if (k == '_' || k == 'G' || k == 'B' || k == 'S' || k == 'E') col = kPath;
+            if (k == '_' || k == 'G' || k == 'S' || k == 'E') col = kPath;
             else if (IsStone(k)) col = kStone;
             else if (k == 'W') col = kWater;
             else if (k == '=') col = kWood;
@@ -204,13 +204,6 @@ void PaintCell(Canvas& c, const Grid& g, int cx, int cy, unsigned seed) {
             const double py = g.At(cx, cy - 1) != 'G' ? y0 - 6 : y1 - 2;
             c.FillRect(x0 + 3, py, x0 + 13, py + 8, Mix(kWood, Rgb(0, 0, 0), 0.3f));
         }
-        break;
-    case 'B':
-        c.FillRect(x0 + 2, y0 + 8, x0 + 4, y1, kWood);
-        c.FillRect(x0 + 12, y0 + 8, x0 + 14, y1, kWood);
-        c.FillRect(x0, y0 - 4, x1, y0 + 10, Mix(kWood, Rgb(0, 0, 0), 0.25f));
-        c.FillRect(x0 + 2, y0 - 2, x0 + 7, y0 + 7, Rgb(245, 240, 220));
-        c.FillRect(x0 + 9, y0 - 1, x0 + 14, y0 + 5, Rgb(240, 230, 200));
         break;
     default:
         break;
@@ -298,6 +291,23 @@ std::vector<kt::AnimationDesc> MapObjectAnimations(const std::string& pack) {
         Frame(well, c, 12, 32);
     }
     out.push_back(well);
+    // The notice board stands on its cell as an object, as tall as a man: whoever stands in
+    // the row above is drawn behind it, and its panel shows over the head of whoever reads
+    // it from the cell below.
+    kt::AnimationDesc board = Animation("Board", 1, pack);
+    {
+        Canvas c(28, 46);
+        c.FillRect(8, 18, 10, 46, kWood);
+        c.FillRect(18, 18, 20, 46, kWood);
+        c.FillRect(0, 0, 28, 22, Mix(kWood, Rgb(0, 0, 0), 0.25f));
+        c.FillRect(0, 0, 28, 2, Mix(kWood, Rgb(0, 0, 0), 0.45f));
+        c.FillRect(3, 4, 13, 18, Rgb(245, 240, 220));
+        c.FillRect(15, 5, 25, 13, Rgb(240, 230, 200));
+        for (double ly : {7.0, 10.0, 13.0}) c.FillRect(5, ly, 11, ly + 1, Rgb(120, 110, 100));
+        c.FillEllipse(20, 16, 2, 2, Rgb(200, 60, 50));
+        Frame(board, c, 6, 30);
+    }
+    out.push_back(board);
     return out;
 }
 

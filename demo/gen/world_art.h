@@ -22,12 +22,14 @@ void Frame(kt::AnimationDesc& a, const Canvas& c, int hx, int hy);
 // the hot spot lies so that a figure drawn at a cell's corner stands in that cell.
 std::vector<kt::AnimationDesc> HumanAnimations(const std::string& pack);
 
-// "Tree" (swaying leaves) and "Well" (glinting water), hot spots as for the figures.
+// "Tree" (swaying leaves) and "Well" (glinting water), hot spots as for the figures, and
+// "Board" (the notice board, one frame: its posts on its cell, its panel up to 30 pixels
+// above the cell's top).
 std::vector<kt::AnimationDesc> MapObjectAnimations(const std::string& pack);
 
 // One 16 x 16 cell per character of the rows: "." grass, "f" flowers, "," path, "G" gate,
 // "F" fence, "H" house (each block of H one house), "T" terrace, "2" to "4" ramp, "W" water,
-// "=" bridge, "r" rock, "B" notice board, "S" and "E" paths out to the world map.
+// "=" bridge, "r" rock, "B" grass under the notice board (a map object), "S" and "E" paths out to the world map.
 Canvas MapBackground(const std::vector<std::string>& rows, unsigned seed);
 
 // A place of the world map: where it lies and what stands there ('V' village, 'C'

@@ -47,6 +47,15 @@ int Flag(const char* name) {
 
 using VillageRun = testsupport::DemoCopyRun;
 
+// From the title into New Game: Esc skips the intro, Enter takes the start menu's first choice.
+void StartNewGame(Timeline& t) {
+    t.At(1500, [] { hl::PressKey(VK_ESCAPE); });
+    t.At(3000, [] { hl::PressKey(VK_RETURN); });
+}
+
+// The game shows a scene this tick.
+bool SceneShown() { return g_pScene != nullptr && g_GameState->GetState() == CGameState::SCENE && g_bFlipEnable; }
+
 struct Leg {
     POINT cell;  // walk there; (-1, -1) for an action only
     int face;    // then turn with this arrow (the step is refused), 0 none
@@ -115,10 +124,9 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
     };
 
     Timeline t;
-    t.At(1500, [] { hl::PressKey(VK_ESCAPE); });
-    t.At(3000, [] { hl::PressKey(VK_RETURN); });  // New Game
+    StartNewGame(t);
     t.Every(10, [&] {
-        if (done || g_pScene == nullptr || g_GameState->GetState() != CGameState::SCENE || !g_bFlipEnable) return;
+        if (done || !SceneShown()) return;
         CScene& s = *g_pScene;
         const uint64_t now = hl::Now();
         if (onField && g_MenuStatus.GetState() == MENU_STATE_COMBAT) {
@@ -266,4 +274,91 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
     EXPECT_EQ(mismatches, 0) << "the screen differs from the background at the scroll origin";
     EXPECT_EQ(leaderShown, checks) << "the leader's rectangle shows the leader";
     for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
+
+// The notice board at (18, 20) stands on its cell: the leader, walked by the held arrows to
+// each cell beside it and holding the arrow towards it, stays where he is, and reading it
+// from the cell below he leaves its panel in sight above his head.
+TEST_F(VillageRun, TheNoticeBoardBlocksItsCellAndShowsOverItsReader) {
+    constexpr POINT kBoard{18, 20};
+    struct Side {
+        POINT cell;
+        int arrow, dir;  // the arrow towards the board, and the way the leader then faces
+    };
+    const std::vector<Side> sides = {
+        {{18, 21}, VK_UP, 3}, {{17, 20}, VK_RIGHT, 0}, {{19, 20}, VK_LEFT, 2}, {{18, 19}, VK_DOWN, 1}};
+    const uint16_t paper = testsupport::To565(245, 240, 220);
+    Keys keys;
+    size_t side = 0;
+    int stage = 0;  // 0 walking, 1 holding the arrow, 2 after letting go
+    uint64_t since = 0;
+    bool ready = false, done = false;
+    int boardObject = -1, panelUnderReader = -1;
+    std::vector<POINT> stoodAt;
+    std::vector<int> faced;
+    int boardTaken = 0;
+
+    Timeline t;
+    StartNewGame(t);
+    t.Every(10, [&] {
+        if (done || !SceneShown()) return;
+        CScene& s = *g_pScene;
+        if (s.GetScript().IsRunning() || s.GetSwitch().IsRunning()) return;
+        if (!ready) {
+            ready = true;
+            s.StopAllWanderers();
+            boardObject = s.GetCell(kBoard.x, kBoard.y)->nObject;
+        }
+        boardTaken += s.GetCell(kBoard.x, kBoard.y)->nOccupant != -1;
+        CHuman* leader = s.GetRole(0);
+        const Side& sd = sides[side];
+        switch (stage) {
+            case 0:
+                if (testsupport::WalkLeaderTo(keys, sd.cell)) {
+                    stage = 1;
+                    since = hl::LoopFrames();
+                }
+                return;
+            case 1:
+                // Held as a player holds it: well past the frames a step takes.
+                keys.Hold(sd.arrow);
+                if (hl::LoopFrames() - since < 8) return;
+                keys.Hold(0);
+                stage = 2;
+                since = hl::LoopFrames();
+                return;
+            default: {
+                if (hl::LoopFrames() - since < 4) return;
+                stoodAt.push_back(s.GetRoleCell(0));
+                faced.push_back(leader->GetDirection());
+                if (side == 0) {
+                    // The panel's paper, in the board's picture 30 above its cell's top.
+                    const POINT o = s.GetScrollOrigin();
+                    const int x = kBoard.x * 16 - 6 - int(o.x), y = kBoard.y * 16 - 30 - int(o.y);
+                    panelUnderReader = testsupport::CountFront(x, y, x + 28, y + 46, paper);
+                }
+                stage = 0;
+                if (++side == sides.size()) {
+                    done = true;
+                    PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+                }
+                return;
+            }
+        }
+    });
+    t.At(120000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    t.Stop();
+
+    ASSERT_TRUE(ready) << "the opening never ended on the map";
+    ASSERT_EQ(stoodAt.size(), sides.size()) << "stopped beside the board at side " << side << " stage " << stage;
+    EXPECT_GE(boardObject, 0) << "the board is an object of its cell";
+    EXPECT_EQ(boardTaken, 0) << "someone stood on the board's cell";
+    for (size_t i = 0; i < sides.size(); ++i) {
+        EXPECT_EQ(stoodAt[i].x, sides[i].cell.x) << i;
+        EXPECT_EQ(stoodAt[i].y, sides[i].cell.y) << i;
+        EXPECT_EQ(faced[i], sides[i].dir) << i << ": he turned towards the board";
+    }
+    EXPECT_GT(panelUnderReader, 100) << "the board's panel shows above the head of the one reading it";
 }
