@@ -399,11 +399,18 @@ Canvas DialogBackground() {
     return c;
 }
 
-Canvas NamePlate(bool left) {
-    Canvas c(110, 26, Rgb(60, 30, 20));
-    c.VerticalGradient(0, 26, {Rgb(120, 60, 34), Rgb(60, 26, 16)});
-    c.RoundFrame(1, 1, 109, 25, 3, 1.5, kGold);
-    const double x = left ? 8 : 102;
+Canvas NamePlate() {
+    // The game writes the speaker from 4 pixels in, in the text's gold, one character every
+    // second cell: a dark field the gold reads on, a one-pixel gold edge that stays clear of
+    // the name, and the ornament at the end the name never reaches (a name of three
+    // characters ends near x 86).
+    Canvas c(110, 26, Rgb(16, 20, 44));
+    c.VerticalGradient(0, 26, {Rgb(26, 32, 66), Rgb(12, 14, 34)});
+    c.FillRect(0, 0, 110, 1, kGold);
+    c.FillRect(0, 25, 110, 26, kGold);
+    c.FillRect(0, 0, 1, 26, kGold);
+    c.FillRect(109, 0, 110, 26, kGold);
+    const double x = 101;
     c.FillPolygon({{x, 9}, {x + 4, 13}, {x, 17}, {x - 4, 13}}, kGold);
     return c;
 }
@@ -751,8 +758,10 @@ struct Look {
 
 Look PartyLook(const MemberLook& m, bool longHair) { return {m.hair, m.skin, m.eyes, m.cloth, m.trim, longHair}; }
 
+// 120 pixels wide and 114 high: with its foot (60, 110) where the box puts it, the shoulders end
+// behind the name plate's bottom edge (4 pixels below the foot), inside the portrait's frame.
 Canvas Portrait(const Look& k, bool blink) {
-    Canvas c(120, 120);
+    Canvas c(120, 114);
     // Shoulders and collar.
     c.FillPolygon({{14, 120}, {22, 96}, {44, 86}, {76, 86}, {98, 96}, {106, 120}}, k.cloth);
     c.FillPolygon({{46, 86}, {60, 104}, {74, 86}}, k.trim);

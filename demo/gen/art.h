@@ -77,7 +77,7 @@ Canvas FloatingDigits(const ArtFonts& f, kt::Rgb colour);  // 120 x 18
 
 // Dialogue box pictures and debug markers (bitmap pack).
 Canvas DialogBackground();            // 620x130, corners in the box's red key
-Canvas NamePlate(bool left);
+Canvas NamePlate();                   // 110x26, the left and the right plate alike
 Canvas StepMarker();
 Canvas GridCell();
 

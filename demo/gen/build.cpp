@@ -186,8 +186,8 @@ void BuildProgramm(const Context& c) {
     pack.entries.push_back({"Pictures\\Programm\\Debug\\StepPrint.bmp", StepMarker().ToSprite()});
     pack.entries.push_back({"Pictures\\Programm\\Debug\\grid.bmp", GridCell().ToSprite()});
     pack.entries.push_back({"Pictures\\Programm\\DialogBGPic.bmp", DialogBackground().ToPicture()});
-    pack.entries.push_back({"Pictures\\Programm\\LeftL.bmp", NamePlate(true).ToPicture()});
-    pack.entries.push_back({"Pictures\\Programm\\Right.bmp", NamePlate(false).ToPicture()});
+    pack.entries.push_back({"Pictures\\Programm\\LeftL.bmp", NamePlate().ToPicture()});
+    pack.entries.push_back({"Pictures\\Programm\\Right.bmp", NamePlate().ToPicture()});
     kt::AniPackDesc anis;
     AddAnimations(anis, pack, ProgramAnimations(fonts, "Programm.GD"));
     c.Write("Programm.GD", kt::MakeBmpPack(pack));

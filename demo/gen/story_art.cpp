@@ -69,7 +69,7 @@ Canvas RuinsBackground(const std::vector<std::string>& rows) {
                 if (!Solid(At(rows, cx, cy + 1))) c.FillRect(x0, y0 + 12, x0 + 16, y0 + 16, Rgb(36, 32, 40));
                 continue;
             }
-            if (k == '.' || k == 'X' || k == 'E') {  // joints of the flagstones
+            if (k == '.' || k == 'X' || k == 'E' || k == 'C') {  // joints of the flagstones
                 c.FillRect(x0, y0, x0 + 16, y0 + 1, Mix(kFloor, Rgb(0, 0, 0), 0.3f));
                 c.FillRect(x0, y0, x0 + 1, y0 + 16, Mix(kFloor, Rgb(0, 0, 0), 0.3f));
             }
@@ -84,10 +84,8 @@ Canvas RuinsBackground(const std::vector<std::string>& rows) {
                 c.FillRect(x0 + 2, y0 - 14, x0 + 5, y0 + 13, Rgb(180, 176, 168));
                 c.FillRect(x0, y0 - 16, x0 + 16, y0 - 12, Rgb(120, 116, 110));
             }
-            if (k == 'C') {
-                c.FillRect(x0, y0, x0 + 16, y0 + 16, kFloor);
-                Chest(c, x0, y0, false);
-            }
+            // On the floor's own shading: the open chest's picture covers this one whole.
+            if (k == 'C') Chest(c, x0, y0, false);
         }
     // The altar: a raised stone block over its cells with the moonstone glowing on top.
     int ax0 = 1 << 30, ay0 = 1 << 30, ax1 = -1, ay1 = -1;

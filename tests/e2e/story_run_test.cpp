@@ -103,7 +103,7 @@ TEST_F(StoryRun, TheElderAsksAndTheHeroAnswersAtTheBoard) {
     bool waitedDuringWalk = false, focusOffDuringWalk = false, spriteFollowed = true;
     std::vector<POINT> elderCells;
     const uint16_t defaultColour = To565(216, 175, 83), redColour = To565(255, 96, 64);
-    const uint16_t plateColour = testsupport::LoadPackPicture("Programm.GD", "Pictures\\Programm\\LeftL.bmp").At(100, 12);
+    const uint16_t plateColour = testsupport::LoadPackPicture("Programm.GD", "Pictures\\Programm\\LeftL.bmp").At(100, 4);
     const uint16_t skinColour = To565(236, 200, 170);
 
     // Watches the box every tick and presses Space on it as a player would.
@@ -146,7 +146,11 @@ TEST_F(StoryRun, TheElderAsksAndTheHeroAnswersAtTheBoard) {
             const int frameRight = box.GetPortraitSide() == 0 ? at.x + size.cx : at.x + size.cx + 120;
             b.offScreen |= frameLeft < 0 || frameRight > 640;
             b.perRow = box.GetCellsPerRow();
-            b.plate |= FrontPixel(frameLeft + 100, at.y + 88 + 12) == plateColour;
+            // The plate: at the left frame's left edge, or at the right frame's right edge less
+            // its width (110) and 1; 6 above the frame's bottom (120 high left, 130 right).
+            const bool leftSide = box.GetPortraitSide() == 0;
+            const POINT plateAt = leftSide ? POINT{frameLeft, at.y + 88} : POINT{frameRight - 111, at.y + 98};
+            b.plate |= FrontPixel(plateAt.x + 100, plateAt.y + 4) == plateColour;
             // The face in the middle of the portrait, whose foot is 65 pixels left of the box.
             if (std::string(box.GetPortraitName()) == "Elder") b.portrait |= FrontPixel(at.x - 65, at.y + 65) == skinColour;
         }
