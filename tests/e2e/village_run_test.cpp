@@ -348,7 +348,7 @@ TEST_F(VillageRun, TheNoticeBoardBlocksItsCellAndShowsOverItsReader) {
     });
     t.At(120000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(testsupport::RunGame(), 0);
     t.Stop();
 
     ASSERT_TRUE(ready) << "the opening never ended on the map";
