@@ -6,7 +6,9 @@
 
 CStringSheet g_StringSheet;
 
-int CStringSheet::Open() { return OpenFileRead("Pictures\\StringSheet.ini"); }
+const char* const CStringSheet::kFile = "Pictures\\StringSheet.ini";
+
+int CStringSheet::Open() { return OpenFileRead(kFile); }
 
 char* CStringSheet::GetString(const char* key) {
     if (key == nullptr || key[0] == 0) return nullptr;
@@ -16,4 +18,17 @@ char* CStringSheet::GetString(const char* key) {
     return m_szValue;
 }
 
-void CStringSheet::Close() { CloseFile(); }
+// A sheet that could not be opened has nothing to close.
+void CStringSheet::Close() {
+    if (GetMode() != -1) CloseFile();
+}
+
+const char* CStringSheet::Fault() {
+    const char* fault = nullptr;
+    if (!Open())
+        fault = "文件不见了";
+    else if (GetLength() == 0)
+        fault = "文件是空的";
+    Close();
+    return fault;
+}

@@ -12,6 +12,10 @@ public:
     // characters, or an empty text when the key is not found. Valid until the next call.
     char* GetString(const char* key);
     void Close();
+    // What is wrong with the sheet's file (missing or empty), or null when it can be read.
+    const char* Fault();
+
+    static const char* const kFile;
 
 private:
     char m_szValue[64] = {};

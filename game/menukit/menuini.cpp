@@ -1,6 +1,7 @@
 #include "menukit/menuini.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -58,4 +59,32 @@ int MENU_ReadIniFileValues(const char* szFile, const char* szSection, const char
     }
     ini.CloseFile();
     return read;
+}
+
+bool MENU_CheckIniFile(char* szWhy, int nSize) {
+    // What the menus (start, save, inn, system, shops, credits) and the battle's screens read.
+    static const struct {
+        const char* section;
+        const char* key;
+    } kNeeded[] = {{"START_BMP", "NAME"},  {"SAVE_BMP", "NAME"}, {"HOTEL_BMP", "NAME"},  {"SYSTEM_BMP", "NAME"},
+                   {"SALE_BMP", "NAME"},   {"WORKGROUP", "TEXT"}, {"SIGLE_ROLE", "NAME"}, {"COMBAT_BMP", "NAME"}};
+    CIniFile ini;
+    if (!ini.OpenFileRead(MENU_INI_FILE)) {
+        std::snprintf(szWhy, static_cast<size_t>(nSize), "文件不见了");
+        return false;
+    }
+    const bool empty = ini.GetLength() == 0;
+    ini.CloseFile();
+    if (empty) {
+        std::snprintf(szWhy, static_cast<size_t>(nSize), "文件是空的");
+        return false;
+    }
+    for (const auto& n : kNeeded) {
+        char value[8];
+        if (MENU_ReadIniValues(n.section, n.key, value, sizeof value, 1) == 0) {
+            std::snprintf(szWhy, static_cast<size_t>(nSize), "文件已损坏：没有 [%s] 一节的 %s", n.section, n.key);
+            return false;
+        }
+    }
+    return true;
 }

@@ -4,6 +4,11 @@
 
 #define MENU_INI_FILE "Pictures\\QEL_Menu.INI"
 
+// Whether the file holds a value for every section and key the menus and the battle read;
+// when not, what is wrong (missing, empty, or the first section or key not found) goes into
+// szWhy. The menus cannot be drawn without them.
+bool MENU_CheckIniFile(char* szWhy, int nSize);
+
 // Reads up to nCount values of the key from the section's own lines (up to the next
 // section's header) into successive buffers of nSize bytes starting at pBuffers; buffers
 // without a value are left empty. The number of values read; 0 when the file or the

@@ -98,22 +98,19 @@ void CItemList::Load(const char* file) {
     }
     std::fclose(fp);
     if (!ok) return;
-    int kept = 0;
-    for (const ITEM_Struct& record : records) {
-        // A negative price would make buying pay and selling cost, down below no money:
-        // such an item is left out and the rest of the database loads.
-        if (record.nPrice < 0) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        // A negative price would make buying pay and selling cost, down below no money: the
+        // shops do not trade such an item, but it stays an item (a member may wear it).
+        if (records[i].nPrice < 0) {
             char text[160];
-            std::snprintf(text, sizeof text, "物品数据库：物品 %d 的价格为负 (%d)，已略去\n", record.nID, record.nPrice);
+            std::snprintf(text, sizeof text, "物品数据库：物品 %d 的价格为负 (%d)，不能买卖\n", records[i].nID,
+                          records[i].nPrice);
             PrintErrorWithTime(text);
-            continue;
         }
-        m_Records[kept] = record;
-        m_Records[kept].Terminate();
-        ++kept;
+        m_Records[i] = records[i];
+        m_Records[i].Terminate();
     }
-    for (int i = kept; i < head[1]; ++i) m_Records[i].Reset();
-    m_nCount = kept;
+    m_nCount = head[1];
 }
 
 int CItemList::Save(const char* file) const {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,10 @@ const std::string kStartupFiles[] = {
     "Programm.GD",            "ProgrammAni.GD",     "SoundEffect/QEL.GD",      "Script/Title.scr",
     "Object.QEL",             "Food.fod",           "Music/Title.mp3",
 };
+
+// Files whose faults the game reports as faults of the file: never an assertion box (that is
+// for faults of the program), and a missing or empty one is named in the box the player sees.
+const std::string kReportedFiles[] = {"Pictures/QEL_Menu.INI", "Pictures/StringSheet.ini"};
 
 // The data set again, every file a link to the built one, so a case damages its own copy.
 void Mirror(const fs::path& from, const fs::path& to) {
@@ -155,6 +160,17 @@ TEST_P(DamagedStartup, ShowsAnErrorBoxOrCarriesOn) {
     std::string reported;
     for (size_t i = 1; i < boxes.size(); ++i) reported += boxes[i].caption + ": " + boxes[i].text + "\n";
     EXPECT_TRUE(menu || !reported.empty()) << "neither an error box nor the start menu";
+    const std::string& file = std::get<0>(GetParam());
+    if (std::find(std::begin(kReportedFiles), std::end(kReportedFiles), file) != std::end(kReportedFiles)) {
+        for (size_t i = 1; i < boxes.size(); ++i)
+            EXPECT_NE(boxes[i].caption.rfind("Assert(", 0), 0u) << "a data file's fault in an assertion box: "
+                                                                << boxes[i].text;
+        std::string named = file;
+        std::replace(named.begin(), named.end(), '/', '\\');
+        const Damage damage = std::get<1>(GetParam());
+        if (damage == Damage::Missing || damage == Damage::Empty)
+            EXPECT_NE(reported.find(named), std::string::npos) << "no box names the file:\n" << reported;
+    }
     std::printf("%s%s%s", menu ? "start menu reached\n" : "", loadList ? "load list opened\n" : "", reported.c_str());
 }
 

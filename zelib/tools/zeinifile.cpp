@@ -69,6 +69,7 @@ int CIniFile::OpenFileRead(const char* name) {
         m_bRead = 1;
         m_bScrambled = 0;
         m_nCursor = 0;
+        if (FileLength == 0) DebugLine("CIniFile::OpenFileRead() Error (1) : The file is empty : <%s>\n", name);
         return 1;
     }
 
@@ -119,10 +120,10 @@ void CIniFile::CloseFile() {
 }
 
 bool CIniFile::CanRead() {
-    DEBUG_Assert(lpBuf);
-    DEBUG_Assert(FileLength != 0);
-    DEBUG_Assert(m_bRead == TRUE);
-    return lpBuf != nullptr && m_bRead == TRUE;
+    // A missing or empty file is the data's fault, said when it was opened: its reads just
+    // find nothing. Reading a file opened for writing is the program's.
+    DEBUG_Assert(m_bRead != FALSE);
+    return lpBuf != nullptr && m_bRead == TRUE && FileLength != 0;
 }
 
 bool CIniFile::CanWrite() {

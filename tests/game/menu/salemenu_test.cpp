@@ -268,3 +268,50 @@ TEST_F(SaleStockTest, BadLinesAreSkippedAndShortSectionsStayShort) {
     EXPECT_EQ(SALE_ReadStock(SALE_STOCK_FILE, "Good", stock), 0);
     EXPECT_EQ(stock.GetCount(ITEM_CATEGORY_ALL), 0);
 }
+
+namespace {
+
+// An item whose price the database gives as negative: a fault of the data, not of the item.
+constexpr int kCursed = 10003;
+
+class NegativePriceTest : public SaleMenuTest {
+protected:
+    void MoreItems(kt::ItemDbDesc& db) override {
+        kt::ItemDesc d;
+        d.id = kCursed;
+        d.name = "赔钱剑";
+        d.price = -40;
+        d.tradeKind = 0;
+        db.items.push_back(d);
+    }
+    void WriteStock() override {
+        kt::IniDoc stock;
+        stock.Add("Weapons").Add("TYPENUM", "2").Add("ITEM", "10003 2").Add("ITEM", "10001 3");
+        ASSERT_TRUE(kt::WriteIni("Pictures/ItemSale.InI", stock));
+    }
+};
+
+}  // namespace
+
+// Bought, it would pay the buyer; sold, it would cost the seller: the shop neither offers it
+// nor buys it back, and the party keeps the piece it has.
+TEST_F(NegativePriceTest, TheItemIsKeptButNotTraded) {
+    ASSERT_NE(g_ItemList.Get(kCursed, ITEM_CATEGORY_ALL), nullptr);
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {{"buy", {E, E}}, {"sell", {D, E, E}}};
+    for (const Case& c : cases) {
+        CHumanQueue& p = MakeParty({1}, 500, {{kCursed, 1}, {kSword, 1}});
+        CSaleMenu* shop = Open(&CGameMenu::OpenWeaponShop, "Weapons");
+        for (int key : c.keys) Press(key);
+        EXPECT_EQ(shop->GetItemList()->GetCount(), 1) << c.what;
+        EXPECT_EQ(Row(shop, 0)[0], "青铜剑") << c.what;
+        EXPECT_EQ(p.CountItem(kCursed), 1) << c.what;
+        EXPECT_EQ(shop->GetStock().CountItem(kCursed), 2) << c.what;
+        Press(X);
+        Press(X);
+        TakeFinished();
+    }
+}

@@ -125,6 +125,7 @@ protected:
         item(kJade, "青玉", 25, 4, "一块青玉");
         item(kPotion, "止血草", 10, 7, "止血的草药");
         item(kRice, "大米", 25, 7, "一袋大米");
+        MoreItems(db);
         ASSERT_TRUE(kt::WriteItemDb("Object.QEL", db));
 
         std::vector<kt::RoleDesc> roles;
@@ -145,6 +146,8 @@ protected:
         g_ItemList.Clear();
         g_ItemList.Load("Object.QEL");
     }
+
+    virtual void MoreItems(kt::ItemDbDesc&) {}
 
     virtual void WriteStock() {
         kt::IniDoc stock;

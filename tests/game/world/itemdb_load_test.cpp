@@ -54,8 +54,8 @@ TEST(ItemListLoad, TakesTheRecordsInFileOrder) {
     EXPECT_EQ(list.Get(2, -1), nullptr);
 }
 
-TEST(ItemListLoad, AnItemWithANegativePriceIsLoggedAndLeftOut) {
-    // Bought, it would pay the buyer; sold, it would take money below 0.
+TEST(ItemListLoad, AnItemWithANegativePriceIsLoggedAndKept) {
+    // The shops refuse to trade it; left out, a member wearing it would show an empty slot.
     testsupport::ScratchDir dir;
     kt::ItemDbDesc db = TwoItems();
     kt::ItemDesc bad;
@@ -68,11 +68,12 @@ TEST(ItemListLoad, AnItemWithANegativePriceIsLoggedAndLeftOut) {
     CItemList& list = *owner;
     plat::headless::ClearDebugOutput();
     list.Load("Object.QEL");
-    ASSERT_EQ(list.GetCount(-1), 2);
-    EXPECT_EQ(list.Get(80002, -1), nullptr);
+    ASSERT_EQ(list.GetCount(-1), 3);
+    ASSERT_NE(list.Get(80002, -1), nullptr);
+    EXPECT_STREQ(list.Get(80002, -1)->szName, "赔钱货");
+    EXPECT_EQ(list.Get(80002, -1)->nPrice, -30);
     EXPECT_NE(list.Get(80001, -1), nullptr);
     EXPECT_NE(list.Get(10001, -1), nullptr);
-    EXPECT_EQ(list.Get(2, -1), nullptr);
     EXPECT_NE(plat::headless::DebugOutput().find("80002"), std::string::npos);
 }
 

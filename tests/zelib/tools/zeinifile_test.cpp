@@ -199,18 +199,20 @@ TEST_F(IniTest, MissingFileAndTwinFail) {
     EXPECT_NE(out.find("<nothing.gd>"), std::string::npos);
 }
 
+// An empty or missing file is a fault of the data, not of the program: it is said in the
+// debug output when the file is opened, and its reads find nothing without an assertion box.
 TEST_F(IniTest, EmptyFileReportsAndFindsNothing) {
     Open("");
     char sec[129] = "";
     EXPECT_EQ(ini.ReadSection(sec), 0);
     EXPECT_EQ(Value("A"), "<none>");
-    EXPECT_TRUE(Asserted("FileLength != 0"));
     EXPECT_EQ(NextLine(), "");
+    EXPECT_TRUE(hl::MessageBoxes().empty());
+    EXPECT_NE(hl::DebugOutput().find("CIniFile::OpenFileRead() Error (1) : The file is empty : <"), std::string::npos);
     ini.CloseFile();
 }
 
-// Reads without a file report and come back empty instead of reading through null.
-TEST_F(IniTest, ReadsWithoutAFileReportAndReturnNothing) {
+TEST_F(IniTest, ReadsWithoutAFileReturnNothing) {
     char value[16] = "#";
     EXPECT_EQ(ini.ReadLine("A", value, sizeof value), 0);
     EXPECT_STREQ(value, "");
@@ -220,11 +222,18 @@ TEST_F(IniTest, ReadsWithoutAFileReportAndReturnNothing) {
     EXPECT_EQ(i, 9);
     char sec[129] = "";
     EXPECT_EQ(ini.ReadSection(sec), 0);
-    EXPECT_TRUE(Asserted("lpBuf"));
-    EXPECT_TRUE(Asserted("m_bRead == TRUE"));
-    hl::ClearMessageBoxes();
+    EXPECT_TRUE(hl::MessageBoxes().empty());
     ini.CloseFile();
     EXPECT_TRUE(Asserted("m_fp != NULL"));
+}
+
+// Reading a file opened for writing is the program's fault: the assertion box says so.
+TEST_F(IniTest, ReadingAFileOpenedForWritingAsserts) {
+    ASSERT_EQ(ini.OpenFileWrite("out.ini"), 1);
+    char value[16] = "#";
+    EXPECT_EQ(ini.ReadLine("A", value, sizeof value), 0);
+    EXPECT_TRUE(Asserted("m_bRead != FALSE"));
+    ini.CloseFile();
 }
 
 TEST_F(IniTest, WritesFormattedLines) {
