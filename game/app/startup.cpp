@@ -16,6 +16,8 @@
 #include "core/input.h"
 #include "app/sceneseam.h"
 #include "core/random.h"
+#include "core/stringsheet.h"
+#include "menukit/menuini.h"
 #include "app/title.h"
 #include "world/foodtable.h"
 #include "world/itemlist.h"
@@ -38,6 +40,24 @@ void TitleStartMenu() {
 }
 
 HANDLE g_hSingleInstance = nullptr;
+
+// The menus' files, before anything shows: without the picture list no menu can be drawn,
+// and the game ends saying which file is at fault; without the string sheet the labels are
+// blank, and the game says so and goes on.
+bool CheckMenuFiles() {
+    char why[160], text[320];
+    if (!MENU_CheckIniFile(why, sizeof why)) {
+        std::snprintf(text, sizeof text, "%s：%s。游戏无法显示菜单，将会退出。", MENU_INI_FILE, why);
+        MessageBoxA(g_hWndMain, text, "Error", MB_OK | MB_ICONEXCLAMATION);
+        SendMessageA(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+        return false;
+    }
+    if (const char* fault = g_StringSheet.Fault()) {
+        std::snprintf(text, sizeof text, "%s：%s。菜单和战斗里的文字将是空白。", CStringSheet::kFile, fault);
+        MessageBoxA(g_hWndMain, text, "Error", MB_OK | MB_ICONEXCLAMATION);
+    }
+    return true;
+}
 
 constexpr const char* kGameName = "Kelvarin2";
 constexpr int kScreenWidth = 640;
@@ -119,6 +139,7 @@ bool InitGame(HINSTANCE hInstance, int nCmdShow) {
     }
 
     DD_FadeSaveGama();
+    if (!CheckMenuFiles()) return false;
     return CreateGameObjects();
 }
 

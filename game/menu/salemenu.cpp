@@ -22,6 +22,10 @@ struct KindGoods {
 };
 constexpr KindGoods kGoods[] = {{0, 0}, {4, 4}, {7, 7}};
 
+// A negative price (a fault of the item database, reported when it loads) would make buying
+// pay and selling cost: such an item is neither offered nor bought back.
+bool Tradable(const ITEM_Struct* item) { return item->nPrice >= 0; }
+
 constexpr COLORREF kListText = 0x1E82B0;
 constexpr int kColumnPercent[LIST_MAX_COLUMNS] = {40, 22, 18, 18};
 constexpr int kHeadingX[LIST_MAX_COLUMNS] = {58, 231, 312, 389};
@@ -129,7 +133,7 @@ void CSaleMenu::FillItemList(int nMode) {
     int row = 0;
     int lastId = 0;
     auto addRow = [&](const ITEM_Struct* item, int64_t price) {
-        if (item->nID == lastId || row >= LIST_MAX_STRINGS) return;
+        if (item->nID == lastId || row >= LIST_MAX_STRINGS || !Tradable(item)) return;
         lastId = item->nID;
         m_ItemList.SetCell(row, 0, item->szName);
         SetNumberCell(m_ItemList, row, 1, price);
@@ -188,7 +192,7 @@ void CSaleMenu::ShowCounts(int nId) {
 void CSaleMenu::Buy(int nId, int n) {
     if (!m_pParty || n < 1 || nId < 1 || m_Stock.CountItem(nId) < n) return;
     const ITEM_Struct* item = g_ItemList.Get(nId, ITEM_CATEGORY_ALL);
-    if (!item || item->nID != nId) return;
+    if (!item || item->nID != nId || !Tradable(item)) return;
     const int64_t cost = static_cast<int64_t>(item->nPrice) * n;
     if (cost > m_pParty->GetMoney()) return;
     // A full inventory would lose the piece the stock gave up: refused before anything moves.
@@ -203,7 +207,7 @@ void CSaleMenu::Buy(int nId, int n) {
 void CSaleMenu::Sell(int nId, int n) {
     if (!m_pParty || n < 1 || nId < 1 || m_pParty->CountItem(nId) < n) return;
     const ITEM_Struct* item = m_pParty->GetInventory().Get(nId, ITEM_CATEGORY_ALL);
-    if (!item || item->nID != nId) return;
+    if (!item || item->nID != nId || !Tradable(item)) return;
     m_pParty->AddMoney(static_cast<int>(static_cast<int64_t>(item->nPrice / 2) * n));
     m_pParty->RemoveItem(nId, n);
     m_Stock.AddItem(nId, n);

@@ -1,5 +1,6 @@
 // The start menu's own picture and the menu INI that names it, in the current folder:
-// without it the game cannot build its start menu and closes. Its lists may be missing
+// without the INI the game says so and ends; without the picture it cannot build its start
+// menu and closes. Its lists may be missing
 // (the menu still answers keys).
 #pragma once
 
@@ -13,15 +14,30 @@
 
 namespace testsupport {
 
+// The menu INI alone: the start menu's picture named, and every other section that the
+// start-up check asks for present with no picture (those menus are not opened); and a
+// string sheet.
+inline void WriteMenuIni() {
+    std::filesystem::create_directories("Pictures");
+    kt::IniDoc menu;
+    menu.Add("START_BMP").Add("NAME", "menu\\start\\StartBK.bmp");
+    for (const char* section : {"SAVE_BMP", "HOTEL_BMP", "SYSTEM_BMP", "SALE_BMP", "SIGLE_ROLE", "COMBAT_BMP"})
+        menu.Add(section).Add("NAME", "");
+    menu.Add("WORKGROUP").Add("TEXT", "");
+    ASSERT_TRUE(kt::WriteIni("Pictures/QEL_Menu.INI", menu));
+    // A string sheet without labels: present, so the start-up does not report it missing.
+    kt::IniDoc sheet;
+    sheet.Add("START");
+    ASSERT_TRUE(kt::WriteIni("Pictures/StringSheet.ini", sheet));
+    plat::FlushPathCache();
+}
+
 inline void WriteStartMenuPicture() {
     std::filesystem::create_directories("Pictures");
     kt::BmpBagDesc bag;
     bag.pictures.push_back({"menu\\start\\StartBK.bmp", kt::Picture(640, 480, kt::Rgb{30, 30, 30})});
     ASSERT_TRUE(kt::WriteBmpBag("Pictures/bitmap.gd", bag));
-    kt::IniDoc menu;
-    menu.Add("START_BMP").Add("NAME", "menu\\start\\StartBK.bmp");
-    ASSERT_TRUE(kt::WriteIni("Pictures/QEL_Menu.INI", menu));
-    plat::FlushPathCache();
+    WriteMenuIni();
 }
 
 }  // namespace testsupport

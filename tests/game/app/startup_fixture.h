@@ -42,7 +42,10 @@ protected:
         plat::headless::SetDebugEcho(false);
         plat::ddtest::Reset();
         ResetGlobals();
-        if (withStartMenuPicture) testsupport::WriteStartMenuPicture();
+        if (withStartMenuPicture)
+            testsupport::WriteStartMenuPicture();
+        else
+            testsupport::WriteMenuIni();
     }
 
     void TearDown() override {
