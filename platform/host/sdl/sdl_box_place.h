@@ -2,7 +2,8 @@
 // SDL counts the window's own offset twice when it places the box (once from the window's
 // place in its parent, once more when it turns window coordinates into the screen's), so
 // without a window manager the box stands off centre by as much as the window stands off
-// the screen's corner. A watcher on a connection of its own moves the box once it is mapped.
+// the screen's corner. A watcher on a connection of its own puts the box in place: before it
+// is mapped where no window manager runs, just after where one does.
 #pragma once
 
 #include <SDL.h>
@@ -23,10 +24,12 @@ public:
 
 private:
     void Watch();
+    bool IsBox(Window w);
     void Place(Window box);
 
     Display* m_display = nullptr;
     Window m_owner = 0;
+    bool m_redirect = false;  // no window manager: the watcher maps and moves the screen's windows
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     int (*m_previousErrors)(Display*, XErrorEvent*) = nullptr;
