@@ -1,5 +1,6 @@
 #include "menu/sysmenu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "draw/ddapi.h"
@@ -55,9 +56,13 @@ void SYS_DrawBoxText(CUIMDialog& box, CUISurface& clean, const char* text) {
     if (!box.IsCreated()) return;
     SYS_CopyClean(box, clean);
     if (text && text[0]) {
+        int w = 0, h = 0;
+        box.GetSize(&w, &h);
+        const RECT inside{10, 10, std::min(240, w - 10), std::min(240, h - 10)};
         g_Font22.SetSurface(box.GetSurface()->GetSurface());
-        g_Font22.DrawTextRect(text, RECT{11, 11, 241, 241}, 6, MENU_TEXT_SHADOW, 1);
-        g_Font22.DrawTextRect(text, RECT{10, 10, 240, 240}, 6, MENU_TEXT_NORMAL, 1);
+        // The shadow one pixel down and right, its lines cut as the text's.
+        g_Font22.DrawTextRect(text, RECT{11, 11, inside.right + 1, inside.bottom + 1}, 6, MENU_TEXT_SHADOW, 1);
+        g_Font22.DrawTextRect(text, inside, 6, MENU_TEXT_NORMAL, 1);
     }
     box.SetDirty(1);
 }

@@ -129,9 +129,11 @@ int CTalkDialog::TypeNext() {
     if (bytes == 0) return TALK_END;
     // The line is cut as a text box cuts its lines: a character that does not fit whole
     // starts the next one, and so does one that would leave a closing mark (，。！ and the
-    // like) to begin it; past the bubble's last line it starts the next page.
+    // like) to begin it, unless that would push the text past the bubble's last line; past
+    // that line it starts the next page.
     const int lineStart = m_nIndex - m_nLineBytes;
-    const int lineEnd = lineStart + TTF_CutLineBeforeMarks(m_szText + lineStart, TALK_LINE_BYTES);
+    const int linesLeft = BubbleFor(m_nLength) + 1 - m_nLine;
+    const int lineEnd = lineStart + TTF_CutLineInBox(m_szText + lineStart, TALK_LINE_BYTES, linesLeft);
     if (m_nLineBytes + bytes > TALK_LINE_BYTES || m_nIndex >= lineEnd) {
         if (m_nLine + 1 > BubbleFor(m_nLength)) return TALK_PAGE_FULL;
         ++m_nLine;

@@ -1,5 +1,7 @@
 #include "draw/ttffont.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "draw/ddinternal.h"
@@ -173,9 +175,28 @@ int TTF_CutLineBeforeMarks(const char* lpszText, int nMaxBytes) {
     return last > 0 && StrClosingMarkBytes(lpszText + last) == 0 ? last : n;
 }
 
+int TTF_CountLines(const char* lpszText, int nMaxBytes) {
+    int lines = 0;
+    for (const char* p = lpszText; *p != 0; ++lines) {
+        const int n = TTF_CutLine(p, nMaxBytes);
+        if (n == 0) return INT_MAX;  // a character wider than the line: it never fits
+        p += n;
+    }
+    return lines;
+}
+
+int TTF_CutLineInBox(const char* lpszText, int nMaxBytes, int nLinesLeft) {
+    // Lines cut as tightly as they go are the fewest the rest can take: the line keeps the
+    // rule about closing marks only while what follows it still fits that way.
+    const int marks = TTF_CutLineBeforeMarks(lpszText, nMaxBytes);
+    if (TTF_CountLines(lpszText + marks, nMaxBytes) < nLinesLeft) return marks;
+    const int tight = TTF_CutLine(lpszText, nMaxBytes);
+    return TTF_CountLines(lpszText + tight, nMaxBytes) < nLinesLeft ? tight : marks;
+}
+
 // Every character is taken as one font height wide, so a line holds (right - left) / height
-// double-byte characters. Lines are cut between characters, never inside one, and drawn
-// until the text is used up.
+// double-byte characters, and the lines that stand wholly inside the rectangle are drawn.
+// Lines are cut between characters, never inside one.
 int CTTFFont::DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORREF crColor, int bAlign) {
     HDC hdc = BeginDraw(crColor);
     if (hdc == nullptr) return 0;
@@ -184,7 +205,11 @@ int CTTFFont::DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORREF
     const char* text = lpszText ? lpszText : "";
     const int nLength = (int)std::strlen(text);
     const int nPerLine = m_nHeight > 0 ? (rc.right - rc.left) / m_nHeight : 0;
-    if (nPerLine < 1) {
+    // A rectangle lower than one line would show no line whole.
+    const int nLines = m_nHeight > 0 && rc.bottom - rc.top >= m_nHeight
+                           ? (rc.bottom - rc.top - m_nHeight) / std::max(1, m_nHeight + nLineGap) + 1
+                           : 0;
+    if (nPerLine < 1 || nLines < 1) {
         OutputDebugStringA(kBadRect);
         lpDDS->ReleaseDC(hdc);
         return 0;
@@ -198,8 +223,9 @@ int CTTFFont::DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORREF
     const int nMaxBytes = 2 * nPerLine;
     char* buffer = static_cast<char*>(MEM_ALLOC(nMaxBytes + 2));
     const UINT format = (bAlign & 0xFF) ? DT_LEFT : DT_RIGHT;
-    for (int i = 0, pos = 0; pos < nLength; ++i) {
-        const int n = TTF_CutLineBeforeMarks(text + pos, nMaxBytes);
+    for (int i = 0, pos = 0; pos < nLength && i < nLines; ++i) {
+        const int n = TTF_CutLineInBox(text + pos, nMaxBytes, nLines - i);
+        if (n == 0) break;
         std::memset(buffer, 0, nMaxBytes + 2);
         std::memcpy(buffer, text + pos, n);
         pos += n;

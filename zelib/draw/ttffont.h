@@ -35,7 +35,9 @@ public:
     // otherwise right-aligned against x = 640. 1 when drawn, 0 when refused.
     int DrawText(const char* lpszText, const POINT* pos, COLORREF crColor, int bAlign);
     // A text cut into lines of at most (right - left) / height double-byte characters,
-    // each line nLineGap pixels below the one before. 1 when drawn, 0 when refused.
+    // each line nLineGap pixels below the one before, as many as stand wholly above the
+    // bottom (TTF_CutLineInBox); the rest of a longer text is not drawn. 1 when drawn, 0
+    // when refused (a rectangle narrower than one character or lower than one line).
     int DrawTextRect(const char* lpszText, RECT rc, int nLineGap, COLORREF crColor, int bAlign);
 
     // Gives the font and its file back; harmless when repeated.
@@ -62,6 +64,13 @@ int TTF_CutLine(const char* lpszText, int nMaxBytes);
 // closing mark (StrClosingMarkBytes), the line's last character goes down with it, as long
 // as the line keeps one.
 int TTF_CutLineBeforeMarks(const char* lpszText, int nMaxBytes);
+// Lines of the text cut by TTF_CutLine: the fewest it can take (INT_MAX when a line of
+// nMaxBytes holds not even one character).
+int TTF_CountLines(const char* lpszText, int nMaxBytes);
+// The next line of a box with nLinesLeft lines left, this one included: cut before marks
+// when the rest still fits the lines below, otherwise cut by TTF_CutLine when that lets
+// it fit, so that the rule about closing marks never pushes text out of the box.
+int TTF_CutLineInBox(const char* lpszText, int nMaxBytes, int nLinesLeft);
 
 // ---------------------------------------------------------------- font-file table
 struct TTF_FontFile {

@@ -244,6 +244,33 @@ TEST_F(SysMenuTest, TheBackToTitleQuestionSaysWhatEnterAndEscDo) {
     Keys({X, X});
 }
 
+// The description box (250 x 165) shows its text in lines 28 pixels apart from (10, 10):
+// five lines, the last ending at y 144, 10 pixels inside the box's bottom. Fifty characters
+// fill them even where a closing mark would begin the second line.
+TEST_F(SysMenuTest, TheDescriptionStaysInsideItsBox) {
+    const std::string ten = "一二三四五六七八九十";
+    const std::string text = ten + "。" + ten + ten + ten + "一二三四五六七八九";
+    ITEM_Struct* pill = g_ItemList.Get(kPill, ITEM_CATEGORY_ALL);
+    ASSERT_NE(pill, nullptr);
+    std::snprintf(pill->szDescription, sizeof pill->szDescription, "%s", text.c_str());
+    CSystemMenu* menu = Open({1, 2}, {{kPill, 1}});
+    Row(SYS_ROW_FOOD);
+    ASSERT_EQ(menu->GetDescriptionText(), text);
+    CUIMDialog* box = menu->GetDescription();
+    EXPECT_EQ(CountColour(box, RECT{0, 145, 250, 165}, MENU_TEXT_NORMAL), 0) << "no line below the fifth";
+    EXPECT_GT(CountColour(box, RECT{10, 122, 240, 145}, MENU_TEXT_NORMAL), 0) << "the fifth line";
+    // Every line holds ten characters: nothing is left out.
+    auto rightmost = [box](int top) {
+        for (int x = 249; x >= 0; --x)
+            if (CountColour(box, RECT{x, top, x + 1, top + 22}, MENU_TEXT_NORMAL) > 0) return x;
+        return -1;
+    };
+    EXPECT_GE(rightmost(10), rightmost(38) - 10) << "the first line keeps its tenth character";
+    EXPECT_GE(rightmost(122), rightmost(38) - 10) << "the fifth line reaches its tenth character";
+    Keys({X, X, X});
+    Frame(6);
+}
+
 TEST_F(SysMenuTest, EatingChangesThePanelAndTheMemberAfterTheClose) {
     // Two pills, one rice: the food page shows a row per id with its count.
     CSystemMenu* menu = Open({1, 2}, {{kPill, 2}, {kRiceId, 1}});

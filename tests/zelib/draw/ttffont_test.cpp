@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -119,6 +120,27 @@ TEST(TTFCutLine, AClosingMarkNeverBeginsALine) {
         {"abc。", 3, 2},         // a single-byte character goes down as well
     };
     for (const auto& c : cases) EXPECT_EQ(TTF_CutLineBeforeMarks(c.text.c_str(), c.maxBytes), c.bytes) << c.text;
+}
+
+// A box's lines keep the rule about closing marks only while the rest still fits the lines
+// left; otherwise the line is cut tight, so that no text is pushed below the box.
+TEST(TTFCutLine, AMarkNeverPushesTextOutOfTheBox) {
+    struct Case {
+        std::string text;
+        int maxBytes, linesLeft, bytes;
+    } cases[] = {
+        {"一二三四。五六", 8, 2, 6},      // the rest (四。五六) fits the line below: rule kept
+        {"一二三四。五六七", 8, 2, 8},    // it would need two lines: cut tight
+        {"一二三四。五六七", 8, 3, 6},    // a third line left: rule kept
+        {"一二三四。五六七八", 8, 2, 6},  // too long either way: the rule stands
+        {"一二三四五", 8, 1, 8},  // the last line: as much as fits
+        {"一二三", 8, 1, 6},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TTF_CutLineInBox(c.text.c_str(), c.maxBytes, c.linesLeft), c.bytes) << c.text << " " << c.linesLeft;
+    EXPECT_EQ(TTF_CountLines("一二三四五六七八九", 8), 3);
+    EXPECT_EQ(TTF_CountLines("", 8), 0);
+    EXPECT_EQ(TTF_CountLines("一", 1), INT_MAX) << "a line too narrow for one character";
 }
 
 // ---------------------------------------------------------------- drawing on a surface
@@ -241,6 +263,43 @@ TEST_F(TTFFontDraw, DrawTextRectCutsWholeCharactersAndDrawsEveryLine) {
     }
 }
 
+// Only lines that stand wholly inside the rectangle are drawn, and a closing mark that
+// would begin a line does not push the text below it.
+TEST_F(TTFFontDraw, DrawTextRectKeepsEveryLineInsideTheRectangle) {
+    font.Create("黑体", 24, 0xFFFFFF, 1, "", 1, 134, 0, 0, 0, 0);
+    font.SetSurface(surface);
+    const std::string han9 = "一二三四五六七八九";
+    const std::string han8 = "一二三四五六七八";
+    struct Case {
+        std::string text;
+        int bottom;      // the rectangle (0, 0, 240, bottom), lines 30 pixels apart
+        int lines;       // lines with ink
+        bool firstFull;  // the first line reaches the tenth character
+        bool lastFull;   // and the last
+    } cases[] = {
+        // 20 characters, the eleventh a mark: in two lines only if the first keeps all ten.
+        {han9 + "十。" + han9, 80, 2, true, true},
+        {han9 + "十。" + han9, 480, 3, false, false},  // room below: 十 goes down with its mark
+        {han9 + "十。" + han8, 80, 2, false, true},     // 19 fit two lines with the rule kept
+        {han9 + han9 + han9 + han9, 80, 2, true, true},  // longer than the box: the rest is not drawn
+        {han9 + han9, 54, 2, true, false},            // the second line ends exactly on the bottom
+        {han9 + han9, 53, 1, true, true},
+    };
+    // Where a line of ten characters ends (a line of nine ends a character, 24 pixels, sooner).
+    font.DrawTextRect((han9 + "十").c_str(), RECT{0, 0, 240, 480}, 6, -1, 1);
+    const int fullRight = Ink().right;
+    for (const auto& c : cases) {
+        Fill(surface, kPaper);
+        EXPECT_EQ(font.DrawTextRect(c.text.c_str(), RECT{0, 0, 240, c.bottom}, 6, -1, 1), 1) << c.text;
+        EXPECT_TRUE(Ink(c.bottom, 480).Empty()) << c.text << " bottom " << c.bottom;
+        for (int line = 0; line < 4; ++line)
+            EXPECT_EQ(!Ink(line * 30, line * 30 + 30).Empty(), line < c.lines) << c.text << " line " << line;
+        EXPECT_EQ(Ink(0, 30).right > fullRight - 12, c.firstFull) << c.text << " bottom " << c.bottom;
+        const InkBox last = Ink((c.lines - 1) * 30, c.lines * 30);
+        EXPECT_EQ(last.right > fullRight - 12, c.lastFull) << c.text << " bottom " << c.bottom;
+    }
+}
+
 TEST_F(TTFFontDraw, DrawTextRectRefusesRectanglesBelowOneCharacter) {
     CTTFFont unsized;  // never created: its height is 0
     unsized.SetSurface(surface);
@@ -248,6 +307,7 @@ TEST_F(TTFFontDraw, DrawTextRectRefusesRectanglesBelowOneCharacter) {
     font.Create("黑体", 24, 0xFFFFFF, 1, "", 1, 134, 0, 0, 0, 0);
     font.SetSurface(surface);
     font.DrawTextRect("一二三", RECT{0, 0, 23, 100}, 0, -1, 1);
+    EXPECT_EQ(font.DrawTextRect("一二三", RECT{0, 0, 240, 23}, 0, -1, 1), 0) << "lower than one line";
     EXPECT_TRUE(Ink().Empty());
     const std::string out = plat::headless::DebugOutput();
     const std::string message = " 传入的参数不合适 ，Please Check it! \n";
