@@ -280,6 +280,7 @@ int CDialog::Parse(const char* text, int maxBytes, DIALOG_Cell* cells, int maxCe
                 cell.szText[1] = *p++;
             } else {
                 cell.szText[1] = ' ';
+                cell.bHalf = 1;
             }
         }
         if (std::strcmp(cell.szText, "<<") == 0 || std::strcmp(cell.szText, "<>") == 0 ||
@@ -307,8 +308,12 @@ void CDialog::LayOut() {
                                          : kCellsPerRow;
     KeepClosingMarksOffRowStarts();
     const int perPage = PerPage();
-    auto place = [this, perPage](DIALOG_Cell& c, int i) {
-        c.nBaseX = (i % m_nPerRow) * kCellWidth + kTextLeft;
+    // A row's cells stand side by side from its left margin, each as wide as it is.
+    int x = kTextLeft;
+    auto place = [this, perPage, &x](DIALOG_Cell& c, int i) {
+        if (i % m_nPerRow == 0) x = kTextLeft;
+        c.nBaseX = x;
+        x += c.bHalf ? kCellWidth / 2 : kCellWidth;
         const int row = m_nMode == MODE_PLAIN ? ((i + kCellsPerRow) % kCellsPerPage) / kCellsPerRow
                                               : (i % perPage) / m_nPerRow;
         c.nBaseY = row * kRowHeight + kTextTop;

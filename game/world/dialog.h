@@ -15,9 +15,10 @@
 //
 // A cell holds one double-byte GBK character or two single-byte ones, each drawn in its own
 // half of the cell; a single-byte character before a double-byte one, before a tag, or
-// last, takes a cell of its own padded with a blank.
+// last, takes a cell of its own padded with a blank, and that cell is half as wide, so
+// that letters and digits beside Chinese characters keep the text evenly spaced.
 //
-// Rows hold 30 cells 18 pixels apart. Beside a portrait the box is at most 520 pixels wide,
+// Rows hold 30 cells, 18 pixels apart (9 after a half cell). Beside a portrait the box is at most 520 pixels wide,
 // so that it and the portrait's frame stand wholly on the 640-pixel screen; its rows then
 // hold the cells that fit in it and its pages three such rows. Window thread only; the scene draws the box every frame through Run and
 // passes Space through Skip.
@@ -50,6 +51,7 @@ struct DIALOG_Cell {
     int nPortraitSide;   // 0 left, 1 right
     int nBaseX, nBaseY;
     int nX, nY;
+    BYTE bHalf;          // one single-byte character beside the padding blank: half a cell wide
 };
 
 // Bytes of a GBK text cut to at most maxBytes without splitting a character.

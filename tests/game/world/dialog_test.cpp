@@ -3,6 +3,7 @@
 // the opening and closing frames, and where the box lands on the back buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +190,57 @@ TEST_F(DialogTest, SingleByteCharactersTakeHalfACell) {
     const int first = starts[0];
     for (int i = 0; i < 8; ++i) EXPECT_EQ(starts[static_cast<size_t>(i)] - first, 9 * i) << i;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(starts[static_cast<size_t>(8 + i)] - first, 90 + 9 * i) << i;
+}
+
+// An odd run of letters or digits between Chinese characters ends in a cell of its own with
+// a blank: that cell is half as wide, so no gap opens before the next character.
+TEST_F(DialogTest, NoGapAfterAnOddRunOfDigits) {
+    MakeBox(620, 130);
+    struct Case {
+        const char* text;
+        std::vector<int> xs;  // base x of each cell
+    };
+    for (const Case& c : {Case{"和200文", {30, 48, 66, 75}}, Case{"第3章节", {30, 48, 57, 75}},
+                          Case{"a/C<0;255;0>b字", {30, 39, 48}}, Case{"和20文", {30, 48, 66}},
+                          Case{"和2 文", {30, 48, 66}}}) {
+        Box().SetText("", c.text);
+        ASSERT_EQ(Box().GetLength(), static_cast<int>(c.xs.size())) << c.text;
+        for (size_t i = 0; i < c.xs.size(); ++i)
+            EXPECT_EQ(Box().GetCell(static_cast<int>(i)).nBaseX, c.xs[i]) << c.text << " cell " << i;
+    }
+    // The next row starts at the margin again after a half cell.
+    Box().SetText("", (Repeat("字", 28) + "1字" + Repeat("字", 3)).c_str());
+    EXPECT_EQ(Box().GetCell(29).nBaseX, 30 + 28 * 18 + 9);
+    EXPECT_EQ(Box().GetCell(30).nBaseX, 30);
+
+    // On the screen: the same character before and after three digits (ones, whose ink is one
+    // run of columns), drawn in green, stands 2.5 cells (45 pixels) further right, the digits
+    // 9 pixels apart between them.
+    Box().SetText("", "/C<0;255;0>字/C<216;175;83>111/C<0;255;0>字");
+    Open();
+    TypePage();
+    ClearBack();
+    Frame();
+    const WORD green = 0x07E0;
+    std::vector<int> digits, glyph;
+    bool inRun = false;
+    for (int x = 0; x < 640; ++x) {
+        bool ink = false, leaf = false;
+        for (int y = 345 + 58; y < 345 + 86; ++y) {
+            ink = ink || Back(x, y) == kDefaultText565;
+            leaf = leaf || Back(x, y) == green;
+        }
+        if (ink && !inRun) digits.push_back(x);
+        inRun = ink;
+        if (leaf) glyph.push_back(x);
+    }
+    ASSERT_EQ(digits.size(), 3u);
+    EXPECT_EQ(digits[1] - digits[0], 9);
+    EXPECT_EQ(digits[2] - digits[1], 9);
+    ASSERT_FALSE(glyph.empty());
+    const auto second = std::find_if(glyph.begin(), glyph.end(), [&](int x) { return x > digits[2]; });
+    ASSERT_NE(second, glyph.end());
+    EXPECT_EQ(*second - glyph.front(), 45) << "the second character right after the digits";
 }
 
 TEST_F(DialogTest, MarkupMakesCells) {
