@@ -2,9 +2,11 @@
 // has its text, every item it gives is in the database, every character it loads is in the
 // character file, every shop a character opens has its stock, every animation and film it
 // plays is there, every world-map place it opens exists, and every dialogue fits the box
-// (each part within 255 bytes, portraits that load under names the markup can hold).
+// (each part within 255 bytes, portraits that load under names the markup can hold) and
+// reads in one body colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +18,12 @@
 
 #include "demo/demo_display_fixture.h"
 #include "menu/salestock.h"
+#include "draw/ttffont.h"
 #include "platform/files.h"
 #include "ui/uisurface.h"
 #include "world/gamemission.h"
 #include "world/itemlist.h"
+#include "world/dialog.h"
 #include "world/rolerecord.h"
 #include "world/worldmap.h"
 
@@ -71,6 +75,23 @@ bool Exists(const std::string& name) {
     return f != nullptr;
 }
 
+// A page reads in the box's own colour, with each marked word in its colour: every run of
+// cells in another colour has body text, or the end of the text, on both sides of it. (A
+// "/Def" after a marked word would turn the rest of the page white.)
+void ExpectOneBodyColour(const std::string& speaker, const std::string& text) {
+    std::unique_ptr<CDialog> box(ZE_NEW CDialog);
+    ASSERT_EQ(box->SetPortraitPack("RoleSpeani.GD"), 1);
+    box->SetText(speaker.c_str(), text.c_str());
+    std::vector<COLORREF> runs;
+    for (int i = 0; i < box->GetLength(); ++i)
+        if (runs.empty() || runs.back() != box->GetCell(i).crColor) runs.push_back(box->GetCell(i).crColor);
+    for (size_t k = 0; k < runs.size(); ++k) {
+        if (runs[k] == DIALOG_DEFAULT_COLOR) continue;
+        if (k > 0) EXPECT_EQ(runs[k - 1], DIALOG_DEFAULT_COLOR) << text << " run " << k;
+        if (k + 1 < runs.size()) EXPECT_EQ(runs[k + 1], DIALOG_DEFAULT_COLOR) << text << " run " << k;
+    }
+}
+
 class DemoStory : public demotest::DemoDisplayTest {};
 
 TEST_F(DemoStory, WhatTheScriptsNameIsInTheDataSet) {
@@ -118,6 +139,7 @@ TEST_F(DemoStory, WhatTheScriptsNameIsInTheDataSet) {
                 CBmpAni face;
                 ExpectLoads(face, "RoleSpeani.GD", semi == std::string::npos ? inner : inner.substr(semi + 1));
             }
+            ExpectOneBodyColour(c.args[0], c.args[1]);
         }
     }
     // The road uses them all.
@@ -126,6 +148,29 @@ TEST_F(DemoStory, WhatTheScriptsNameIsInTheDataSet) {
                              "ShowPostAndExit"})
         EXPECT_EQ(seen.count(name), 1u) << name;
     world.reset();
+    CUISurface::SetPackFile("");
+    g_ItemList.Clear();
+}
+
+// Every item's description fits the system menu's description box: its text stands 10
+// pixels inside the picture (at most in 230 x 230), in lines of 22-pixel characters 28
+// pixels apart, so a line holds (width - 20) / 22 characters and the box
+// (height - 20 - 22) / 28 + 1 lines.
+TEST_F(DemoStory, EveryItemDescriptionFitsTheDescriptionBox) {
+    CUISurface::SetPackFile("Pictures\\bitmap.gd");
+    CUISurface box;
+    ASSERT_TRUE(box.Create("menu\\system\\Describe.bmp", 1, DDSURF_SYSTEMMEMORY));
+    int w = 0, h = 0;
+    box.GetSize(&w, &h);
+    const int perLine = (std::min(240, w - 10) - 10) / 22, lines = (std::min(240, h - 10) - 10 - 22) / 28 + 1;
+    ASSERT_GE(lines, 3);
+    g_ItemList.Load("Object.QEL");
+    ASSERT_GT(g_ItemList.GetCount(ITEM_CATEGORY_ALL), 10);
+    for (int i = 0; i < g_ItemList.GetCount(ITEM_CATEGORY_ALL); ++i) {
+        const char* text = g_ItemList.GetDescription(i);
+        EXPECT_LE(TTF_CountLines(text, 2 * perLine), lines) << g_ItemList.GetName(i) << ": " << text;
+    }
+    box.Destroy();
     CUISurface::SetPackFile("");
     g_ItemList.Clear();
 }

@@ -1,7 +1,7 @@
 // The story played through the whole game on the demo data set: New Game, a walk to the
 // village elder, his conversation in dialogue boxes that grow open, type their text in
-// colour and page on Space, the hero's answer at the notice board, the elder walking over
-// while the script waits, and what the scripts give. Runs on the headless host; a driver
+// colour (one body colour a page) and page on Space, the hero's answer at the notice board,
+// the elder walking over while the script waits, and what the scripts give. Runs on the headless host; a driver
 // holds the arrow keys frame by frame as a player would.
 #include <gtest/gtest.h>
 
@@ -61,6 +61,8 @@ struct BoxSeen {
     bool yAsLeaderRow = true;
     int pages = 0;
     int rowSkip = -1;  // the revealed cell after a Space in the middle of the first row
+    int whiteMost = 0;  // white text pixels in a frame: none, the body keeps its colour
+    int afterDigits = 0;  // pixels from a lone digit's half cell to the next cell
 };
 
 using StoryRun = testsupport::DemoCopyRun;
@@ -102,7 +104,7 @@ TEST_F(StoryRun, TheElderAsksAndTheHeroAnswersAtTheBoard) {
     int answer2Seen = 0;
     bool waitedDuringWalk = false, focusOffDuringWalk = false, spriteFollowed = true;
     std::vector<POINT> elderCells;
-    const uint16_t defaultColour = To565(216, 175, 83), redColour = To565(255, 96, 64);
+    const uint16_t defaultColour = To565(216, 175, 83), redColour = To565(255, 96, 64), whiteColour = To565(255, 255, 255);
     const uint16_t plateColour = testsupport::LoadPackPicture("Programm.GD", "Pictures\\Programm\\LeftL.bmp").At(100, 4);
     const uint16_t skinColour = To565(236, 200, 170);
 
@@ -134,6 +136,9 @@ TEST_F(StoryRun, TheElderAsksAndTheHeroAnswersAtTheBoard) {
         const RECT text{std::max<LONG>(at.x, 0), at.y, std::min<LONG>(at.x + 620, 640), at.y + 130};
         const int def = testsupport::CountFront(text.left, text.top, text.right, text.bottom, defaultColour);
         const int red = testsupport::CountFront(text.left, text.top, text.right, text.bottom, redColour);
+        b.whiteMost = std::max(b.whiteMost, testsupport::CountFront(text.left, text.top, text.right, text.bottom, whiteColour));
+        for (int i = 0; i + 1 < box.GetLength(); ++i)
+            if (std::string(box.GetCell(i).szText) == "0 ") b.afterDigits = box.GetCell(i + 1).nBaseX - box.GetCell(i).nBaseX;
         if (b.defaultStart < 0) b.defaultStart = def;
         if (b.redStart < 0) b.redStart = red;
         if (box.GetPage() == 0) {
@@ -264,6 +269,11 @@ TEST_F(StoryRun, TheElderAsksAndTheHeroAnswersAtTheBoard) {
         EXPECT_EQ(b.closeWidths.size(), 3u);
     }
     EXPECT_EQ(boxes[1].pages, 1);
+    // Each page in one body colour, the marked words in theirs: nothing turns white after a
+    // marked word.
+    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].whiteMost, 0) << "box " << i;
+    // The board's "和200文": the lone "0" takes half a cell, so 文 follows it without a gap.
+    EXPECT_EQ(boxes[2].afterDigits, 9);
 
     // The answer: at the board, never at the well.
     EXPECT_EQ(Flag("ElderMet"), 1);
