@@ -136,7 +136,10 @@ TEST_F(StoryRun, TheElderAsksAndTheHeroAnswersAtTheBoard) {
         const RECT text{std::max<LONG>(at.x, 0), at.y, std::min<LONG>(at.x + 620, 640), at.y + 130};
         const int def = testsupport::CountFront(text.left, text.top, text.right, text.bottom, defaultColour);
         const int red = testsupport::CountFront(text.left, text.top, text.right, text.bottom, redColour);
-        b.whiteMost = std::max(b.whiteMost, testsupport::CountFront(text.left, text.top, text.right, text.bottom, whiteColour));
+        // The rows of cells alone: the go-on marker beside a right portrait may hold white.
+        const int rowsRight = at.x + 30 + box.GetCellsPerRow() * 18 + 10;
+        b.whiteMost = std::max(b.whiteMost, testsupport::CountFront(std::max<LONG>(at.x, 0), at.y + 20,
+                                                                    std::min(rowsRight, 640), at.y + 112, whiteColour));
         for (int i = 0; i + 1 < box.GetLength(); ++i)
             if (std::string(box.GetCell(i).szText) == "0 ") b.afterDigits = box.GetCell(i + 1).nBaseX - box.GetCell(i).nBaseX;
         if (b.defaultStart < 0) b.defaultStart = def;
