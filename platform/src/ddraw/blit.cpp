@@ -27,12 +27,15 @@ constexpr int kChunk = 32;
 // misaligned first pixel is reported by the sanitizers as the access it is.
 template <class T>
 void CheckRow(const T* p, int w) {
-    if (w <= 0) return;
 #ifdef __SANITIZE_ADDRESS__
+    if (w <= 0) return;
     if (void* bad = __asan_region_is_poisoned(const_cast<T*>(p), size_t(w) * sizeof(T)))
         (void)*static_cast<const volatile char*>(bad);
-#endif
     (void)*static_cast<const volatile T*>(p);
+#else
+    (void)p;
+    (void)w;
+#endif
 }
 
 enum class Keyed { kSrc, kDest, kBoth };
