@@ -21,6 +21,7 @@
 char g_ScriptLines[SCRIPT_MAX_LINES][SCRIPT_LINE_SIZE];
 int g_nScriptLineCount = 0;
 int g_nScriptCurLine = 0;
+char g_szScriptFile[256] = {};
 ScriptLabel g_ScriptLabels[_MAX_NUMBER_OF_LABEL];
 SCRIPT_VAR g_ScriptVars[SCRIPT_MAX_VARS];
 SCRIPT_FLAG g_ScriptFlags[SCRIPT_MAX_FLAGS];
@@ -399,6 +400,7 @@ BOOL CScriptEngine::LoadScriptFile(const char* lpszFile) {
         std::memcpy(g_ScriptLines[g_nScriptLineCount++], line, SCRIPT_LINE_SIZE);
     }
     std::fclose(fp);
+    std::snprintf(g_szScriptFile, sizeof g_szScriptFile, "%s", lpszFile);
     ++g_nTableSerial;
     return TRUE;
 }

@@ -43,6 +43,8 @@ struct SCRIPT_OPERATOR {
 extern char g_ScriptLines[SCRIPT_MAX_LINES][SCRIPT_LINE_SIZE];
 extern int g_nScriptLineCount;
 extern int g_nScriptCurLine;
+// The file the lines were last loaded from, for the error lines that name it.
+extern char g_szScriptFile[256];
 extern ScriptLabel g_ScriptLabels[_MAX_NUMBER_OF_LABEL];
 extern SCRIPT_VAR g_ScriptVars[SCRIPT_MAX_VARS];
 // The persistent story state: kept across scripts and saved with the game.

@@ -42,8 +42,13 @@ void BlackScreen(const char* args) { g_ScriptCmdTable.SetBlackScreen(SCRIPT_GetI
 void SetFlag(const char* args) {
     char flagname[256];
     SCRIPT_GetField(args, 0, flagname, sizeof flagname);
-    // The flags are saved with the game: a longer name is cut to its field.
-    DEBUG_Assert(strlen( flagname ) < 64);
+    // The flags are saved with the game: a longer name is cut to its field. It is the
+    // script's fault, said with the script's name.
+    if (std::strlen(flagname) >= 64) {
+        CScriptEngine* engine = SCRIPT_GetSceneEngine();
+        SCRIPT_Error("Error:脚本文件：%s 的标志名太长（最多 63 字节），已截短：%s\n",
+                     engine != nullptr && engine->IsRunning() ? g_szScriptFile : "(命令)", flagname);
+    }
     flagname[63] = 0;
     SCRIPT_SetFlag(flagname, SCRIPT_GetIntField(args, 1));
 }

@@ -282,10 +282,12 @@ TEST_F(ScriptTest, StoryFlags) {
     EXPECT_EQ(g_ScriptCmdTable.Execute("GetFlag(A)"), SCRIPT_FLAG_ABSENT);  // names keep their case
     EXPECT_NE(plat::headless::DebugOutput().find("指定的标志：A 不存在"), std::string::npos);
 
-    // A name longer than the saved field is reported and cut to 63 characters.
+    // A name longer than the saved field is reported (the script's fault: an error line, no
+    // assertion box) and cut to 63 characters.
     std::string name(70, 'x');
     g_ScriptCmdTable.Execute(("SetFlag(" + name + ",7)").c_str());
-    EXPECT_EQ(TakeAssertions().size(), 1u);
+    EXPECT_TRUE(TakeAssertions().empty());
+    EXPECT_NE(plat::headless::DebugOutput().find("的标志名太长"), std::string::npos);
     EXPECT_EQ(SCRIPT_GetFlag(name.substr(0, 63).c_str()), 7);
     EXPECT_EQ(g_ScriptFlags[1].szName[63], 0);
     // Read and set again by the same long name, it is the same flag.

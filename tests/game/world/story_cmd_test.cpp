@@ -376,4 +376,20 @@ TEST_F(StoryCmd, SceneMusicAndTheEnd) {
     EXPECT_EQ(SCRIPT_GetFlag("After"), SCRIPT_FLAG_ABSENT);
 }
 
+// An over-long flag name is the script's fault: said with the script's name in the error
+// log, never in an assertion box, and the flag is kept under its first 63 bytes.
+TEST_F(StoryCmd, AnOverLongFlagNameIsTheScriptsFault) {
+    const std::string name(70, 'f');
+    kt::ScriptDesc scr;
+    scr.lines = {"SetFlag(" + name + ",3)"};
+    ASSERT_TRUE(kt::WriteScript("Long.scr", scr));
+    plat::FlushPathCache();
+    hl::ClearMessageBoxes();
+    ASSERT_TRUE(Scene().GetScript().RunScript("Long.scr"));
+    Scene().GetScript().Run();
+    EXPECT_TRUE(hl::MessageBoxes().empty());
+    EXPECT_TRUE(Logged("Long.scr"));
+    EXPECT_EQ(SCRIPT_GetFlag(name.substr(0, 63).c_str()), 3);
+}
+
 }  // namespace
