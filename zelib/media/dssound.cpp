@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "media/dsapi.h"
 
@@ -98,7 +99,14 @@ void CDSSound::Play(const char* name, BOOL bLoop) {
     if (!m_pReader) return;
     DWORD dwID = m_pReader->FindByName(name);
     if (dwID == WAP_NOENTRY) {
-        DEBUG_Assert(dwID != 65535);
+        // The pack's fault (or the fault of the file that named the sound), not the
+        // program's: said with both names, and nothing plays.
+        std::string text = "CDSSound::Play() Error : no sound <";
+        text += name != nullptr ? name : "";
+        text += "> in the pack <";
+        text += m_pReader->GetFileName();
+        text += ">\n";
+        OutputDebugString(text.c_str());
         return;
     }
     PlayID(dwID, bLoop);

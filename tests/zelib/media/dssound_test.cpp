@@ -296,11 +296,13 @@ TEST_F(Player, NothingSoundsWithoutAPackWithSoundOffOrForAMissingName) {
     EXPECT_FALSE(player.IsRegistered());
     DS_SetSoundEnable(TRUE);
 
+    // A name the pack does not hold is the data's fault: said with the pack's name, no box.
+    hl::ClearDebugOutput();
     player.Play("soundeffect\\none.wav", FALSE);
     EXPECT_EQ(player.GetBuffer(), nullptr);
-    auto boxes = hl::MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find("Assert(dwID != 65535);"), std::string::npos);
+    EXPECT_TRUE(hl::MessageBoxes().empty());
+    EXPECT_NE(hl::DebugOutput().find("no sound <soundeffect\\none.wav> in the pack <Sound.gd>"), std::string::npos)
+        << hl::DebugOutput();
 
     // Entries past the index, or whose format is not in the table, do not load.
     EXPECT_FALSE(player.Load(4));
