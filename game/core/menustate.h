@@ -24,6 +24,8 @@
 #define MENU_STATE_FOOD_SHOP 4533
 #define MENU_STATE_JADE_SHOP 4534
 #define MENU_STATE_HOTEL 4535
+// A notice that tells the player what went wrong (the manager's ShowNotice).
+#define MENU_STATE_NOTICE 4536
 
 // Change kinds carried in the wParam of the WM_COMMAND that every state change posts.
 #define PROGRAM_STATE_CHANGED 4525

@@ -29,6 +29,14 @@
 #include "world/humanqueue.h"
 
 CGameMenu* g_GameMenu = nullptr;
+
+namespace {
+
+// The notice box's dialog id.
+constexpr int kNoticeId = 998;
+
+}  // namespace
+
 CGameMenu::CGameMenu()
     : m_nCombatResult(1),
       m_nSpare(0),
@@ -92,6 +100,8 @@ void CGameMenu::Release() {
     DeleteHotelMenu();
     DeleteStartMenu();
     DeleteSaveMenu();
+    m_Notice.Destroy();
+    m_bNoticeClosing = false;
     delete m_pCreditMenu;
     m_pCreditMenu = nullptr;
     CUISurface::SetPackFile("");
@@ -166,6 +176,30 @@ bool CGameMenu::OpenSystemMenu() {
     if (!m_pSystemMenu || !m_pSystemMenu->Open()) return false;
     g_MenuStatus.SetState(MENU_STATE_SYSTEM, nullptr);
     return true;
+}
+
+bool CGameMenu::ShowNotice(const char* text) {
+    const int state = g_MenuStatus.GetState();
+    // Over another menu the notice would leave that menu without its keys.
+    if (state != MENU_STATE_NONE && state != MENU_STATE_NOTICE) return false;
+    if (!m_Notice.IsCreated()) {
+        char picture[128];
+        MENU_MessageBoxPicture(picture, sizeof picture);
+        if (!m_Notice.Create(picture, kNoticeId)) return false;
+    }
+    m_Notice.SetText(text);
+    m_bNoticeClosing = false;
+    const int box = m_Notice.Box().GetState();
+    if (box != UIDS_OPEN && box != UIDS_ZOOMIN) m_Notice.Box().Open(-1, -1, -1);
+    g_MenuStatus.SetState(MENU_STATE_NOTICE, nullptr);
+    return true;
+}
+
+void CGameMenu::OnNoticeKey() {
+    if (m_bNoticeClosing || m_Notice.Box().GetState() != UIDS_OPEN) return;
+    MENU_PlayKeySound();
+    m_bNoticeClosing = true;
+    m_Notice.Close();
 }
 
 // ---------------------------------------------------------------- the battle
@@ -321,6 +355,7 @@ int CGameMenu::Update() {
         case MENU_STATE_SYSTEM:
             if (m_pSystemMenu) m_pSystemMenu->Draw();
             break;
+        case MENU_STATE_NOTICE: m_Notice.Update(); break;
         case MENU_STATE_COMBAT:
             COMBAT_Frame();
             if (SCRIPTCONSOLE_IsVisible()) {
@@ -374,6 +409,14 @@ int CGameMenu::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         case MENU_STATE_SYSTEM:
             if (m_pSystemMenu) m_pSystemMenu->OnEvent(hWnd, msg, wParam, lParam);
+            break;
+        case MENU_STATE_NOTICE:
+            if (msg == WM_GAME_KEY) OnNoticeKey();
+            if (msg == UI_MSG_CLOSED && wParam == kNoticeId && m_bNoticeClosing) {
+                m_bNoticeClosing = false;
+                g_MenuStatus.SetState(MENU_STATE_NONE, hWnd);
+                SendMessageA(hWnd, WM_MENU_FINISHED, MENU_STATE_NOTICE, MENU_RESULT_NONE);
+            }
             break;
         case MENU_STATE_COMBAT:
             if (msg == WM_KEYDOWN && SCRIPTCONSOLE_OnKeyDown(wParam)) break;

@@ -11,6 +11,7 @@
 #include "core/menustate.h"
 #include "menukit/menuglobals.h"
 #include "tools/debugapi.h"
+#include "menu/menuprompt.h"
 #include "world/menuhost.h"
 
 class CDMDevice;
@@ -58,6 +59,9 @@ public:
     // The system menu (Esc on the map) in state 4529; false, leaving the state, without a
     // party.
     bool OpenSystemMenu() override;
+    // The notice (state 4536); its box is built at its first use.
+    bool ShowNotice(const char* text) override;
+    CMenuPrompt* GetNotice() { return &m_Notice; }
     // A battle against six enemy ids (0 for none) on a background picture, with seven key
     // values or null; or one from a named entry of the battle script. 1 when the battle
     // started (state 4530); 0 when it could not start: everything it made is gone again,
@@ -86,6 +90,8 @@ private:
     // A menu that sent WM_MENU_FINISHED (wParam its state) while the state is none.
     void OnMenuFinished(int nState);
     void OnSaveMenuKey(int nKey);
+    // Any key closes the notice once it is open; it finishes once closed (UI_MSG_CLOSED).
+    void OnNoticeKey();
     void DeleteStartMenu();
     void DeleteSaveMenu();
     void DeleteSaleMenu();
@@ -110,6 +116,8 @@ private:
     CHotelMenu* m_pHotelMenu;
     CWorkgroupMenu* m_pCreditMenu;
     CHumanQueue* m_pParty = nullptr;
+    CMenuPrompt m_Notice;
+    bool m_bNoticeClosing = false;
     BOOL m_bInitDone;
 };
 

@@ -18,7 +18,7 @@ namespace {
 // The key hint's place in the prompt: left, and this far above the bottom edge.
 constexpr int kHintX = 16;
 constexpr int kHintFromBottom = 32;
-const char* const kPromptKeys[] = {"HotelPrompt1", "HotelPrompt2", "HotelPrompt3"};
+const char* const kPromptKeys[] = {"HotelPrompt1", "HotelPrompt2"};
 
 }  // namespace
 
@@ -31,11 +31,7 @@ int CHotelMenu::Init(CHumanQueue*) {
     // The inn's section names four pictures; a fifth, when there is one, is the prompt's.
     // Without it the prompt takes the system menu's message box, whose text area it
     // shares, so the rest question can still be asked.
-    if (!m_szBitmaps[HOTEL_BMP_PROMPT][0]) {
-        char system[SYSMENU_PICTURES][128] = {};
-        MENU_ReadIniValues("SYSTEM_BMP", "NAME", system[0], sizeof system[0], SYSMENU_PICTURES);
-        std::memcpy(m_szBitmaps[HOTEL_BMP_PROMPT], system[SYSBMP_RESULT], sizeof m_szBitmaps[HOTEL_BMP_PROMPT]);
-    }
+    if (!m_szBitmaps[HOTEL_BMP_PROMPT][0]) MENU_MessageBoxPicture(m_szBitmaps[HOTEL_BMP_PROMPT], sizeof m_szBitmaps[HOTEL_BMP_PROMPT]);
 
     m_Dialog.SetFrameCount(1);
     if (m_szBitmaps[0][0]) m_Dialog.Create(m_szBitmaps[0], 0, DDSURF_SYSTEMMEMORY);
@@ -56,19 +52,7 @@ int CHotelMenu::Init(CHumanQueue*) {
     }
     g_StringSheet.Close();
 
-    m_Prompt.SetFrameCount(1);
-    const char* prompt = m_szBitmaps[HOTEL_BMP_PROMPT];
-    if (prompt[0] && m_Prompt.Create(prompt, 1, DDSURF_SYSTEMMEMORY)) {
-        m_Prompt.SetColorKey(MENU_COLOR_KEY);
-        m_PromptClean.Create(prompt, 0, DDSURF_SYSTEMMEMORY);
-        int w = 0, h = 0;
-        m_Prompt.GetSize(&w, &h);
-        m_Prompt.SetPosition((640 - w) / 2, (480 - h) / 2);
-        m_Prompt.SetID(HOTEL_PROMPT_ID);
-        m_Prompt.SetOpenStyle(UIDS_ZOOMIN);
-        m_Prompt.SetCloseStyle(UIDS_ZOOMOUT);
-        m_Prompt.SetDirty(0);
-    }
+    m_Prompt.Create(m_szBitmaps[HOTEL_BMP_PROMPT], HOTEL_PROMPT_ID);
 
     if (m_Dialog.IsCreated()) m_Dialog.Open(-1, -1, -1);
     m_FuncList.ResetCursor();
@@ -85,26 +69,30 @@ void CHotelMenu::ShowPrompt(int nQuestion) {
         return;
     }
     DrawPromptText(nQuestion);
-    m_Prompt.Open(-1, -1, -1);
+    m_Prompt.Box().Open(-1, -1, -1);
     m_Reply.Set(HOTEL_PROMPT_ID, HOTEL_PROMPT_ID);
 }
 
 void CHotelMenu::DrawPromptText(int nQuestion) {
-    g_StringSheet.Open();
     char text[64];
-    MENU_CopyText(text, sizeof text, g_StringSheet.GetString(kPromptKeys[nQuestion]));
-    g_StringSheet.Close();
-    SYS_DrawBoxText(m_Prompt, m_PromptClean, text);
+    if (nQuestion == 2) {
+        SCENE_SaveFailedText(text, sizeof text);
+    } else {
+        g_StringSheet.Open();
+        MENU_CopyText(text, sizeof text, g_StringSheet.GetString(kPromptKeys[nQuestion]));
+        g_StringSheet.Close();
+    }
+    m_Prompt.SetText(text);
     // The two questions say which key answers what; the notice closes on any key.
     if (nQuestion == 0 || nQuestion == 1) {
         int w = 0, h = 0;
-        m_Prompt.GetSize(&w, &h);
-        SYS_DrawKeyHint(m_Prompt, kHintX, h - kHintFromBottom);
+        m_Prompt.Box().GetSize(&w, &h);
+        SYS_DrawKeyHint(m_Prompt.Box(), kHintX, h - kHintFromBottom);
     }
 }
 
 void CHotelMenu::ClosePrompt(int nNextFocus) {
-    m_Prompt.Close(0);
+    m_Prompt.Close();
     m_Reply.Set(HOTEL_PROMPT_ID, nNextFocus);
 }
 
@@ -201,7 +189,7 @@ void CHotelMenu::OnOk(HWND) {
         case HOTEL_PROMPT_ID:
             if (m_nPromptState == HOTEL_ASK_REST) {
                 m_nPromptState = HOTEL_REST_AGREED;
-                m_Prompt.Close(0);
+                m_Prompt.Close();
                 CloseFunctionList();
                 return;
             } else if (m_nPromptState == HOTEL_ASK_OVERWRITE) {
@@ -209,7 +197,7 @@ void CHotelMenu::OnOk(HWND) {
                 if (!m_pSaveMenu) {
                     ClosePrompt(HOTEL_LIST_ID);
                 } else if (SendSave()) {
-                    m_Prompt.Close(0);
+                    m_Prompt.Close();
                     CloseSavePage();
                 } else {
                     // The open prompt turns into the notice.
@@ -278,7 +266,7 @@ int CHotelMenu::Draw() {
     m_Dialog.Update(0);
     m_FuncList.Update();
     if (m_pSaveMenu) m_pSaveMenu->Draw();
-    m_Prompt.Update(0);
+    m_Prompt.Update();
     return 1;
 }
 
@@ -286,6 +274,5 @@ void CHotelMenu::Release() {
     m_Dialog.Destroy();
     m_FuncList.Release();
     m_Prompt.Destroy();
-    m_PromptClean.Destroy();
     DeleteSavePage();
 }

@@ -10,6 +10,7 @@
 
 #include "menukit/basiclist.h"
 #include "menukit/menubase.h"
+#include "menu/menuprompt.h"
 
 class CHumanQueue;
 class CSaveMenu;
@@ -62,7 +63,7 @@ public:
     void Release() override;
 
     CBasicList* GetFunctionList() { return &m_FuncList; }
-    CUIMDialog* GetPrompt() { return &m_Prompt; }
+    CUIMDialog* GetPrompt() { return &m_Prompt.Box(); }
     CSaveMenu* GetSaveMenu() const { return m_pSaveMenu; }
     int GetPromptState() const { return m_nPromptState; }
 
@@ -88,9 +89,7 @@ private:
     // The menu's picture, the function list's background, its rows and thumb, the prompt.
     char m_szBitmaps[HOTEL_PICTURES][128];
     CBasicList m_FuncList;
-    CUIMDialog m_Prompt;
-    // The prompt's picture as loaded: each text starts from it.
-    CUISurface m_PromptClean;
+    CMenuPrompt m_Prompt;
     CSaveMenu* m_pSaveMenu;
     int m_nPromptState;
 };

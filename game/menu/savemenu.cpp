@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "core/bmpani.h"
 #include "core/gamefont.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ CBmpAni* LoadFigure(const unsigned char* record, int nAction) {
 }  // namespace
 
 CSaveMenu::CSaveMenu()
-    : m_szBitmaps{}, m_nMode(0), m_pResting{}, m_pActive{}, m_szTexts{}, m_bRowsWritten(0) {}
+    : m_szBitmaps{}, m_nMode(0), m_pResting{}, m_pActive{}, m_szTexts{}, m_nSlotState{}, m_bRowsWritten(0) {}
 
 CSaveMenu::~CSaveMenu() { Release(); }
 
@@ -91,6 +92,10 @@ int CSaveMenu::Init(int nMode) {
 const char* CSaveMenu::GetSlotText(int nSlot, int nText) const {
     if (nSlot < 0 || nSlot >= SAVE_SLOTS || nText < 0 || nText >= 3) return nullptr;
     return m_szTexts[nSlot][nText];
+}
+
+int CSaveMenu::GetSlotState(int nRow) const {
+    return nRow >= 0 && nRow < SAVE_SLOTS ? m_nSlotState[nRow] : SAVE_SLOT_EMPTY;
 }
 
 CBmpAni* CSaveMenu::GetFigure(int nSlot, int nMember, BOOL bActive) const {
@@ -133,6 +138,7 @@ void CSaveMenu::ReadSlots() {
     for (int n = 1; n <= SAVE_SLOTS; ++n) {
         m_List.AddString(" ");
         std::memset(m_szTexts[n - 1], 0, sizeof m_szTexts[n - 1]);
+        m_nSlotState[n - 1] = SAVE_SLOT_EMPTY;
         if (ReadSlot(n)) DrawRowTexts(n - 1);
     }
 }
@@ -147,12 +153,14 @@ int CSaveMenu::ReadSlot(int nSlot) {
     char banner[65];
     if (std::fread(header, 1, sizeof header, fp) != sizeof header) {
         std::fclose(fp);
-        return 0;
+        return MarkDamaged(nSlot);
     }
     TakeText(banner, sizeof banner, header + SAVE_OFFSET_BANNER, SAVE_BANNER_SIZE);
-    if (std::strcmp(banner, SAVE_BANNER) != 0 || ReadLE32(header + SAVE_OFFSET_VERSION) != SAVE_VERSION) {
+    // The scene's check is the one its load makes; without a scene the header's.
+    if (std::strcmp(banner, SAVE_BANNER) != 0 || ReadLE32(header + SAVE_OFFSET_VERSION) != SAVE_VERSION ||
+        (g_pScene != nullptr && !g_pScene->CheckSave(nSlot))) {
         std::fclose(fp);
-        return 0;
+        return MarkDamaged(nSlot);
     }
 
     const unsigned char* time = header + SAVE_OFFSET_TIME;
@@ -164,7 +172,7 @@ int CSaveMenu::ReadSlot(int nSlot) {
     const int gold = ReadLE32(header + SAVE_OFFSET_MONEY);
 
     // The row has figures for four members; further members of the file are not shown. A
-    // save naming a file outside the data folder is shown as an empty slot.
+    // save naming a file outside the data folder is shown as damaged.
     const int slot = nSlot - 1;
     bool inside = SAVE_IsDataName(mapFile);
     unsigned char member[kMemberHead];
@@ -182,7 +190,7 @@ int CSaveMenu::ReadSlot(int nSlot) {
     std::fclose(fp);
     if (!inside) {
         FreeSlotFigures(slot);
-        return 0;
+        return MarkDamaged(nSlot);
     }
 
     char place[kMapNameSize + 1];
@@ -192,6 +200,13 @@ int CSaveMenu::ReadSlot(int nSlot) {
     std::snprintf(texts[1], sizeof texts[1], "剩余钱数：%d", gold);
     std::snprintf(texts[2], sizeof texts[2], "%d / %d / %d　%d : %s%d", year, month, day, hour, minute < 10 ? "0" : "",
                   minute);
+    m_nSlotState[slot] = SAVE_SLOT_GOOD;
+    return 1;
+}
+
+int CSaveMenu::MarkDamaged(int nSlot) {
+    m_nSlotState[nSlot - 1] = SAVE_SLOT_DAMAGED;
+    std::snprintf(m_szTexts[nSlot - 1][0], sizeof m_szTexts[nSlot - 1][0], "%s", "存档已损坏，无法读取");
     return 1;
 }
 
@@ -244,5 +259,6 @@ void CSaveMenu::Release() {
     FreeFigures();
     std::memset(m_szBitmaps, 0, sizeof m_szBitmaps);
     std::memset(m_szTexts, 0, sizeof m_szTexts);
+    std::memset(m_nSlotState, 0, sizeof m_nSlotState);
     m_bRowsWritten = 0;
 }

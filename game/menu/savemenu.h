@@ -15,6 +15,12 @@ class CBmpAni;
 #define SAVE_LIST_ID 2000
 #define SAVE_MODE_LOAD 1
 #define SAVE_MODE_SAVE 2
+// What a row shows: no saved game, one that loads, or one that is there but cannot load
+// (cut, another version or banner, a map that is missing or outside the data folder,
+// values no game reaches).
+#define SAVE_SLOT_EMPTY 0
+#define SAVE_SLOT_GOOD 1
+#define SAVE_SLOT_DAMAGED 2
 
 class CSaveMenu : public CMemObject {
 public:
@@ -42,12 +48,16 @@ public:
     CBmpAni* GetFigure(int nSlot, int nMember, BOOL bActive) const;
     // A slot's texts as written on its row: 0 place, 1 money, 2 date; empty for an empty slot.
     const char* GetSlotText(int nSlot, int nText) const;
+    // SAVE_SLOT_EMPTY, SAVE_SLOT_GOOD or SAVE_SLOT_DAMAGED for row 0 to 3, as last read.
+    int GetSlotState(int nRow) const;
 
 private:
     void FreeFigures();
     void FreeSlotFigures(int nSlot);
-    // One slot's header into its texts and figures; 0 when the row stays empty.
+    // One slot's header into its texts and figures, and its state.
     int ReadSlot(int nSlot);
+    // The row of a slot that is there but does not load.
+    int MarkDamaged(int nSlot);
     void DrawRowTexts(int nRow);
 
     // The list background and the slot row picture (two frames: normal, selected).
@@ -57,6 +67,7 @@ private:
     CBmpAni* m_pResting[SAVE_SLOTS][SAVE_FIGURES];
     CBmpAni* m_pActive[SAVE_SLOTS][SAVE_FIGURES];
     char m_szTexts[SAVE_SLOTS][3][128];
+    int m_nSlotState[SAVE_SLOTS];
     // The rows carry the texts of a read: the next read starts from clean pictures.
     BOOL m_bRowsWritten;
 };

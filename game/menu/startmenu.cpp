@@ -93,8 +93,9 @@ void CStartMenu::OnOk(HWND) {
             Finish(MENU_RESULT_SECOND_START);
         }
     } else if (m_nLastID == SAVE_LIST_ID) {
+        // An empty or damaged row (its text says so) loads nothing.
         const int c = m_LoadList.GetList()->GetCursor();
-        if (CSaveMenu::SlotExists(c + 1)) Finish(MENU_RESULT_LOAD_1 + c);
+        if (m_LoadList.GetSlotState(c) == SAVE_SLOT_GOOD) Finish(MENU_RESULT_LOAD_1 + c);
     }
 }
 

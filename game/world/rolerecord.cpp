@@ -34,25 +34,48 @@ void CRoleRecord::Reset() {
     m_nId = -1;
 }
 
-bool ROLE_ReadFromFile(int32_t nId, const char* szFile, CRoleRecord* record) {
-    if (record == nullptr) return false;
+namespace {
+
+// The character file opened and its header checked, with the record count; null (told to
+// the debugger output) when it cannot be opened or is no character file.
+FILE* OpenRoleFile(const char* szFile, int32_t* count) {
     if (szFile == nullptr) szFile = ROLE_FILE;
     FILE* fp = plat::OpenFile(szFile, "rb");
     if (fp == nullptr) {
         char text[400];
         std::snprintf(text, sizeof text, "\n在打开人物文件：%s文件时出错\n", szFile);
         OutputDebugStringA(text);
-        return false;
+        return nullptr;
     }
     uint8_t header[ROLE_FILE_HEADER];
     const bool headerRead = std::fread(header, 1, sizeof header, fp) == sizeof header;
     if (!headerRead || std::strncmp(reinterpret_cast<const char*>(header + 4), ROLE_FILE_MAGIC, 64) != 0) {
         OutputDebugStringA("打开的不是Kelvarin人物文件！");
         std::fclose(fp);
-        return false;
+        return nullptr;
     }
-    int32_t count;
-    std::memcpy(&count, header + 68, sizeof count);
+    std::memcpy(count, header + 68, sizeof *count);
+    return fp;
+}
+
+}  // namespace
+
+bool ROLE_FileReadable(const char* szFile) {
+    int32_t count = 0;
+    FILE* fp = OpenRoleFile(szFile, &count);
+    if (fp == nullptr) return false;
+    // At least one whole record.
+    CRoleRecord record;
+    const bool whole = count > 0 && std::fread(&record, ROLE_RECORD_SIZE, 1, fp) == 1;
+    std::fclose(fp);
+    return whole;
+}
+
+bool ROLE_ReadFromFile(int32_t nId, const char* szFile, CRoleRecord* record) {
+    if (record == nullptr) return false;
+    int32_t count = 0;
+    FILE* fp = OpenRoleFile(szFile, &count);
+    if (fp == nullptr) return false;
     // A record is taken only when it was read whole.
     std::unique_ptr<CRoleRecord> candidate(ZE_NEW CRoleRecord);
     bool found = false;

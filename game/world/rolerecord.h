@@ -117,3 +117,6 @@ static_assert(offsetof(CRoleRecord, m_szEnemyPic) == 9852);
 // when the file cannot be opened or is no character file (both told to the debugger
 // output), or when no whole record holds the id.
 bool ROLE_ReadFromFile(int32_t nId, const char* szFile, CRoleRecord* record);
+// The character file (null: "QEL.hmn") opens, is a character file and holds at least one
+// whole record.
+bool ROLE_FileReadable(const char* szFile);

@@ -112,6 +112,12 @@ SAVE_SlotFiles SAVE_FilesToRead(int slot);
 #define ROLE_OFFSET_ID 12
 #define ROLE_OFFSET_ANIPACK 1916
 #define ROLE_ANIPACK_SIZE 128
+// Four int32 item ids worn (0 empty), then 128 entries {int32 item id, int32 count, int32
+// percent} of what joins with the character.
+#define ROLE_OFFSET_EQUIP_IDS 320
+#define ROLE_OFFSET_ITEMS 336
+#define ROLE_ITEM_ENTRIES 128
+#define ROLE_ITEM_ENTRY_SIZE 12
 // 30 actions x 4 directions x 64 bytes, action-major.
 #define ROLE_OFFSET_ANINAMES 2044
 #define ROLE_ANINAME_SIZE 64
@@ -152,6 +158,7 @@ static_assert(SAVE_INVENTORY_OFFSET_SLOTS == SAVE_ITEM_SIZE);
 static_assert(SAVE_INVENTORY_OFFSET_COUNT == SAVE_INVENTORY_OFFSET_SLOTS + SAVE_ITEM_SLOTS * SAVE_ITEM_SIZE);
 static_assert(SAVE_INVENTORY_SIZE == SAVE_INVENTORY_OFFSET_COUNT + 4);
 static_assert(ROLE_OFFSET_ANINAMES == ROLE_OFFSET_ANIPACK + ROLE_ANIPACK_SIZE);
+static_assert(ROLE_OFFSET_ITEMS == ROLE_OFFSET_EQUIP_IDS + 4 * 4);
 
 // ---------------------------------------------------------------- names taken from a save
 // A file name read from a saved game (its map, its members' animation packs) is used only

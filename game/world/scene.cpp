@@ -15,6 +15,7 @@
 #include "core/gamestate.h"
 #include "world/gamemission.h"
 #include "world/human.h"
+#include "world/rolerecord.h"
 #include "world/saveformat.h"
 #include "world/scriptcmd.h"
 
@@ -146,6 +147,8 @@ void CScene::Reset() {
     }
     ClearRoleCells();
     std::fill(std::begin(m_WorldPoints), std::end(m_WorldPoints), 0);
+    m_bOnMap = 0;
+    m_bTitleAfterNotice = 0;
     m_State.SetState(CSceneState::MAP);
     m_State.SetState(CSceneState::MAP);
 }
@@ -158,31 +161,58 @@ void CScene::StartGame(int slot) {
     g_GameMission.Clear();
     if (slot == 0 || slot == -1)
         for (SCRIPT_FLAG& f : g_ScriptFlags) f = SCRIPT_FLAG{};
+    // Without the character file the party and every villager would be missing from an
+    // empty map.
+    if (!ROLE_FileReadable(nullptr)) {
+        InitEventMachine();
+        char text[160];
+        std::snprintf(text, sizeof text, "人物文件 %s 缺失或已损坏，游戏无法开始。", ROLE_FILE);
+        TellPlayer(text, true);
+        return;
+    }
     bool started = true;
+    char file[64] = {};
     if (slot == -1) {
+        std::snprintf(file, sizeof file, "%s", SCENE_SECOND_OPENING_SCRIPT);
         started = m_Script.RunScript(SCENE_SECOND_OPENING_SCRIPT) != FALSE;
     } else if (slot == 0) {
+        std::snprintf(file, sizeof file, "%s", SCENE_OPENING_SCRIPT);
         started = m_Script.RunScript(SCENE_OPENING_SCRIPT) != FALSE;
     } else if (slot >= 1 && slot <= SAVE_LAST_SLOT) {
+        std::snprintf(file, sizeof file, SAVE_MAIN_FILE, slot);
         started = LoadGame(slot);
     }
     InitEventMachine();
     if (!started) {
         // Game mode 1 with an empty scene would leave the player before a black screen.
-        char what[32];
-        std::snprintf(what, sizeof what, "%d", slot);
-        SceneError("游戏无法开始 (%s)，返回标题画面\n", what);
-        ReturnToTitle(true);
+        char text[160];
+        std::snprintf(text, sizeof text, "%s 缺失或已损坏，游戏无法开始。", file);
+        TellPlayer(text, true);
     }
 }
 
 bool CScene::LoadRunningGame(int slot) {
-    if (!CheckSave(slot)) return false;
+    if (!CheckSave(slot)) {
+        char text[160];
+        const SAVE_SlotFiles files = SAVE_FilesToRead(slot);
+        if (GetFileAttributes(files.main) == INVALID_FILE_ATTRIBUTES)
+            std::snprintf(text, sizeof text, "没有可读取的存档 (%s)。", files.main);
+        else
+            std::snprintf(text, sizeof text, "存档 %s 已损坏，无法读取。", files.main);
+        TellPlayer(text, false);
+        return false;
+    }
     Reset();
     EVENT_Clear();
     g_GameMission.Clear();
     const bool loaded = LoadGame(slot);
     InitEventMachine();
+    if (!loaded) {
+        // The running game is gone already: nothing is left to stay on.
+        char text[160];
+        std::snprintf(text, sizeof text, "存档 %s 无法读取，返回标题画面。", SAVE_FilesToRead(slot).main);
+        TellPlayer(text, true);
+    }
     return loaded;
 }
 
@@ -199,10 +229,27 @@ void CScene::ShowEndScreen() {
 
 void SCENE_SetTitleStartMenu(void (*pfnStartMenu)()) { g_pfnTitleStartMenu = pfnStartMenu; }
 
+void CScene::TellPlayer(const char* text, bool toTitle) {
+    SceneError("%s\n", text);
+    if (toTitle) {
+        m_Script.StopRunning();
+        m_bTitleAfterNotice = 1;
+    }
+    if (g_pMenuHost != nullptr && g_pMenuHost->ShowNotice(text)) {
+        m_State.SetState(CSceneState::MENU);
+        return;
+    }
+    if (m_bTitleAfterNotice) {
+        m_bTitleAfterNotice = 0;
+        ReturnToTitle(true);
+    }
+}
+
 void CScene::ReturnToTitle(bool stopAudio) {
     // The poster was for the end it came with; a later end screen is "GAMEOVER" again.
     m_bPoster = 0;
     m_bEndKeysFree = 0;
+    m_bTitleAfterNotice = 0;
     m_Dialog.Hide();
     if (stopAudio) StopSceneAudio();
     m_State.SetState(CSceneState::MAP);

@@ -14,6 +14,7 @@
 // (scene_save.cpp), a save never harming the slot's old files until the new ones are whole.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "draw/ddsurface.h"
@@ -64,10 +65,17 @@ public:
     // start menu comes back.
     void StartGame(int slot);
     // Once CheckSave(slot) passes, StartGame's steps with the slot loaded; a refused slot
-    // changes nothing. For loads during play (quick load, the story command).
+    // changes nothing and is told to the player. For loads during play (quick load, the
+    // story command).
     bool LoadRunningGame(int slot);
     // Game mode 0, the title's start menu; the music and ambient sound stop when asked.
     void ReturnToTitle(bool stopAudio);
+    // Tells the player what went wrong, in the menu manager's notice over the scene, and
+    // the log. toTitle: the story script stops, and once the player has closed the notice
+    // the title's start menu comes back (at once where no notice can show).
+    void TellPlayer(const char* text, bool toTitle);
+    // A map is on the screen: the game has one to stay on when the next does not load.
+    bool HasMap() const { return m_bOnMap != 0; }
 
     // ---------------------------------------------------------------- play (scene_update.cpp)
     // One frame by the scene state. On the map: the story script, every role, the player's
@@ -139,6 +147,8 @@ public:
     // Slots 0 to 4. A save writes all three files beside the old ones and swaps them in
     // only once all are whole: any failure leaves the slot's old files byte for byte (false).
     bool SaveGame(int slot);
+    // SaveGame, and a failure told to the player (the inn tells its own).
+    bool SaveGameOrTell(int slot);
     // A slot that any check refuses changes nothing (false).
     bool LoadGame(int slot);
     // Every check of LoadGame; nothing changes.
@@ -313,6 +323,10 @@ private:
     CBmpAni m_PosterAni;
     BYTE m_bPoster;
     BYTE m_bEndKeysFree = 0;
+    // The notice that is up ends the game: the title comes back once it closes.
+    BYTE m_bTitleAfterNotice = 0;
+    // A map was loaded since the game started.
+    BYTE m_bOnMap = 0;
     CDialog m_Dialog;
     CDDSurface m_GridPicture;
     int m_nDebugGridMode;
@@ -331,3 +345,8 @@ void SCENE_SetTitleStartMenu(void (*pfnStartMenu)());
 // the scene to save (the hotel) clears it, sends its request and reads it back.
 void SCENE_SetLastSaveResult(bool ok);
 bool SCENE_GetLastSaveResult();
+// The map's background picture reads from its pack.
+bool SCENE_BackgroundReadable(const MAP_Struct& map);
+// What the player is told when a save was not written: the inn's words (the string
+// sheet's "HotelPrompt3"), the same for every save.
+void SCENE_SaveFailedText(char* text, size_t size);

@@ -53,6 +53,7 @@ bool CScene::LoadScene(const char* name, int entry) {
     char text[512];
     if (name == nullptr || name[0] == 0) {
         ChangeError("装载地图文件时没有指定文件名!!!\n");
+        TellPlayer("没有指定要装载的地图文件。", !HasMap());
         return false;
     }
     if (std::strstr(name, "WorldMap") != nullptr) return OpenWorldMap(name, entry);
@@ -60,21 +61,35 @@ bool CScene::LoadScene(const char* name, int entry) {
     if (entry < 0 || entry >= MAP_ENTRIES) {
         std::snprintf(text, sizeof text, "装载地图文件：%s 时入口编号 %d 错误 (0-19)!!!\n", name, entry);
         ChangeError(text);
+        std::snprintf(text, sizeof text, "地图文件 %s 没有入口 %d。", name, entry);
+        TellPlayer(text, !HasMap());
         return false;
     }
     const std::unique_ptr<MAP_Struct> map = MAP_ReadFile(name);
-    if (!map) {
+    if (!map || !SCENE_BackgroundReadable(*map)) {
         std::snprintf(text, sizeof text, "装载地图文件：%s 时候出现错误!!!", name);
         ChangeError(text);
+        if (map)
+            std::snprintf(text, sizeof text, "地图 %s 的背景 %s (%s) 无法读取。", name, map->szBackground, map->szPicPack);
+        else
+            std::snprintf(text, sizeof text, "地图文件 %s 缺失或已损坏，无法装载。", name);
+        TellPlayer(text, !HasMap());
         return false;
     }
     return ChangeMap(*map, name, entry, true);
+}
+
+bool SCENE_BackgroundReadable(const MAP_Struct& map) {
+    CBmpPak pak;
+    pak.SetPak(map.szPicPack);
+    return pak.LoadBmp(map.szBackground) != nullptr;
 }
 
 bool CScene::ChangeMap(const MAP_Struct& map, const char* name, int entry, bool placeParty) {
     char previous[sizeof m_Map.szMusic];
     std::memcpy(previous, m_Map.szMusic, sizeof previous);
     CopyCut(m_Map.szMapFile, name);
+    m_bOnMap = 1;
     m_Switch.Start("CellRect");
     DeleteObjectAnis();
     m_Map.TakeMap(map);
@@ -264,6 +279,8 @@ bool CScene::OpenWorldMap(const char* name, int entry) {
         char text[512];
         std::snprintf(text, sizeof text, "装载大地图：%s (%d) 时候出现错误!!!\n", name, entry);
         ChangeError(text);
+        std::snprintf(text, sizeof text, "大地图 %s 缺失或已损坏，无法装载。", name);
+        TellPlayer(text, !HasMap());
         return false;
     }
     StopSceneAudio();

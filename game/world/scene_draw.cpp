@@ -7,6 +7,7 @@
 #include "core/bmpani.h"
 #include "core/ddex.h"
 #include "world/human.h"
+#include "core/menustate.h"
 #include "world/scene.h"
 
 namespace {
@@ -52,6 +53,8 @@ void CScene::Draw() {
     switch (m_State.GetState()) {
         case CSceneState::MAP: DrawMap(); break;
         case CSceneState::MENU:
+            // A notice stands over the map it tells about.
+            if (g_MenuStatus.GetState() == MENU_STATE_NOTICE) DrawMap();
             if (g_pMenuHost != nullptr) g_pMenuHost->Update();
             break;
         case CSceneState::WORLDMAP: DrawWorldMap(); break;

@@ -105,8 +105,9 @@ void CScene::QuickSaveOrLoad(bool save) {
         m_Font.DrawText("．", &at, static_cast<COLORREF>(-1), 1);
         Sleep(200);
     }
+    // A failure shows in a notice, drawn from the next frame on.
     if (save)
-        SaveGame(0);
+        SaveGameOrTell(0);
     else
         LoadRunningGame(0);  // the whole running game is replaced; a bad slot changes nothing
     g_bFlipEnable = 1;
@@ -140,7 +141,7 @@ void CScene::OnMenuFinished(WPARAM finished, LPARAM result) {
     switch (finished) {
         case MENU_STATE_START_OR_SAVE:
             if (result >= MENU_RESULT_SAVE_1 && result <= MENU_RESULT_SAVE_1 + 3)
-                SaveGame(static_cast<int>(result) - (MENU_RESULT_SAVE_1 - 1));
+                SaveGameOrTell(static_cast<int>(result) - (MENU_RESULT_SAVE_1 - 1));
             break;
         case MENU_STATE_SYSTEM: m_Switch.Start("ZigZag"); break;
         case MENU_STATE_COMBAT:
@@ -152,6 +153,9 @@ void CScene::OnMenuFinished(WPARAM finished, LPARAM result) {
         case MENU_STATE_HOTEL:
             if (result == 0) m_nHotelResult = 0;
             if (result > 0) m_nHotelResult = 1;
+            break;
+        case MENU_STATE_NOTICE:
+            if (m_bTitleAfterNotice) ReturnToTitle(true);
             break;
         default: break;
     }

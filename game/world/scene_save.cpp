@@ -10,6 +10,7 @@
 // that fails on the way puts the old files back byte for byte. A load reads and checks the
 // whole slot, and the map it names, before anything of the running game changes.
 #include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,14 +24,20 @@
 #include "core/console.h"
 #include "core/gameglobals.h"
 #include "core/random.h"
+#include "core/stringsheet.h"
 #include "world/gamemission.h"
 #include "world/human.h"
+#include "world/itemlist.h"
+#include "world/rolerecord.h"
 #include "world/saveformat.h"
 #include "world/scene.h"
 
 static_assert(std::endian::native == std::endian::little);
 static_assert(SCENE_WORLD_POINTS == SAVE_WORLD_POINT_COUNT);
 static_assert(SCRIPT_MAX_FLAGS == SAVE_FLAG_COUNT);
+static_assert(offsetof(CRoleRecord, m_nEquip) == ROLE_OFFSET_EQUIP_IDS);
+static_assert(offsetof(CRoleRecord, m_Items) == ROLE_OFFSET_ITEMS);
+static_assert(sizeof(ROLE_ItemEntry) == ROLE_ITEM_ENTRY_SIZE && ROLE_ITEMS == ROLE_ITEM_ENTRIES);
 
 // A slot checked; `main` holds the main file's bytes when it was read whole, for a load.
 struct SAVE_Checked {
@@ -150,6 +157,14 @@ bool CScene::SaveGame(int slot) {
     const bool ok = WriteSave(slot);
     SCENE_SetLastSaveResult(ok);
     return ok;
+}
+
+bool CScene::SaveGameOrTell(int slot) {
+    if (SaveGame(slot)) return true;
+    char text[64];
+    SCENE_SaveFailedText(text, sizeof text);
+    TellPlayer(text, false);
+    return false;
 }
 
 bool CScene::WriteSave(int slot) {
@@ -296,6 +311,27 @@ private:
     bool m_bFailed = false;
 };
 
+// An item id a record may hold: 0 for none, else one of the ten categories' ranges, or
+// for something worn one of the four kinds of equipment.
+bool IsItemId(int32_t id, bool worn) {
+    if (id == 0) return true;
+    return worn ? ITEM_InCategory(id, ITEM_CATEGORY_EQUIPMENT) : id > 10000 && id < 110000;
+}
+
+// The worn ids and the joining items of the character record at `at`: each copy that joins
+// takes an inventory slot, so no count exceeds the slots.
+bool RecordItemsReachable(SaveFields& f, long at) {
+    int32_t worn[ROLE_EQUIPS];
+    f.Get(at + ROLE_OFFSET_EQUIP_IDS, worn, sizeof worn);
+    for (int32_t id : worn)
+        if (!IsItemId(id, true)) return false;
+    int32_t items[ROLE_ITEM_ENTRIES * 3];
+    f.Get(at + ROLE_OFFSET_ITEMS, items, sizeof items);
+    for (int i = 0; i < ROLE_ITEM_ENTRIES; ++i)
+        if (!IsItemId(items[3 * i], false) || items[3 * i + 1] < 0 || items[3 * i + 1] > SAVE_ITEM_SLOTS) return false;
+    return true;
+}
+
 }  // namespace
 
 bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
@@ -342,12 +378,22 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
         const int items = f.Int(SAVE_InventoryOffset(n) + SAVE_INVENTORY_OFFSET_COUNT);
         if (items < 0 || items > SAVE_ITEM_SLOTS) return "a wrong item count\n";
         for (int k = 0; k < n; ++k) {
-            if (f.Int(SAVE_MemberOffset(k) + SAVE_MEMBER_OFFSET_ID) < 1) return "a member without id\n";
+            const long member = SAVE_MemberOffset(k);
+            const int id = f.Int(member + SAVE_MEMBER_OFFSET_ID);
+            if (id < 1) return "a member without id\n";
+            // The party writes each member's own record under its id, and its other form's
+            // record, or an empty one (id -1, or 0 from the data tools).
+            if (f.Int(member + SAVE_MEMBER_OFFSET_RECORD + ROLE_OFFSET_ID) != id) return "a member's record has another id\n";
+            if (f.Int(member + SAVE_MEMBER_OFFSET_FORM + ROLE_OFFSET_ID) < -1) return "a member's other form has a wrong id\n";
             for (long record : {SAVE_MEMBER_OFFSET_RECORD, SAVE_MEMBER_OFFSET_FORM}) {
                 char pack[ROLE_ANIPACK_SIZE + 1] = {};
-                f.Get(SAVE_MemberOffset(k) + record + ROLE_OFFSET_ANIPACK, pack, ROLE_ANIPACK_SIZE);
+                f.Get(member + record + ROLE_OFFSET_ANIPACK, pack, ROLE_ANIPACK_SIZE);
                 if (!SAVE_IsDataName(pack)) return "a member's pictures lie outside the data folder\n";
+                if (!RecordItemsReachable(f, member + record)) return "a member's record holds item ids or counts no game reaches\n";
             }
+            for (int e = 0; e < SAVE_EQUIP_COUNT; ++e)
+                if (!IsItemId(f.Int(member + SAVE_MEMBER_OFFSET_EQUIP + static_cast<long>(e) * SAVE_EQUIP_SIZE), true))
+                    return "a member wears an item id no game reaches\n";
         }
         for (int r = 0; r < SAVE_ROLE_CELL_COUNT; ++r) {
             const int x = f.Int(SAVE_OFFSET_ROLE_CELLS + 8L * r);
@@ -384,6 +430,8 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
     if (!SAVE_IsDataName(out.mapFile)) return refuse("the saved map name leaves the data folder\n");
     if (m_pSaveMap == nullptr) m_pSaveMap.reset(ZE_NEW MAP_Struct);
     if (!MAP_ReadFileInto(out.mapFile, *m_pSaveMap)) return refuse("the saved map cannot be read\n");
+    // A load shows the map: its background must come with it.
+    if (whole && !SCENE_BackgroundReadable(*m_pSaveMap)) return refuse("the saved map's background cannot be read\n");
     out.map = m_pSaveMap.get();
     return true;
 }
@@ -463,3 +511,10 @@ bool g_bLastSaveResult = false;
 
 void SCENE_SetLastSaveResult(bool ok) { g_bLastSaveResult = ok; }
 bool SCENE_GetLastSaveResult() { return g_bLastSaveResult; }
+
+void SCENE_SaveFailedText(char* text, size_t size) {
+    g_StringSheet.Open();
+    const char* words = g_StringSheet.GetString("HotelPrompt3");
+    std::snprintf(text, size, "%s", words != nullptr && words[0] != 0 ? words : "存档失败！");
+    g_StringSheet.Close();
+}

@@ -152,7 +152,7 @@ void RoleLoad(const char* args) {
 
 void GameSave(const char* args) {
     if (g_pScene == nullptr) return NotReady("GameSave", args);
-    g_pScene->SaveGame(SCRIPT_GetIntField(args, 0));
+    g_pScene->SaveGameOrTell(SCRIPT_GetIntField(args, 0));
 }
 
 void GameLoad(const char* args) {

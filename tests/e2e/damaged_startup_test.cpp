@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,6 +22,8 @@
 #include "demo/demo_fixture.h"
 #include "draw/ddapi.h"
 #include "menu/gamemenu.h"
+#include "core/menustate.h"
+#include "world/scene.h"
 #include "menu/savemenu.h"
 #include "menu/startmenu.h"
 #include "platform/ddraw_test.h"
@@ -27,6 +32,9 @@
 #include "core/gamestate.h"
 #include "app/title.h"
 #include "support/game_run.h"
+#include "support/pack_picture.h"
+#include "support/run_driver.h"
+#include "support/save_slot.h"
 #include "support/scratch_dir.h"
 #include "support/timeline.h"
 
@@ -35,7 +43,7 @@ using testsupport::Timeline;
 
 namespace {
 
-enum class Damage { Missing, Empty, Half, Garbage };
+enum class Damage { Missing, Empty, Half, Garbage, Header, Middle };
 
 // Every file the game opens from start to the load list, as the data set names them.
 const std::string kStartupFiles[] = {
@@ -61,6 +69,15 @@ void Mirror(const fs::path& from, const fs::path& to) {
     }
 }
 
+// Bytes from `from` up to `to` replaced by a fixed noise.
+void Garble(std::string& bytes, size_t from, size_t to) {
+    uint32_t x = 12345;
+    for (size_t i = from; i < to && i < bytes.size(); ++i) {
+        x = x * 214013 + 2531011;
+        bytes[i] = char(x >> 16);
+    }
+}
+
 void Spoil(const fs::path& file, Damage damage) {
     std::string bytes = testsupport::ReadBytes(file.string());
     fs::remove(file);
@@ -68,14 +85,9 @@ void Spoil(const fs::path& file, Damage damage) {
         case Damage::Missing: return;
         case Damage::Empty: bytes.clear(); break;
         case Damage::Half: bytes.resize(bytes.size() / 2); break;
-        case Damage::Garbage: {
-            uint32_t x = 12345;
-            for (char& c : bytes) {
-                x = x * 214013 + 2531011;
-                c = char(x >> 16);
-            }
-            break;
-        }
+        case Damage::Garbage: Garble(bytes, 0, bytes.size()); break;
+        case Damage::Header: Garble(bytes, 0, 16); break;
+        case Damage::Middle: Garble(bytes, bytes.size() / 2, bytes.size() / 2 + 64); break;
     }
     testsupport::WriteBytes(file.string(), bytes);
 }
@@ -83,27 +95,29 @@ void Spoil(const fs::path& file, Damage damage) {
 using Case = std::tuple<std::string, Damage>;
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    static const char* const kDamages[] = {"Missing", "Empty", "Half", "Garbage"};
+    static const char* const kDamages[] = {"Missing", "Empty", "Half", "Garbage", "Header", "Middle"};
     std::string name = std::get<0>(info.param);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name + "_" + kDamages[int(std::get<1>(info.param))];
 }
 
-class DamagedStartup : public testing::TestWithParam<Case> {
+// A run in a mirror of the data set, damaged as the case asks once the mirror is entered.
+template <class Param>
+class MirroredRun : public testing::TestWithParam<Param> {
 protected:
-    void SetUp() override {
+    void Enter(const std::string& name, const std::function<void()>& damage) {
         m_previous = fs::current_path();
         static const fs::path data = demotest::BuildShared("e2e-data");
-        m_copy = fs::temp_directory_path() /
-                 ("kel-damaged-" + std::to_string(getpid()) + "-" + CaseName({GetParam(), 0}));
+        m_copy = fs::temp_directory_path() / ("kel-damaged-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(m_copy);
         Mirror(data, m_copy);
-        Spoil(m_copy / std::get<0>(GetParam()), std::get<1>(GetParam()));
         plat::headless::Reset();
         plat::headless::SetDebugEcho(false);
         plat::ddtest::Reset();
         demotest::EnterDir(m_copy);
+        damage();
+        plat::FlushPathCache();
         if (g_GameState == nullptr) g_GameState = new CGameState;
     }
     void TearDown() override {
@@ -116,6 +130,13 @@ protected:
     }
 
     fs::path m_previous, m_copy;
+};
+
+class DamagedStartup : public MirroredRun<Case> {
+protected:
+    void SetUp() override {
+        Enter(CaseName({GetParam(), 0}), [this] { Spoil(m_copy / std::get<0>(GetParam()), std::get<1>(GetParam())); });
+    }
 };
 
 }  // namespace
@@ -210,3 +231,247 @@ INSTANTIATE_TEST_SUITE_P(ProgrammPack, DamagedIntroPack,
                                           testing::Values(Damage::Missing, Damage::Empty, Damage::Half,
                                                           Damage::Garbage)),
                          CaseName);
+
+namespace {
+
+// Keys as a player presses them: down for about four frames, then up; one at a time.
+class HeldKeys {
+public:
+    void Press(int vk) {
+        plat::headless::InjectKeyDown(vk);
+        m_vk = vk;
+        m_upAt = plat::headless::Now() + 120;
+    }
+    // Lets the key go once its time is up; true while one is down.
+    bool Busy() {
+        if (m_vk != 0 && plat::headless::Now() >= m_upAt) {
+            plat::headless::InjectKeyUp(m_vk);
+            m_vk = 0;
+        }
+        return m_vk != 0;
+    }
+
+private:
+    int m_vk = 0;
+    uint64_t m_upAt = 0;
+};
+
+bool StartMenuTakesKeys(int id) {
+    CStartMenu* menu = g_GameMenu != nullptr ? g_GameMenu->GetStartMenu() : nullptr;
+    return g_GameState->GetState() == CGameState::TITLE && g_pTitle != nullptr &&
+           g_pTitle->GetState() == CTitle::START_MENU && menu != nullptr && menu->GetLastID() == id;
+}
+
+// The notice is open on the screen: its text, and how much of the window's middle is lit.
+bool NoticeOpen(std::string* text, int* lit) {
+    const char* open = testsupport::OpenNotice();
+    if (open == nullptr) return false;
+    *text = open;
+    *lit = 0;
+    testsupport::ForFrontRect(240, 200, 400, 280, [&](int, int, uint16_t v) { *lit += v != 0; });
+    return true;
+}
+
+// No box but the full-screen question: no assertion, no error box.
+void ExpectOnlyTheFirstQuestion() {
+    const auto boxes = plat::headless::MessageBoxes();
+    for (size_t i = 1; i < boxes.size(); ++i) ADD_FAILURE() << boxes[i].caption << ": " << boxes[i].text;
+}
+
+// What New Game reads first, damaged: the village's map, its picture pack, the character
+// file, the opening script.
+class DamagedNewGame : public DamagedStartup {};
+
+}  // namespace
+
+// Within a few seconds of New Game the player reads a notice that names the file, and Enter
+// brings the start menu back: never a black screen that stays.
+TEST_P(DamagedNewGame, TellsWhichFileAndGoesBackToTheTitle) {
+    HeldKeys keys;
+    int step = 0, lit = 0;
+    uint64_t newGameAt = 0, noticeAt = 0;
+    std::string text;
+    bool titleAgain = false;
+    Timeline t;
+    t.Every(20, [&] {
+        if (keys.Busy()) return;
+        const uint64_t now = plat::headless::Now();
+        if (step == 0 && now >= 1500) {
+            keys.Press(VK_ESCAPE);  // the rest of the intro
+            ++step;
+        } else if (step == 1 && StartMenuTakesKeys(START_LIST_ID)) {
+            keys.Press(VK_RETURN);  // New Game
+            newGameAt = now;
+            ++step;
+        } else if (step == 2 && NoticeOpen(&text, &lit)) {
+            noticeAt = now;
+            keys.Press(VK_RETURN);
+            ++step;
+        } else if (step == 3 && StartMenuTakesKeys(START_LIST_ID)) {
+            titleAgain = true;
+            PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+            ++step;
+        }
+    });
+    t.At(40000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    t.Stop();
+
+    ASSERT_NE(newGameAt, 0u) << "the start menu never showed";
+    ASSERT_NE(noticeAt, 0u) << "no notice after New Game";
+    EXPECT_LT(noticeAt - newGameAt, 5000u);
+    EXPECT_NE(text.find(fs::path(std::get<0>(GetParam())).filename().string()), std::string::npos) << text;
+    EXPECT_GT(lit, 500) << "the notice is not on the screen";
+    EXPECT_TRUE(titleAgain) << "the start menu did not come back";
+    ExpectOnlyTheFirstQuestion();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VillageMapPicturesCharactersOpening, DamagedNewGame,
+    testing::Values(Case{"Map/Village.map", Damage::Missing}, Case{"Map/Village.map", Damage::Half},
+                    Case{"Map/Village.map", Damage::Header}, Case{"Map/Village.map", Damage::Middle},
+                    Case{"Map/MapPic.GD", Damage::Missing}, Case{"QEL.hmn", Damage::Missing},
+                    Case{"Script/GameStart.scr", Damage::Missing}),
+    CaseName);
+
+namespace {
+
+// A slot of the load list, and the quick slot, damaged one way each; "Whole" is the slot as
+// a save writes it. Offsets are the documented ones of the saved game.
+struct SlotCase {
+    const char* name;
+    std::function<void(std::string&)> damage;
+};
+
+const SlotCase kSlotCases[] = {
+    {"Whole", [](std::string&) {}},
+    {"Cut", [](std::string& b) { b.resize(b.size() / 2); }},
+    {"OtherVersion", [](std::string& b) { testsupport::PutLE32(b, 192, 2000); }},
+    {"OtherBanner", [](std::string& b) { b[3] = char(b[3] ^ 0x20); }},
+    {"MapOutsideTheData", [](std::string& b) { std::memcpy(&b[213], "..\\Map\\Village.map", 19); }},
+    {"MapMissing", [](std::string& b) { std::memcpy(&b[213], "Map\\Nowhere.map\0", 16); }},
+    // The hero's record (member 0 at 9357, its record at + 4): id at 12, worn ids at 320,
+    // the joining items {id, count, percent} at 336; its first equipment record at + 19964.
+    {"RecordIdMinusOne", [](std::string& b) { testsupport::PutLE32(b, 9357 + 4 + 12, 0xFFFFFFFFu); }},
+    {"WornIdIntMax", [](std::string& b) { testsupport::PutLE32(b, 9357 + 4 + 320, 0x7FFFFFFFu); }},
+    {"JoinCountIntMax", [](std::string& b) { testsupport::PutLE32(b, 9357 + 4 + 336 + 4, 0x7FFFFFFFu); }},
+    {"EquipIdMinusOne", [](std::string& b) { testsupport::PutLE32(b, 9357 + 19964, 0xFFFFFFFFu); }},
+};
+
+class DamagedSlot : public MirroredRun<SlotCase> {
+protected:
+    void SetUp() override {
+        Enter(std::string("slot-") + GetParam().name, [this] {
+            std::string bytes = testsupport::SlotBytes("Map\\Village.map", {1, 2}, 250);
+            GetParam().damage(bytes);
+            // The mirror's files are links into the shared data set: never written through.
+            fs::remove("Save/SaveFile0");
+            fs::remove("Save/SaveFile1");
+            testsupport::WriteSlot(0, bytes);
+            testsupport::WriteSlot(1, bytes);
+        });
+    }
+};
+
+std::string SlotCaseName(const testing::TestParamInfo<SlotCase>& info) { return info.param.name; }
+void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+// The load list marks a damaged slot and choosing it starts nothing; F5 on a damaged quick
+// slot says so in a notice and the party stays where it was. A whole slot lists its place and
+// loads.
+TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
+    const bool whole = std::string(GetParam().name) == "Whole";
+    HeldKeys keys;
+    int step = 0, lit = 0, state = -1;
+    uint64_t chosenAt = 0, f5At = 0, noticeAt = 0;
+    std::string row, text;
+    bool started = false, backOnMap = false;
+    POINT before{-1, -1}, after{-2, -2};
+    Timeline t;
+    t.Every(20, [&] {
+        if (keys.Busy()) return;
+        const uint64_t now = plat::headless::Now();
+        CStartMenu* menu = g_GameMenu != nullptr ? g_GameMenu->GetStartMenu() : nullptr;
+        switch (step) {
+            case 0:
+                if (now < 1500) return;
+                keys.Press(VK_ESCAPE);  // the rest of the intro
+                break;
+            case 1:
+                if (!StartMenuTakesKeys(START_LIST_ID)) return;
+                keys.Press(VK_DOWN);
+                break;
+            case 2: keys.Press(VK_RETURN); break;  // the load list
+            case 3:
+                if (!StartMenuTakesKeys(SAVE_LIST_ID)) return;
+                row = menu->GetLoadList()->GetSlotText(0, 0);
+                state = menu->GetLoadList()->GetSlotState(0);
+                keys.Press(VK_RETURN);  // slot 1
+                chosenAt = now;
+                break;
+            case 4:
+                if (now < chosenAt + 3000) return;
+                started = g_GameState->GetState() == CGameState::SCENE;
+                if (whole) {
+                    PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+                    step = 100;
+                    return;
+                }
+                keys.Press(VK_ESCAPE);  // the load list closes
+                break;
+            case 5:
+                if (!StartMenuTakesKeys(START_LIST_ID)) return;
+                keys.Press(VK_UP);
+                break;
+            case 6: keys.Press(VK_RETURN); break;  // New Game
+            case 7:
+                if (!testsupport::Walking() || g_pScene->GetSwitch().IsRunning()) return;
+                before = g_pScene->GetRoleCell(0);
+                keys.Press(VK_F5);
+                f5At = now;
+                break;
+            case 8:
+                if (!NoticeOpen(&text, &lit)) return;
+                noticeAt = now;
+                keys.Press(VK_RETURN);
+                break;
+            case 9:
+                if (!testsupport::Walking()) return;
+                backOnMap = true;
+                after = g_pScene->GetRoleCell(0);
+                PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+                break;
+            default: return;
+        }
+        ++step;
+    });
+    t.At(60000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    t.Stop();
+
+    ExpectOnlyTheFirstQuestion();
+    if (whole) {
+        EXPECT_EQ(state, SAVE_SLOT_GOOD);
+        EXPECT_EQ(row, "存盘地点：青石村");
+        EXPECT_TRUE(started) << "the whole slot did not load";
+        return;
+    }
+    EXPECT_EQ(state, SAVE_SLOT_DAMAGED);
+    EXPECT_EQ(row, "存档已损坏，无法读取");
+    EXPECT_FALSE(started) << "a damaged slot was loaded";
+    ASSERT_NE(f5At, 0u) << "New Game did not reach the map (step " << step << ")";
+    ASSERT_NE(noticeAt, 0u) << "F5 on the damaged quick slot told nothing";
+    // The dots of the quick load take 1.6 s.
+    EXPECT_LT(noticeAt - f5At, 4000u);
+    EXPECT_NE(text.find("SaveFile0"), std::string::npos) << text;
+    EXPECT_GT(lit, 500);
+    EXPECT_TRUE(backOnMap);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDamage, DamagedSlot, testing::ValuesIn(kSlotCases), SlotCaseName);

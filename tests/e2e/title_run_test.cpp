@@ -30,6 +30,7 @@
 #include "support/dev_console.h"
 #include "support/game_run.h"
 #include "support/pack_picture.h"
+#include "support/save_slot.h"
 #include "support/scratch_dir.h"
 #include "support/timeline.h"
 #include "media/dmapi.h"
@@ -122,34 +123,9 @@ protected:
     fs::path m_copy;
 };
 
-void Put32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
-}
-
-// Slot 4 as a save writes it: banner, version 2001, the date, the map file and the members
-// (id, character record, alternate form's record, equipment), each record as the game's
-// reader takes it from QEL.hmn.
+// Slot 4 as a save writes it.
 void WriteSlot4(const char* mapFile, const std::vector<int32_t>& members, int32_t money) {
-    std::string b(9357 + members.size() * 27228, '\0');
-    const std::string banner = "《Kelvarin二》存盘文件";
-    std::memcpy(&b[0], banner.data(), banner.size());
-    Put32(b, 192, 2001);
-    const uint16_t time[8] = {2026, 12, 6, 12, 9, 30, 0, 0};
-    std::memcpy(&b[196], time, sizeof time);
-    std::memcpy(&b[213], mapFile, std::strlen(mapFile));
-    Put32(b, 9337, uint32_t(members.size()));
-    Put32(b, 9353, uint32_t(money));
-    for (size_t k = 0; k < members.size(); ++k) {
-        const size_t m = 9357 + k * 27228;
-        std::unique_ptr<CRoleRecord> record(ZE_NEW CRoleRecord), form(ZE_NEW CRoleRecord);
-        ASSERT_TRUE(ROLE_ReadFromFile(members[k], nullptr, record.get())) << members[k];
-        ASSERT_TRUE(ROLE_ReadFromFile(record->m_nAltForm, nullptr, form.get())) << members[k];
-        Put32(b, m, uint32_t(members[k]));
-        std::memcpy(&b[m + 4], record.get(), 9980);
-        std::memcpy(&b[m + 4 + 9980], form.get(), 9980);
-    }
-    fs::create_directories("Save");
-    testsupport::WriteBytes("Save/SaveFile4", b);
+    testsupport::WriteSlot(4, testsupport::SlotBytes(mapFile, members, money));
 }
 
 }  // namespace

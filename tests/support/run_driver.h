@@ -9,6 +9,7 @@
 
 #include "draw/ddapi.h"
 #include "menu/gamemenu.h"
+#include "menu/menuprompt.h"
 #include "core/menustate.h"
 #include "platform/headless.h"
 #include "app/gamemain.h"
@@ -117,6 +118,12 @@ inline bool Walking() {
            !g_pScene->GetScript().IsRunning();
 }
 inline CHumanQueue& Party() { return g_pScene->GetParty(); }
+// The text of the notice while it stands open on the screen, else null.
+inline const char* OpenNotice() {
+    if (g_GameMenu == nullptr || MenuState() != MENU_STATE_NOTICE) return nullptr;
+    CMenuPrompt* notice = g_GameMenu->GetNotice();
+    return notice->Box().GetState() == UIDS_OPEN ? notice->GetText() : nullptr;
+}
 
 // The whole game from its entry: the intro skipped, New Game, then the driver's steps (looked
 // at from 3.5 s of the clock) until they end the run or the clock reaches the limit. True

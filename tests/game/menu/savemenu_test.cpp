@@ -56,6 +56,7 @@ protected:
 }  // namespace
 
 TEST_F(SaveMenuTest, SlotHeadersFromTheirOffsets) {
+    static constexpr const char* kDamaged = "存档已损坏，无法读取";
     struct Case {
         const char* what;
         SlotContents file;
@@ -95,14 +96,14 @@ TEST_F(SaveMenuTest, SlotHeadersFromTheirOffsets) {
     packClimbs.pack = "..\\" + here + "\\Figures.GD";
     const Case cases[] = {
         {"valid", SlotContents{}, true, 4, "存盘地点：青石镇"},
-        {"map name climbing out", climbs, false, 0, ""},
-        {"map name climbing out from a folder", climbsInside, false, 0, ""},
-        {"absolute map name", rooted, false, 0, ""},
-        {"map name from the root", backslashRooted, false, 0, ""},
-        {"map name with a drive letter", drive, false, 0, ""},
-        {"animation pack climbing out", packClimbs, false, 0, ""},
-        {"bad banner", banner, false, 0, ""},
-        {"version 2000", version, false, 0, ""},
+        {"map name climbing out", climbs, false, 0, kDamaged},
+        {"map name climbing out from a folder", climbsInside, false, 0, kDamaged},
+        {"absolute map name", rooted, false, 0, kDamaged},
+        {"map name from the root", backslashRooted, false, 0, kDamaged},
+        {"map name with a drive letter", drive, false, 0, kDamaged},
+        {"animation pack climbing out", packClimbs, false, 0, kDamaged},
+        {"bad banner", banner, false, 0, kDamaged},
+        {"version 2000", version, false, 0, kDamaged},
         {"five members", five, true, 8, "存盘地点：青石镇"},
         {"missing map", noMap, true, 4, "存盘地点："},
         {"members cut short", truncated, true, 2, "存盘地点：青石镇"},
@@ -110,13 +111,17 @@ TEST_F(SaveMenuTest, SlotHeadersFromTheirOffsets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A slot that is there but refused says so on its row, with no money or date.
+        const bool damaged = std::string(c.place) == kDamaged;
         std::filesystem::remove_all("Save");
         WriteSlot(2, c.file);
         plat::FlushPathCache();
         Build();
         EXPECT_EQ(menu->GetList()->GetCount(), 4);
         EXPECT_STREQ(menu->GetList()->GetLineText(1), " ");
-        EXPECT_EQ(RowHasText(1), c.shown);
+        EXPECT_EQ(RowHasText(1), c.shown || damaged);
+        EXPECT_EQ(menu->GetSlotState(1), damaged ? SAVE_SLOT_DAMAGED : SAVE_SLOT_GOOD);
+        EXPECT_EQ(menu->GetSlotState(0), SAVE_SLOT_EMPTY);
         EXPECT_FALSE(RowHasText(0));
         EXPECT_EQ(Figures(1), c.figures);
         EXPECT_EQ(Figures(0), 0);
