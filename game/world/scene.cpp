@@ -196,7 +196,7 @@ bool CScene::LoadRunningGame(int slot) {
         char text[160];
         const SAVE_SlotFiles files = SAVE_FilesToRead(slot);
         if (GetFileAttributes(files.main) == INVALID_FILE_ATTRIBUTES)
-            std::snprintf(text, sizeof text, "没有可读取的存档 (%s)。", files.main);
+            std::snprintf(text, sizeof text, "没有可读取的存档 %s。", files.main);
         else
             std::snprintf(text, sizeof text, "存档 %s 已损坏，无法读取。", files.main);
         TellPlayer(text, false);

@@ -70,7 +70,7 @@ bool CScene::LoadScene(const char* name, int entry) {
         std::snprintf(text, sizeof text, "装载地图文件：%s 时候出现错误!!!", name);
         ChangeError(text);
         if (map)
-            std::snprintf(text, sizeof text, "地图 %s 的背景 %s (%s) 无法读取。", name, map->szBackground, map->szPicPack);
+            std::snprintf(text, sizeof text, "地图 %s 的背景 %s 无法从 %s 读取。", name, map->szBackground, map->szPicPack);
         else
             std::snprintf(text, sizeof text, "地图文件 %s 缺失或已损坏，无法装载。", name);
         TellPlayer(text, !HasMap());
@@ -279,7 +279,7 @@ bool CScene::OpenWorldMap(const char* name, int entry) {
         char text[512];
         std::snprintf(text, sizeof text, "装载大地图：%s (%d) 时候出现错误!!!\n", name, entry);
         ChangeError(text);
-        std::snprintf(text, sizeof text, "大地图 %s 缺失或已损坏，无法装载。", name);
+        std::snprintf(text, sizeof text, "大地图文件 %s 缺失或已损坏，无法装载。", name);
         TellPlayer(text, !HasMap());
         return false;
     }

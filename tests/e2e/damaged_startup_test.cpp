@@ -234,17 +234,18 @@ INSTANTIATE_TEST_SUITE_P(ProgrammPack, DamagedIntroPack,
 
 namespace {
 
-// Keys as a player presses them: down for about four frames, then up; one at a time.
+// Keys as a player presses them: down for four frames of the main loop, then up; one at a
+// time.
 class HeldKeys {
 public:
     void Press(int vk) {
         plat::headless::InjectKeyDown(vk);
         m_vk = vk;
-        m_upAt = plat::headless::Now() + 120;
+        m_upAt = plat::headless::LoopFrames() + 4;
     }
-    // Lets the key go once its time is up; true while one is down.
+    // Lets the key go once its frames are up; true while one is down.
     bool Busy() {
-        if (m_vk != 0 && plat::headless::Now() >= m_upAt) {
+        if (m_vk != 0 && plat::headless::LoopFrames() >= m_upAt) {
             plat::headless::InjectKeyUp(m_vk);
             m_vk = 0;
         }
