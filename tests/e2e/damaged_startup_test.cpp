@@ -316,7 +316,7 @@ TEST_P(DamagedNewGame, TellsWhichFileAndGoesBackToTheTitle) {
     });
     t.At(40000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    testsupport::RunGame();
     t.Stop();
 
     ASSERT_NE(newGameAt, 0u) << "the start menu never showed";
@@ -451,7 +451,7 @@ TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
     });
     t.At(60000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     t.Start();
-    WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    testsupport::RunGame();
     t.Stop();
 
     ExpectOnlyTheFirstQuestion();
