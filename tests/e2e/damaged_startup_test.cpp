@@ -263,6 +263,31 @@ bool StartMenuTakesKeys(int id) {
            g_pTitle->GetState() == CTitle::START_MENU && menu != nullptr && menu->GetLastID() == id;
 }
 
+// A whole run from the title: Esc through the rest of the intro, Enter on New Game once the
+// start menu takes keys (step 0 to 2), then `next(now)` at every look while no key is down.
+// Ends by itself at 40 s if the steps never end it.
+void PlayNewGame(HeldKeys& keys, int& step, uint64_t& newGameAt, const std::function<void(uint64_t)>& next) {
+    Timeline t;
+    t.Every(20, [&] {
+        if (keys.Busy()) return;
+        const uint64_t now = plat::headless::Now();
+        if (step == 0 && now >= 1500) {
+            keys.Press(VK_ESCAPE);
+            ++step;
+        } else if (step == 1 && StartMenuTakesKeys(START_LIST_ID)) {
+            keys.Press(VK_RETURN);
+            newGameAt = now;
+            ++step;
+        } else if (step >= 2) {
+            next(now);
+        }
+    });
+    t.At(40000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    testsupport::RunGame();
+    t.Stop();
+}
+
 // The notice is open on the screen: its text, and how much of the window's middle is lit.
 bool NoticeOpen(std::string* text, int* lit) {
     const char* open = testsupport::OpenNotice();
@@ -293,18 +318,8 @@ TEST_P(DamagedNewGame, TellsWhichFileAndGoesBackToTheTitle) {
     uint64_t newGameAt = 0, noticeAt = 0;
     std::string text;
     bool titleAgain = false;
-    Timeline t;
-    t.Every(20, [&] {
-        if (keys.Busy()) return;
-        const uint64_t now = plat::headless::Now();
-        if (step == 0 && now >= 1500) {
-            keys.Press(VK_ESCAPE);  // the rest of the intro
-            ++step;
-        } else if (step == 1 && StartMenuTakesKeys(START_LIST_ID)) {
-            keys.Press(VK_RETURN);  // New Game
-            newGameAt = now;
-            ++step;
-        } else if (step == 2 && NoticeOpen(&text, &lit)) {
+    PlayNewGame(keys, step, newGameAt, [&](uint64_t now) {
+        if (step == 2 && NoticeOpen(&text, &lit)) {
             noticeAt = now;
             keys.Press(VK_RETURN);
             ++step;
@@ -314,10 +329,6 @@ TEST_P(DamagedNewGame, TellsWhichFileAndGoesBackToTheTitle) {
             ++step;
         }
     });
-    t.At(40000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
-    t.Start();
-    testsupport::RunGame();
-    t.Stop();
 
     ASSERT_NE(newGameAt, 0u) << "the start menu never showed";
     ASSERT_NE(noticeAt, 0u) << "no notice after New Game";
@@ -335,6 +346,77 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"Map/MapPic.GD", Damage::Missing}, Case{"QEL.hmn", Damage::Missing},
                     Case{"Script/GameStart.scr", Damage::Missing}),
     CaseName);
+
+namespace {
+
+// A file New Game reads, with a fault in its contents that the game reports in the debug log
+// and plays on without: the part the fault spoils is left out.
+struct ContentCase {
+    const char* name;
+    const char* file;
+    std::function<void(std::string&)> damage;
+};
+
+const ContentCase kContentCases[] = {
+    // A flag name longer than the 63 bytes a saved game holds, in the middle of the script.
+    {"GameStartLongFlagName", "Script/GameStart.scr",
+     [](std::string& b) {
+         const size_t at = b.find("SetFlag(Chapter,1)");
+         ASSERT_NE(at, std::string::npos);
+         b.replace(at, 18, "SetFlag(" + std::string(80, 'C') + ",1)");
+     }},
+    // The index's first name (at byte 70 of the pack) no longer "birds", the sound the
+    // village's map asks for.
+    {"AmbientUnknownSound", "SoundEffect/Ambient.GD",
+     [](std::string& b) {
+         ASSERT_EQ(b.compare(70, 6, std::string("birds\0", 6)), 0);
+         b[70] = 'x';
+     }},
+};
+
+std::string ContentCaseName(const testing::TestParamInfo<ContentCase>& info) { return info.param.name; }
+void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedContent : public MirroredRun<ContentCase> {
+protected:
+    void SetUp() override {
+        Enter(GetParam().name, [this] {
+            const fs::path file = m_copy / GetParam().file;
+            std::string bytes = testsupport::ReadBytes(file.string());
+            GetParam().damage(bytes);
+            fs::remove(file);
+            testsupport::WriteBytes(file.string(), bytes);
+        });
+    }
+};
+
+}  // namespace
+
+// New Game reaches the village with no assertion box, and the debug log names the file.
+TEST_P(DamagedContent, IsReportedAsTheFileFaultAndNewGamePlaysOn) {
+    HeldKeys keys;
+    int step = 0;
+    uint64_t newGameAt = 0, villageAt = 0;
+    PlayNewGame(keys, step, newGameAt, [&](uint64_t now) {
+        if (step == 2 && g_pScene != nullptr && g_GameState->GetState() == CGameState::SCENE) {
+            villageAt = now;
+            ++step;
+        } else if (step == 3 && now >= villageAt + 3000) {
+            PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+            ++step;
+        }
+    });
+
+    ASSERT_NE(newGameAt, 0u) << "the start menu never showed";
+    EXPECT_NE(villageAt, 0u) << "New Game never reached the village";
+    EXPECT_EQ(step, 4);
+    ExpectOnlyTheFirstQuestion();
+    const std::string log = plat::headless::DebugOutput();
+    EXPECT_NE(log.find(fs::path(GetParam().file).filename().string()), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(OpeningScriptAndAmbientPack, DamagedContent, testing::ValuesIn(kContentCases),
+                         ContentCaseName);
 
 namespace {
 
