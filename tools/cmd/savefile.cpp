@@ -10,10 +10,10 @@
 static void Body(std::vector<std::string>& args) {
     std::vector<std::string> members, cells, flags;
     std::string value, money;
-    while (kt::TakeOption(args, "--member", value)) members.push_back(value);
-    while (kt::TakeOption(args, "--cell", value)) cells.push_back(value);
-    while (kt::TakeOption(args, "--flag", value)) flags.push_back(value);
-    kt::TakeOption(args, "--money", money);
+    while (kt::TakeOption(args, "member", value)) members.push_back(value);
+    while (kt::TakeOption(args, "cell", value)) cells.push_back(value);
+    while (kt::TakeOption(args, "flag", value)) flags.push_back(value);
+    kt::TakeOption(args, "money", money);
     if (args.size() != 3) throw kt::UsageError("a character file, a map name and an output file are needed");
     kt::Bytes hmn;
     if (!kt::ReadFile(args[0], hmn)) throw std::invalid_argument("cannot read " + args[0]);

@@ -20,6 +20,7 @@ using CommandBody = void (*)(std::vector<std::string>& args);
 
 int RunCommand(int argc, char** argv, const char* usage, CommandBody body);
 
+// The name is given without its dashes ("member" takes "--member").
 // Removes "--name" from args; true when it was there.
 bool TakeFlag(std::vector<std::string>& args, const std::string& name);
 // Removes "--name VALUE" from args; true (and the value) when it was there.
