@@ -1,6 +1,6 @@
 // The dialogue box's frame: Run on an open box with a portrait, once typing a cell a frame
-// and once showing a whole page of 90 cells, on pictures made by the builders in a scratch
-// folder. Target: each frame at most as much as 8 copies of one 640 x 480 16-bit frame; the
+// and once showing a whole page (three full rows beside the portrait), on pictures made by
+// the builders in a scratch folder. Target: each frame at most as much as 8 copies of one 640 x 480 16-bit frame; the
 // counter "frame_copies" gives the measured ratio.
 #include <benchmark/benchmark.h>
 
@@ -58,7 +58,7 @@ struct Box {
         plat::FlushPathCache();
     }
 
-    // A text of 600 cells typed at one cell a frame, opened fully.
+    // The box opened fully on a text typed at one cell a frame.
     void Open(const std::string& text) {
         box->SetText("说话人", text.c_str());
         for (int i = 0; i < 20 && box->GetState() == CDialog::OPENING; ++i) box->Run(0);
@@ -110,7 +110,8 @@ void BM_DialogFullPage(benchmark::State& state) {
     }
     b.Open(LongText());
     for (int i = 0; i < 200 && b.box->GetSubState() == CDialog::TYPING; ++i) b.box->Run(0);
-    if (b.box->GetRevealed() != 89) {
+    // The text runs on past the first page, so the page shown is a full one.
+    if (b.box->GetSubState() != CDialog::PAGE_COMPLETE || b.box->GetRevealed() >= b.box->GetLength() - 1) {
         state.SkipWithError("the page did not complete");
         return;
     }

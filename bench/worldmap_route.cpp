@@ -1,8 +1,9 @@
 // The world map at its largest: 29 places, a ladder of 2 x 10 places (28 lines) and one
-// more line, files made by the builders in a scratch folder. FindWay to a shown place that
-// no route reaches searches every place it can reach: target at most 10 copies of one
-// 640 x 480 16-bit frame. One frame of the map while the figure walks
-// (Update and Draw): target at most 50. The counter "frame_copies" gives the ratio.
+// more line, files made by the builders in a scratch folder (its name panel in the widgets'
+// bag, where the game keeps it). FindWay to a shown place that no route reaches searches
+// every place it can reach: target at most 10 copies of one 640 x 480 16-bit frame. One
+// frame of the map while the figure walks (Update and Draw): target at most 50. The counter
+// "frame_copies" gives the ratio.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -15,9 +16,11 @@
 #include "bench_display.h"
 #include "bench_frame.h"
 #include "lib/anipack_writer.h"
+#include "lib/bmpbag_writer.h"
 #include "lib/bmppack_writer.h"
 #include "lib/worldmap_writer.h"
 #include "platform/files.h"
+#include "ui/uisurface.h"
 #include "world/worldmap.h"
 
 namespace {
@@ -64,6 +67,10 @@ struct Ladder {
         w.background = "World";
         w.bgAnis = {{"Cloud", 100, 60}, {"Cloud", 400, 80}};
         w.topAnis = {{"Cloud", 250, 20}};
+        // Without its name panel the map does not open.
+        w.nameDialog = "worldmap\\name.bmp";
+        kt::BmpBagDesc widgets;
+        widgets.pictures.push_back({w.nameDialog, kt::Picture(200, 50, {40, 40, 40})});
         for (int i = 0; i < 29; ++i) {
             w.points.push_back({"place", 30 + 60 * (i % 10), 40 + 60 * (i / 10), 1, "", "Map\\A.map", 0, 1});
             flags[i + 1] = 1;
@@ -73,26 +80,29 @@ struct Ladder {
             for (int i = 1; i < 10; ++i) w.lines.push_back({r * 10 + i, r * 10 + i + 1});
         w.lines.push_back({21, 22});
         if (!kt::WriteBmpPack("Map/Pic.GD", pics) || !kt::WriteAniPack("Map/Ani.GD", anis) ||
-            !kt::WriteWorldMapIni("Map/World.ini", w))
+            !kt::WriteWorldMapIni("Map/World.ini", w) || !kt::WriteBmpBag("Pictures/bitmap.gd", widgets))
             return;
         plat::FlushPathCache();
-        ok = display.ok && Reload();
+        CUISurface::SetPackFile("Pictures\\bitmap.gd");
+        fault = display.ok ? Reload() : "graph mode did not start";
     }
     ~Ladder() {
         map.reset();
+        CUISurface::SetPackFile("");
         if (dir.empty()) return;
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(dir);
         plat::FlushPathCache();
     }
-    // A fresh map with the cursor on place 20 (the far end of the ladder) and the walk begun.
-    bool Reload() {
+    // A fresh map with the cursor on place 20 (the far end of the ladder) and the walk begun;
+    // null, or what went wrong.
+    const char* Reload() {
         map.reset(ZE_NEW CWorldMap);
-        if (!map->Load(flags, 1, 1, "Map\\World.ini")) return false;
+        if (!map->Load(flags, 1, 1, "Map\\World.ini")) return "the world map could not be made";
         map->SetCursor(570, 100);
         map->Update();
         map->OnMessage(DD_GetMainWindow(), WM_KEYDOWN, VK_SPACE, 0);
-        return map->IsTravelling();
+        return map->IsTravelling() ? nullptr : "the walk to place 20 did not begin";
     }
 
     benchdisplay::Display display;
@@ -100,13 +110,13 @@ struct Ladder {
     std::filesystem::path previous;
     int32_t flags[30] = {};
     std::unique_ptr<CWorldMap> map;
-    bool ok = false;
+    const char* fault = "the world map's files could not be written";
 };
 
 void BM_FindWayThroughEveryPlace(benchmark::State& state) {
     Ladder ladder;
-    if (!ladder.ok) {
-        state.SkipWithError("the world map could not be made");
+    if (ladder.fault != nullptr) {
+        state.SkipWithError(ladder.fault);
         return;
     }
     const double copy = FrameCopyNanoseconds();
@@ -121,8 +131,8 @@ BENCHMARK(BM_FindWayThroughEveryPlace)->Unit(benchmark::kMicrosecond);
 
 void BM_WalkingFrame(benchmark::State& state) {
     Ladder ladder;
-    if (!ladder.ok) {
-        state.SkipWithError("the world map could not be made");
+    if (ladder.fault != nullptr) {
+        state.SkipWithError(ladder.fault);
         return;
     }
     const double copy = FrameCopyNanoseconds();
@@ -134,8 +144,12 @@ void BM_WalkingFrame(benchmark::State& state) {
         spent += NowNanoseconds() - start;
         if (!ladder.map->IsBusy()) {
             state.PauseTiming();
-            ladder.Reload();
+            const char* fault = ladder.Reload();
             state.ResumeTiming();
+            if (fault != nullptr) {
+                state.SkipWithError(fault);
+                break;
+            }
         }
     }
     state.counters["frame_copies"] = spent / double(state.iterations()) / copy;
