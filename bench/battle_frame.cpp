@@ -19,9 +19,9 @@
 #include "battle/combat.h"
 #include "battle/combatui.h"
 #include "battle/enemypic.h"
+#include "bench_demo.h"
 #include "bench_display.h"
 #include "bench_frame.h"
-#include "gen/build.h"
 #include "menu/gamemenu.h"
 #include "platform/files.h"
 #include "platform/headless.h"
@@ -40,14 +40,7 @@ struct Battle {
         char pattern[] = "/tmp/kel-bench-battle-XXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
         dir = pattern;
-        demo::BuildOptions opt;
-        opt.sourceDir = KEL_DEMO_TEXT_DIR;
-        opt.dataDir = dir;
-        try {
-            demo::BuildDemo(opt);
-        } catch (...) {
-            return;
-        }
+        if (!benchdemo::FillDemoData(dir)) return;
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         plat::FlushPathCache();

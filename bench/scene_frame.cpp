@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_demo.h"
 #include "bench_display.h"
 #include "bench_frame.h"
-#include "gen/build.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "app/gamemain.h"
@@ -33,15 +33,7 @@ struct Village {
         char pattern[] = "/tmp/kel-bench-frame-XXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
         dir = pattern;
-        demo::BuildOptions opt;
-        opt.sourceDir = KEL_DEMO_TEXT_DIR;
-        opt.dataDir = dir;
-        opt.only = {"programm", "roles", "characters", "maps"};
-        try {
-            demo::BuildDemo(opt);
-        } catch (...) {
-            return;
-        }
+        if (!benchdemo::FillDemoData(dir, {"programm", "roles", "characters", "maps"})) return;
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         plat::FlushPathCache();

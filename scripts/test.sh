@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
 
 build="$root/build/sanitize"
-# The benchmarks are built here too (not run), so a change that breaks one shows at once.
+# The benchmarks are built here too, so a change that breaks one shows at once.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEL_SANITIZE=ON -DKEL_BENCH=ON >/dev/null
 cmake --build "$build"
 
@@ -17,6 +17,9 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 300
+# Every benchmark program once, briefly: no figure is judged, but one that no longer runs
+# fails the run.
+"$root/scripts/bench-check.sh" "$build"
 
 # The code that runs threads of its own (message queue and timers, mixer, streamed sounds,
 # media graph and movie stream, the 3D device's GL thread) again under ThreadSanitizer: only
