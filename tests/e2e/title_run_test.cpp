@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -84,7 +85,15 @@ protected:
         plat::headless::Reset();
         plat::headless::SetDebugEcho(false);
         plat::ddtest::Reset();
-        fs::current_path(data);
+        // A copy of its own: other tests' games write into the shared set (saves, logs, the
+        // start menu's marker file), and the start menu counts its rows from what it finds.
+        m_copy = fs::temp_directory_path() / ("kel-e2e-title-" + std::to_string(getpid()));
+        fs::remove_all(m_copy);
+        fs::copy(data, m_copy, fs::copy_options::recursive);
+        fs::remove_all(m_copy / "Save");
+        for (const auto& entry : fs::directory_iterator(m_copy / "Misc"))
+            if (strcasecmp(entry.path().filename().c_str(), "QEL.BIN") == 0) fs::remove(entry.path());
+        fs::current_path(m_copy);
         plat::FlushPathCache();
         m_sky = LoadPackPicture("Programm.GD", "Pictures\\Title\\IntroSky0.bmp");
         ASSERT_EQ(m_sky.width, 640);
@@ -96,32 +105,18 @@ protected:
         plat::FlushPathCache();
         plat::ddtest::Reset();
         plat::headless::Reset();
+        std::error_code ec;
+        fs::remove_all(m_copy, ec);
     }
 
     static int Title() { return g_pTitle != nullptr ? g_pTitle->GetState() : -1; }
 
     Picture565 m_sky;
-    fs::path m_previous;
+    fs::path m_previous, m_copy;
 };
 
-// The title run in a copy of the data set that holds a saved game in slot 4.
-class TitleRunWithSave : public TitleRun {
-protected:
-    void SetUp() override {
-        TitleRun::SetUp();
-        m_copy = fs::temp_directory_path() / ("kel-e2e-save-" + std::to_string(getpid()));
-        fs::remove_all(m_copy);
-        fs::copy(fs::current_path(), m_copy, fs::copy_options::recursive);
-        fs::current_path(m_copy);
-        plat::FlushPathCache();
-    }
-    void TearDown() override {
-        TitleRun::TearDown();
-        std::error_code ec;
-        fs::remove_all(m_copy, ec);
-    }
-    fs::path m_copy;
-};
+// The title run whose copy of the data set holds a saved game in slot 4.
+class TitleRunWithSave : public TitleRun {};
 
 // Slot 4 as a save writes it.
 void WriteSlot4(const char* mapFile, const std::vector<int32_t>& members, int32_t money) {
