@@ -244,7 +244,7 @@ kt::Bytes SampleSave(int members) {
     const kt::Bytes hmn = SampleHmn();
     for (int i = 0; i < members; ++i) save.members.push_back(kt::SaveMemberFromHmn(hmn, i + 1));
     save.money = 500;
-    save.quests = {{1, 2}};
+    save.quests = {{1, 1}};
     return kt::MakeSaveFile(save);
 }
 

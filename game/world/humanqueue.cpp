@@ -124,7 +124,8 @@ int CHumanQueue::SortItem() {
 }
 
 int CHumanQueue::AddMoney(int n) {
-    m_nMoney = ClampToInt(int64_t(m_nMoney) + n);
+    // A negative amount takes money, down to none, as spending does: no game holds less.
+    m_nMoney = std::max(ClampToInt(int64_t(m_nMoney) + n), 0);
     return m_nMoney;
 }
 

@@ -49,7 +49,7 @@ public:
     int CountItem(int id) const;
     int SortItem();
 
-    // The sum kept inside the int32 range.
+    // The sum kept from 0 to the top of the int32 range (a negative n takes money).
     int AddMoney(int n);
     int GetMoney() const { return m_nMoney; }
     // Money minus n, or 0 when n is more than the party has; kept inside the int32 range.

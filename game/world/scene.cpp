@@ -192,7 +192,7 @@ void CScene::StartGame(int slot) {
 }
 
 bool CScene::LoadRunningGame(int slot) {
-    if (!CheckSave(slot)) {
+    if (!LoadOverRunningGame(slot)) {
         char text[160];
         const SAVE_SlotFiles files = SAVE_FilesToRead(slot);
         if (GetFileAttributes(files.main) == INVALID_FILE_ATTRIBUTES)
@@ -202,18 +202,8 @@ bool CScene::LoadRunningGame(int slot) {
         TellPlayer(text, false);
         return false;
     }
-    Reset();
-    EVENT_Clear();
-    g_GameMission.Clear();
-    const bool loaded = LoadGame(slot);
     InitEventMachine();
-    if (!loaded) {
-        // The running game is gone already: nothing is left to stay on.
-        char text[160];
-        std::snprintf(text, sizeof text, "存档 %s 无法读取，返回标题画面。", SAVE_FilesToRead(slot).main);
-        TellPlayer(text, true);
-    }
-    return loaded;
+    return true;
 }
 
 void CScene::ShowPoster() {

@@ -64,9 +64,9 @@ public:
     // 1 to 4 a save slot. A script or slot that does not load is reported and the title's
     // start menu comes back.
     void StartGame(int slot);
-    // Once CheckSave(slot) passes, StartGame's steps with the slot loaded; a refused slot
-    // changes nothing and is told to the player. For loads during play (quick load, the
-    // story command).
+    // StartGame's steps with the slot loaded, once the slot, read whole, passes every check
+    // of LoadGame (those CheckSave makes for the load list); a refused slot changes nothing
+    // and is told to the player. For loads during play (quick load, the story command).
     bool LoadRunningGame(int slot);
     // Game mode 0, the title's start menu; the music and ambient sound stop when asked.
     void ReturnToTitle(bool stopAudio);
@@ -287,6 +287,9 @@ private:
     bool WriteSave(int slot);
     // Every check of a load; `whole` also reads the main file whole into `out` for ApplySave.
     bool ReadSave(int slot, SAVE_Checked& out, bool whole);
+    // ReadSave whole; once it passes, the running game cleared (Reset, the event queue, the
+    // quest log) and the slot applied. False, with nothing changed, when it is refused.
+    bool LoadOverRunningGame(int slot);
     bool ApplySave(const SAVE_Checked& save);
     // The member on its saved cell, or the nearest free one.
     void PutMemberNear(int slot, int cellX, int cellY);

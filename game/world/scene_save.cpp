@@ -22,6 +22,7 @@
 #include "event/element.h"
 #include "platform/files.h"
 #include "core/console.h"
+#include "core/eventqueue.h"
 #include "core/gameglobals.h"
 #include "core/random.h"
 #include "core/stringsheet.h"
@@ -311,25 +312,44 @@ private:
     bool m_bFailed = false;
 };
 
-// An item id a record may hold: 0 for none, else one of the ten categories' ranges, or
-// for something worn one of the four kinds of equipment.
-bool IsItemId(int32_t id, bool worn) {
-    if (id == 0) return true;
-    return worn ? ITEM_InCategory(id, ITEM_CATEGORY_EQUIPMENT) : id > 10000 && id < 110000;
+template <size_t N>
+bool Ends(const char (&text)[N]) {
+    return std::memchr(text, 0, N) != nullptr;
 }
 
-// The worn ids and the joining items of the character record at `at`: each copy that joins
-// takes an inventory slot, so no count exceeds the slots.
-bool RecordItemsReachable(SaveFields& f, long at) {
-    int32_t worn[ROLE_EQUIPS];
-    f.Get(at + ROLE_OFFSET_EQUIP_IDS, worn, sizeof worn);
-    for (int32_t id : worn)
-        if (!IsItemId(id, true)) return false;
-    int32_t items[ROLE_ITEM_ENTRIES * 3];
-    f.Get(at + ROLE_OFFSET_ITEMS, items, sizeof items);
-    for (int i = 0; i < ROLE_ITEM_ENTRIES; ++i)
-        if (!IsItemId(items[3 * i], false) || items[3 * i + 1] < 0 || items[3 * i + 1] > SAVE_ITEM_SLOTS) return false;
-    return true;
+// An item id: inside one of the ten categories' ranges.
+bool IsItemId(int32_t id) { return id > 10000 && id < 110000; }
+
+// Why a saved character record holds what no game gives a record, or null. The character
+// file's reader ends every text inside its field; the battle, the menus and the story keep
+// HP, MP and rage from 0 to their maxima; a worn id is 0 or an item id of any kind (a
+// treasure may be a jade, and an id the item database lacks is worn as nothing); the joining
+// items, up to the first empty entry, where the party stops reading them, are item ids of
+// 1 to 1,000 pieces (each piece takes an inventory slot). The data builder refuses others.
+const char* RecordWrong(const CRoleRecord& r) {
+    bool ends = Ends(r.m_szName) && Ends(r.m_szTalk) && Ends(r.m_szAniPack) && Ends(r.m_szAttackAni) && Ends(r.m_szEnemyPic);
+    for (const auto& action : r.m_szAniNames)
+        for (const auto& name : action) ends = ends && Ends(name);
+    if (!ends) return "a member's record holds a text without its end\n";
+    auto within = [](int32_t v, int32_t max) { return v >= 0 && v <= max; };
+    if (!within(r.m_nHP, r.m_nMaxHP) || !within(r.m_nMP, r.m_nMaxMP) || !within(r.m_nRage, r.m_nMaxRage))
+        return "a member's HP, MP or rage lies outside 0 to its maximum\n";
+    for (int32_t id : r.m_nEquip)
+        if (id != 0 && !IsItemId(id)) return "a member wears an id no item has\n";
+    for (const ROLE_ItemEntry& e : r.m_Items) {
+        if (e.nCount == 0) break;
+        if (!IsItemId(e.nId) || e.nCount < 0 || e.nCount > SAVE_ITEM_SLOTS) return "a member's joining items are no items\n";
+    }
+    return nullptr;
+}
+
+// An item record of the inventory or of a worn slot is a copy of the item database's record
+// of its id: the id is one the database holds and the texts end inside their fields.
+bool ItemHeld(const ITEM_Struct& item) {
+    if (!Ends(item.szName) || !Ends(item.szDescription) || !Ends(item.szShortText) || !Ends(item.szText3) || !Ends(item.szText4))
+        return false;
+    const ITEM_Struct* known = item.nID > 0 ? g_ItemList.Get(item.nID, ITEM_CATEGORY_ALL) : nullptr;
+    return known != nullptr && known->nID == item.nID;
 }
 
 }  // namespace
@@ -377,6 +397,8 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
         if (q < 0 || q > SAVE_QUEST_MAX || size != SAVE_FileSize(n, q)) return "the file has a wrong size\n";
         const int items = f.Int(SAVE_InventoryOffset(n) + SAVE_INVENTORY_OFFSET_COUNT);
         if (items < 0 || items > SAVE_ITEM_SLOTS) return "a wrong item count\n";
+        if (f.Int(SAVE_OFFSET_MONEY) < 0) return "negative money\n";
+        const std::unique_ptr<CRoleRecord> record(ZE_NEW CRoleRecord);
         for (int k = 0; k < n; ++k) {
             const long member = SAVE_MemberOffset(k);
             const int id = f.Int(member + SAVE_MEMBER_OFFSET_ID);
@@ -385,15 +407,35 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
             // record, or an empty one (id -1, or 0 from the data tools).
             if (f.Int(member + SAVE_MEMBER_OFFSET_RECORD + ROLE_OFFSET_ID) != id) return "a member's record has another id\n";
             if (f.Int(member + SAVE_MEMBER_OFFSET_FORM + ROLE_OFFSET_ID) < -1) return "a member's other form has a wrong id\n";
-            for (long record : {SAVE_MEMBER_OFFSET_RECORD, SAVE_MEMBER_OFFSET_FORM}) {
-                char pack[ROLE_ANIPACK_SIZE + 1] = {};
-                f.Get(member + record + ROLE_OFFSET_ANIPACK, pack, ROLE_ANIPACK_SIZE);
-                if (!SAVE_IsDataName(pack)) return "a member's pictures lie outside the data folder\n";
-                if (!RecordItemsReachable(f, member + record)) return "a member's record holds item ids or counts no game reaches\n";
+            // The load builds each member from the character file before it takes the saved
+            // record: a member the file lacks would be left out of the party.
+            if (!ROLE_ReadFromFile(id, nullptr, record.get())) return "a member the character file lacks\n";
+            for (long at : {SAVE_MEMBER_OFFSET_RECORD, SAVE_MEMBER_OFFSET_FORM}) {
+                f.Get(member + at, record.get(), ROLE_RECORD_SIZE);
+                if (const char* why = RecordWrong(*record)) return why;
+                if (!SAVE_IsDataName(record->m_szAniPack)) return "a member's pictures lie outside the data folder\n";
             }
-            for (int e = 0; e < SAVE_EQUIP_COUNT; ++e)
-                if (!IsItemId(f.Int(member + SAVE_MEMBER_OFFSET_EQUIP + static_cast<long>(e) * SAVE_EQUIP_SIZE), true))
-                    return "a member wears an item id no game reaches\n";
+            for (int e = 0; e < SAVE_EQUIP_COUNT; ++e) {
+                ITEM_Struct worn;
+                f.Get(member + SAVE_MEMBER_OFFSET_EQUIP + static_cast<long>(e) * SAVE_EQUIP_SIZE, &worn, SAVE_ITEM_SIZE);
+                if (worn.nID != 0 && !ItemHeld(worn)) return "a member wears an item the item database lacks\n";
+            }
+        }
+        for (int i = 0; i < items; ++i) {
+            ITEM_Struct item;
+            f.Get(SAVE_InventoryOffset(n) + SAVE_INVENTORY_OFFSET_SLOTS + static_cast<long>(i) * SAVE_ITEM_SIZE, &item, SAVE_ITEM_SIZE);
+            if (!ItemHeld(item)) return "the inventory holds an item the item database lacks\n";
+        }
+        // The quest log keeps given (0) and finished (1) missions of ids from 0 up.
+        for (int i = 0; i < q; ++i) {
+            const long at = questAt + 4 + static_cast<long>(i) * SAVE_QUEST_RECORD_SIZE;
+            const int state = f.Int(at + 4);
+            if (f.Int(at) < 0 || (state != 0 && state != 1)) return "a quest the quest log cannot hold\n";
+        }
+        for (int i = 0; i < SAVE_FLAG_COUNT; ++i) {
+            char name[SAVE_FLAG_NAME_SIZE];
+            f.Get(SAVE_OFFSET_FLAGS + static_cast<long>(i) * SAVE_FLAG_RECORD_SIZE, name, sizeof name);
+            if (!Ends(name)) return "a story flag's name without its end\n";
         }
         for (int r = 0; r < SAVE_ROLE_CELL_COUNT; ++r) {
             const int x = f.Int(SAVE_OFFSET_ROLE_CELLS + 8L * r);
@@ -403,7 +445,7 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
         }
         out.members = n;
         f.Get(SAVE_OFFSET_MAP, out.mapFile, SAVE_MAP_NAME_SIZE);
-        out.mapFile[SAVE_MAP_NAME_SIZE - 1] = 0;
+        if (!Ends(out.mapFile)) return "the map's name without its end\n";
         return nullptr;
     };
     const char* wrong = check();
@@ -431,7 +473,7 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
     if (m_pSaveMap == nullptr) m_pSaveMap.reset(ZE_NEW MAP_Struct);
     if (!MAP_ReadFileInto(out.mapFile, *m_pSaveMap)) return refuse("the saved map cannot be read\n");
     // A load shows the map: its background must come with it.
-    if (whole && !SCENE_BackgroundReadable(*m_pSaveMap)) return refuse("the saved map's background cannot be read\n");
+    if (!SCENE_BackgroundReadable(*m_pSaveMap)) return refuse("the saved map's background cannot be read\n");
     out.map = m_pSaveMap.get();
     return true;
 }
@@ -446,6 +488,19 @@ bool CScene::LoadGame(int slot) {
     const bool loaded = ReadSave(slot, save, true) && ApplySave(save);
     m_pSaveMap.reset();
     return loaded;
+}
+
+bool CScene::LoadOverRunningGame(int slot) {
+    SAVE_Checked save;
+    const bool read = ReadSave(slot, save, true);
+    if (read) {
+        Reset();
+        EVENT_Clear();
+        g_GameMission.Clear();
+        ApplySave(save);
+    }
+    m_pSaveMap.reset();
+    return read;
 }
 
 bool CScene::ApplySave(const SAVE_Checked& save) {

@@ -1,5 +1,6 @@
 #include "world/storycmd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -424,7 +425,11 @@ void RoleHealedAll(const char* args) {
 
 void RoleSetHp(const char* args) {
     NEEDS_SCENE(RoleSetHp);
-    if (CHuman* role = RoleOfId(args)) role->GetRecord().m_nHP = SCRIPT_GetIntField(args, 1);
+    // From 0 to the role's maximum, as the battle and the menus keep it.
+    if (CHuman* role = RoleOfId(args)) {
+        CRoleRecord& r = role->GetRecord();
+        r.m_nHP = std::clamp(SCRIPT_GetIntField(args, 1), 0, std::max(r.m_nMaxHP, 0));
+    }
 }
 
 void ScreenSetFocus(const char* args) {

@@ -23,6 +23,7 @@
 #include "support/demo_run.h"
 #include "support/dev_console.h"
 #include "support/field_walk.h"
+#include "support/run_driver.h"
 #include "support/timeline.h"
 #include "lib/script_writer.h"
 #include "media/dmapi.h"
@@ -69,7 +70,7 @@ void ReadOutcome(Outcome& o) {
 }  // namespace
 
 TEST_F(BattleRun, ARandomBattleOnTheFieldPlaysToItsEnd) {
-    enum Step { kWalk, kBattle, kBack, kDone };
+    enum Step { kWalk, kBattle, kBack, kDone, kQuick };
     Step step = kWalk;
     uint64_t since = 0, lastEnter = 0;
     int moneyBefore = 0, lootBefore = 0, battles = 0;
@@ -78,6 +79,7 @@ TEST_F(BattleRun, ARandomBattleOnTheFieldPlaysToItsEnd) {
     bool musicOff = false, walkedAfter = false, musicBack = false;
     int hpAfter[2] = {-2, -2}, moneyAfter = 0, lootAfter = 0, sceneAfter = -1;
 
+    testsupport::QuickSaveRound quick;
     FieldWalk walk(5);
     Timeline t;
     walk.NewGame(t);
@@ -129,8 +131,13 @@ TEST_F(BattleRun, ARandomBattleOnTheFieldPlaysToItsEnd) {
                 if (now < since + 400) return;
                 hl::InjectKeyUp(VK_LEFT);
                 walkedAfter = s.GetRole(0)->GetDirection() == ROLE_DIR_LEFT;
+                step = kQuick;
+                return;
+            case kQuick:
+                // The game after the battle, quick-saved and quick-loaded.
+                if (!quick.Tick()) return;
                 PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
-                step = static_cast<Step>(kDone + 1);
+                step = static_cast<Step>(kQuick + 1);
                 return;
             default: return;
         }
@@ -154,6 +161,8 @@ TEST_F(BattleRun, ARandomBattleOnTheFieldPlaysToItsEnd) {
         EXPECT_EQ(moneyAfter, moneyBefore + out.money);
         EXPECT_EQ(lootAfter, lootBefore + out.lootCount);
         for (int i = 0; i < 2; ++i) EXPECT_EQ(hpAfter[i], out.hp[i]) << i;
+        EXPECT_TRUE(quick.checked) << "the quick save after the battle is called damaged";
+        EXPECT_EQ(quick.loaded, quick.saved);
     } else {
         EXPECT_EQ(sceneAfter, CSceneState::ENDING);
     }

@@ -23,7 +23,10 @@
 #include "draw/ddapi.h"
 #include "menu/gamemenu.h"
 #include "core/menustate.h"
+#include "world/gamemission.h"
+#include "world/human.h"
 #include "world/scene.h"
+#include "world/scriptengine.h"
 #include "menu/savemenu.h"
 #include "menu/startmenu.h"
 #include "platform/ddraw_test.h"
@@ -440,6 +443,24 @@ const SlotCase kSlotCases[] = {
     {"WornIdIntMax", [](std::string& b) { testsupport::PutLE32(b, 9357 + 4 + 320, 0x7FFFFFFFu); }},
     {"JoinCountIntMax", [](std::string& b) { testsupport::PutLE32(b, 9357 + 4 + 336 + 4, 0x7FFFFFFFu); }},
     {"EquipIdMinusOne", [](std::string& b) { testsupport::PutLE32(b, 9357 + 19964, 0xFFFFFFFFu); }},
+    // The hero's HP (record + 280); the money (9353); a member id (9357) that the character
+    // file lacks, its record's id (+ 12) with it.
+    {"HPMinus500", [](std::string& b) { testsupport::PutLE32(b, 9357 + 4 + 280, uint32_t(-500)); }},
+    {"MoneyMinus1000", [](std::string& b) { testsupport::PutLE32(b, 9353, uint32_t(-1000)); }},
+    {"HeroNotInTheCharacterFile",
+     [](std::string& b) {
+         testsupport::PutLE32(b, 9357, 77);
+         testsupport::PutLE32(b, 9357 + 4 + 12, 77);
+     }},
+    // A map whose background its pack lacks: the village's map file with the background's
+    // name (file offset 68 + 332, 260 bytes) changed.
+    {"MapBackgroundMissing",
+     [](std::string& b) {
+         std::string map = testsupport::ReadBytes("Map/Village.map");
+         map.replace(400, 260, std::string("Gone.bmp").append(252, '\0'));
+         testsupport::WriteBytes("Map/Bare.map", map);
+         std::memcpy(&b[213], "Map\\Bare.map\0", 13);
+     }},
 };
 
 class DamagedSlot : public MirroredRun<SlotCase> {
@@ -473,6 +494,17 @@ TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
     std::string row, text;
     bool started = false, backOnMap = false;
     POINT before{-1, -1}, after{-2, -2};
+    // What a load would replace: the map, the party, the money, the quest log and the flags.
+    auto game = [] {
+        CHumanQueue& party = g_pScene->GetParty();
+        std::string s = std::string(g_pScene->GetMap().szMapFile) + " members " + std::to_string(party.GetMemberCount());
+        for (int i = 0; i < party.GetMemberCount(); ++i)
+            s += " " + std::to_string(party.GetMember(i)->GetId()) + " hp " + std::to_string(party.GetMember(i)->GetRecord().m_nHP);
+        s += " money " + std::to_string(party.GetMoney()) + " items " + std::to_string(party.GetInventory().GetCount(-1));
+        s += " quests " + std::to_string(g_GameMission.GetCount()) + " Started " + std::to_string(SCRIPT_GetFlag("Started"));
+        return s;
+    };
+    std::string gameBefore = "before", gameAfter = "after";
     Timeline t;
     t.Every(20, [&] {
         if (keys.Busy()) return;
@@ -513,6 +545,7 @@ TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
             case 7:
                 if (!testsupport::Walking() || g_pScene->GetSwitch().IsRunning()) return;
                 before = g_pScene->GetRoleCell(0);
+                gameBefore = game();
                 keys.Press(VK_F5);
                 f5At = now;
                 break;
@@ -525,6 +558,7 @@ TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
                 if (!testsupport::Walking()) return;
                 backOnMap = true;
                 after = g_pScene->GetRoleCell(0);
+                gameAfter = game();
                 PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
                 break;
             default: return;
@@ -555,6 +589,7 @@ TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
     EXPECT_TRUE(backOnMap);
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(gameAfter, gameBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDamage, DamagedSlot, testing::ValuesIn(kSlotCases), SlotCaseName);

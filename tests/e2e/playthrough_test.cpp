@@ -443,6 +443,7 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
          }},
         {"slots", "no slot is used yet", [] { return Holds(!fs::exists("Save/SaveFile2"), "slot 2 is already written"); }},
         {"saved", "slot 2 is written", [] { return Holds(fs::exists("Save/SaveFile2"), "no Save/SaveFile2"); }},
+        {"saved", "slot 2 passes the load list's check", [] { return Holds(g_pScene->CheckSave(2), "slot 2 is called damaged"); }},
         {"saved", "the state to load again",
          [&self] {
              self->saved["slot2"] = Snapshot();
@@ -621,6 +622,7 @@ TEST_F(Playthrough, TheWellsBranchThenQuickSaveAndQuickLoadOnTheField) {
              self->saved["cells"] = PartyCells();
              return Holds(fs::exists("Save/SaveFile0"), "no Save/SaveFile0");
          }},
+        {"quicksaved", "the quick slot passes the load list's check", [] { return Holds(g_pScene->CheckSave(0), "slot 0 is called damaged"); }},
         {"walked", "the party walked on", [&self] { return Holds(PartyCells() != self->saved["cells"], "the party did not move"); }},
         {"quickloaded", "F5 brings the party back", [&self] { return Is(PartyCells(), self->saved["cells"]); }},
         {"quickloaded", "the field is on the screen after the load", [] { return ShowsMap("Field.bmp"); }},

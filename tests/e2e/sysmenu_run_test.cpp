@@ -240,6 +240,9 @@ TEST_F(SysMenuRun, TheThirdAndFourthSlotsReachTheRecordAndTheBattlesTreasure) {
         }
         s.charmsOwned = Party().CountItem(kCharm);
     });
+    // The changed equipment quick-saved and quick-loaded.
+    testsupport::QuickSaveRound quick;
+    d.Until([&] { return quick.Tick(); });
     // A battle: the hero's combatant carries the treasure.
     d.Do([] { g_pScene->GetScript().RunCommand("EnterCombat(AutoFight)"); });
     d.Until([] { return MenuState() == MENU_STATE_COMBAT && g_pCombat != nullptr && g_pCombat->GetCombatant(10) != nullptr; });
@@ -251,6 +254,8 @@ TEST_F(SysMenuRun, TheThirdAndFourthSlotsReachTheRecordAndTheBattlesTreasure) {
     EXPECT_EQ(s.companion, (std::vector<int>{0, 20001, 0, 0}));
     EXPECT_EQ(s.charmsOwned, 0);
     EXPECT_EQ(s.treasure, kSandals);
+    EXPECT_TRUE(quick.checked) << "the quick save is called damaged";
+    EXPECT_EQ(quick.loaded, quick.saved);
     for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "draw/ddapi.h"
@@ -16,7 +17,11 @@
 #include "core/gamestate.h"
 #include "support/game_run.h"
 #include "support/timeline.h"
+#include "platform/files.h"
+#include "world/gamemission.h"
+#include "world/human.h"
 #include "world/scene.h"
+#include "world/scriptengine.h"
 
 namespace testsupport {
 
@@ -124,6 +129,82 @@ inline const char* OpenNotice() {
     CMenuPrompt* notice = g_GameMenu->GetNotice();
     return notice->Box().GetState() == UIDS_OPEN ? notice->GetText() : nullptr;
 }
+
+// A running game in words: what a load replaces (the map, where the party stands, each
+// member's id, HP, MP, rage and worn ids, the money, the inventory, the quest log and the
+// story flags), so a saved and a loaded moment compare as text.
+inline std::string GameInWords() {
+    CScene& s = *g_pScene;
+    CHumanQueue& p = s.GetParty();
+    std::string w = s.GetMap().szMapFile;
+    for (int i = 0; i < p.GetMemberCount(); ++i) {
+        const CRoleRecord& r = p.GetMember(i)->GetRecord();
+        w += " member " + std::to_string(r.m_nId) + " at " + std::to_string(s.GetRoleCell(i).x) + "," +
+             std::to_string(s.GetRoleCell(i).y) + " hp " + std::to_string(r.m_nHP) + "/" + std::to_string(r.m_nMaxHP) +
+             " mp " + std::to_string(r.m_nMP) + " rage " + std::to_string(r.m_nRage) + " worn";
+        for (int32_t id : r.m_nEquip) w += " " + std::to_string(id);
+    }
+    w += " money " + std::to_string(p.GetMoney()) + " items";
+    const CItemList& items = p.GetInventory();
+    for (int i = 0; i < items.GetCount(ITEM_CATEGORY_ALL); ++i) w += " " + std::to_string(items.Get(i, ITEM_CATEGORY_ALL)->nID);
+    w += " quests";
+    for (int i = 0; i < g_GameMission.GetCount(); ++i)
+        w += " " + std::to_string(g_GameMission.GetAt(i)->nID) + ":" + std::to_string(g_GameMission.GetAt(i)->nState);
+    w += " flags";
+    for (const SCRIPT_FLAG& f : g_ScriptFlags)
+        if (f.szName[0] != 0) w += std::string(" ") + f.szName + "=" + std::to_string(f.nValue);
+    return w;
+}
+
+// On a map where the party stands: F4 held as a person holds it, the quick slot the game
+// wrote checked as the load list checks a slot, then F5 held; `saved` and `loaded` are the
+// game in words before F4 and after F5.
+class QuickSaveRound {
+public:
+    // One look at the game; true once the round is over.
+    bool Tick() {
+        const uint64_t frames = plat::headless::LoopFrames();
+        switch (m_step) {
+            case 0:
+                if (!Walking()) return false;
+                saved = GameInWords();
+                // The slot F4 writes is told from one an earlier save left.
+                if (SlotWritten()) DeleteFile("Save\\SaveFile0");
+                plat::FlushPathCache();
+                Press(VK_F4);
+                break;
+            case 1:
+            case 4:
+                if (frames < m_downAt + 4) return false;
+                plat::headless::InjectKeyUp(m_key);
+                break;
+            case 2:
+                if (!Walking() || !SlotWritten()) return false;
+                checked = g_pScene->CheckSave(0);
+                break;
+            case 3: Press(VK_F5); break;
+            case 5:
+                if (!Walking()) return false;
+                loaded = GameInWords();
+                break;
+            default: return true;
+        }
+        ++m_step;
+        return false;
+    }
+    bool checked = false;
+    std::string saved = "nothing saved", loaded = "nothing loaded";
+
+private:
+    void Press(int vk) {
+        plat::headless::InjectKeyDown(vk);
+        m_key = vk;
+        m_downAt = plat::headless::LoopFrames();
+    }
+    static bool SlotWritten() { return GetFileAttributes("Save\\SaveFile0") != INVALID_FILE_ATTRIBUTES; }
+    int m_step = 0, m_key = 0;
+    uint64_t m_downAt = 0;
+};
 
 // The whole game from its entry: the intro skipped, New Game, then the driver's steps (looked
 // at from 3.5 s of the clock) until they end the run or the clock reaches the limit. True

@@ -361,7 +361,9 @@ name=林风
 
     for (const char* bad : {"[1]\nhat=1\n", "[x]\n", "[1]\nitem=80001 -1 0\n", "[1]\nitem=80001 1 101\n",
                             "[1]\nani=30 a b c d\n", "[1]\nani=0 a b c\n", "[1]\nhp=2147483648\n",
-                            "[1]\nequip=1 2 3\n", "[1]\nbyte276=256\n"}) {
+                            "[1]\nequip=1 2 3\n", "[1]\nbyte276=256\n", "[1]\nhp=61\nmaxhp=60\n", "[1]\nhp=-1\n",
+                            "[1]\nmp=5\n", "[1]\nrage=101\nmaxrage=100\n", "[1]\nequip=0 0 0 -1\n", "[1]\nequip=0 0 110000 0\n",
+                            "[1]\nitem=80001 1001 0\n", "[1]\nitem=5 1 0\n"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(kt::HmnFromDesc(kt::ParseDesc(bad)), std::invalid_argument);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 namespace kt {
 
@@ -11,6 +12,9 @@ const char* const kKeys[] = {"name",  "turn",   "talk",   "hp",      "maxhp",   
                              "attack", "defence", "rage",  "maxrage", "battle",    "equip",    "item",
                              "altform", "money",  "anipack", "ani",   "attackani", "enemypic", "words",
                              "byte276", "word1872"};
+
+// An item id: inside one of the ten categories' ranges, as the game's saved-game check takes them.
+bool IsItemId(std::int32_t id) { return id > 10000 && id < 110000; }
 
 template <std::size_t N>
 void Fill(std::array<std::int32_t, N>& out, const std::string& text, const std::string& what) {
@@ -43,6 +47,10 @@ HmnDesc HmnFromDesc(const std::vector<DescSection>& sections) {
         r.defence = num("defence");
         r.rage = num("rage");
         r.maxRage = num("maxrage");
+        // The game keeps each value from 0 to its maximum; a saved party holding others is
+        // refused as damaged.
+        for (auto [v, max, what] : {std::tuple{r.hp, r.maxHp, "hp"}, {r.mp, r.maxMp, "mp"}, {r.rage, r.maxRage, "rage"}})
+            if (v < 0 || v > max) throw std::invalid_argument(where + ": " + what + " is 0 to its maximum");
         r.altForm = num("altform");
         r.money = num("money");
         if (s.Has("battle")) Fill(r.battle, s.Get("battle"), where + " battle");
@@ -51,6 +59,8 @@ HmnDesc HmnFromDesc(const std::vector<DescSection>& sections) {
             // (the game exchanges them back as it loads the character).
             std::array<std::int32_t, 4> slots{};
             Fill(slots, s.Get("equip"), where + " equip");
+            if (std::any_of(slots.begin(), slots.end(), [](std::int32_t id) { return id != 0 && !IsItemId(id); }))
+                throw std::invalid_argument(where + " equip: 0 (none) or item ids (10001 to 109999)");
             r.equip = {slots[0], slots[1], slots[3], slots[2]};
         }
         if (s.Has("words")) Fill(r.word0to8, s.Get("words"), where + " words");
@@ -59,7 +69,8 @@ HmnDesc HmnFromDesc(const std::vector<DescSection>& sections) {
         for (const std::string& line : s.All("item")) {
             std::array<std::int32_t, 3> v{};
             Fill(v, line, where + " item");
-            if (v[1] < 0) throw std::invalid_argument(where + " item " + line + ": the count is 0 or more");
+            if (v[1] < 0 || v[1] > 1000) throw std::invalid_argument(where + " item " + line + ": the count is 0 to 1000");
+            if (v[1] > 0 && !IsItemId(v[0])) throw std::invalid_argument(where + " item " + line + ": item ids are 10001 to 109999");
             if (v[2] < 0 || v[2] > 100) throw std::invalid_argument(where + " item " + line + ": the percent is 0 to 100");
             r.items.push_back({v[0], v[1], v[2]});
         }

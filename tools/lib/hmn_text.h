@@ -29,7 +29,9 @@
 namespace kt {
 
 // Refuses (std::invalid_argument naming the section's line) unknown keys, an action outside
-// 0..29, a count below 0, a percent outside 0..100 and numbers that are not numbers;
+// 0..29, a joining item that is no item id (10001 to 109999) or whose count is outside
+// 0..1000, a percent outside 0..100, HP, MP or rage outside 0 to its maximum, a worn id
+// that is neither 0 nor an item id, and numbers that are not numbers;
 // MakeHmnFile refuses texts longer than their fields.
 HmnDesc HmnFromDesc(const std::vector<DescSection>& sections);
 

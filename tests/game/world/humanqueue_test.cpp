@@ -115,7 +115,7 @@ TEST_F(Party, RemovingAMemberMovesTheOthersUp) {
     EXPECT_EQ(m_party->GetMembers()[7], fourthForm);
 }
 
-TEST_F(Party, MoneyStaysInsideTheIntRange) {
+TEST_F(Party, MoneyStaysFromNoneToTheTopOfTheIntRange) {
     const int max = std::numeric_limits<int32_t>::max(), min = std::numeric_limits<int32_t>::min();
     struct Case {
         const char* name;
@@ -129,10 +129,11 @@ TEST_F(Party, MoneyStaysInsideTheIntRange) {
         {"spend 30 of 50", 50, true, 30, 20},
         {"spend all", 50, true, 50, 0},
         {"add past the top", max - 5, false, 10, max},
-        {"add a negative past the bottom", -5, false, min, min},
+        {"add the lowest number", 5, false, min, 0},
         {"spend a negative", max - 1, true, -10, max},
         {"spend the lowest number", 0, true, min, max},
-        {"add a negative", 10, false, -30, -20},
+        {"add a negative", 30, false, -10, 20},
+        {"add a negative past none", 10, false, -30, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include "lib/bmppack_writer.h"
 #include "lib/save_writer.h"
 #include "lib/script_writer.h"
+#include "item_fixture.h"
 #include "role_fixture.h"
 #include "core/gamestate.h"
 #include "world/scriptcmd.h"
@@ -45,6 +46,10 @@ protected:
         ASSERT_TRUE(kt::WriteBmpPack("Map/Pic.GD", pics));
         WriteMap("Map/Home.map", "Home");
         WriteMap("Map/Away.map", "Away");
+        WriteMap("Map/Bare.map", "Bare", "Gone");
+        // The items the saves below hold: rice, and a jade.
+        worldtest::AddToDatabase(80101, "米");
+        worldtest::AddToDatabase(50001, "翡翠");
         m_hmn = testsupport::ReadBytes("QEL.hmn");
         EVE_CMDDestory();
         for (SCRIPT_FLAG& f : g_ScriptFlags) f = SCRIPT_FLAG{};
@@ -59,11 +64,11 @@ protected:
     }
 
     // 20 x 15 cells; character 201 at (2, 10); cells around (2, 10) but below it at level 10.
-    static void WriteMap(const char* hostPath, const char* name) {
+    static void WriteMap(const char* hostPath, const char* name, const char* background = "Small") {
         kt::MapDesc m;
         m.name = name;
         m.picPack = "Map\\Pic.GD";
-        m.background = "Small";
+        m.background = background;
         m.SetSize(20, 15);
         m.roles.push_back({201, 2, 10, 0});
         m.entries.push_back({{{8, 8}, {9, 8}}});
@@ -84,8 +89,11 @@ protected:
         const kt::Bytes hmn(m_hmn.begin(), m_hmn.end());
         s.members.push_back(kt::SaveMemberFromHmn(hmn, 1));
         s.members.push_back(kt::SaveMemberFromHmn(hmn, 2));
+        // Rice (80101).
         kt::Bytes item(1808, 0);
-        item[0] = 42;
+        item[0] = 0xE5;
+        item[1] = 0x38;
+        item[2] = 0x01;
         s.items.push_back(item);
         s.quests = {{3, 0}, {4, 1}};
         return s;
@@ -209,6 +217,22 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
     packClimbs.replace(9357 + 27228 + 4 + 9980 + 1916, outside.size() + 1, outside + '\0');
     std::string banner = good;
     banner[3] ^= 1;
+    // Bytes of the documented layout: member 1 at 9357, its record at 9361, its other form's
+    // at 19341, its worn item records at 29321; the inventory's first record at 65621.
+    auto fill = [&](size_t at, size_t n) {
+        std::string b = good;
+        b.replace(at, n, std::string(n, 'A'));
+        return b;
+    };
+    std::string stranger = with(9357, 7);
+    PutI32(stranger, 9361 + 12, 7);
+    std::string joinNegative = with(9361 + 336, 80101), joinMany = joinNegative;
+    PutI32(joinNegative, 9361 + 336 + 4, -3);
+    PutI32(joinMany, 9361 + 336 + 4, 1001);
+    std::string jadeNoEnd = fill(29321 + 4, 128);
+    PutI32(jadeNoEnd, 29321, 50001);
+    std::string questState = with(QuestAt(2) + 4, 99999);
+    PutI32(questState, QuestAt(2) + 8, -7);
     const Case cases[] = {
         {"foreign banner", banner, events},
         {"version 2000", with(192, 2000), events},
@@ -233,6 +257,34 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
         {"absolute saved map name", Str(kt::MakeSaveFile(absolute)), events},
         {"a member's pictures climbing out of the data folder", packClimbs, events},
         {"empty main file", "", events},
+        {"HP -500", with(9361 + 280, -500), events},
+        {"HP 2147483647", with(9361 + 280, 2147483647), events},
+        {"MP above its maximum", with(9361 + 288, 1), events},
+        {"rage -1", with(9361 + 9772, -1), events},
+        {"the other form's HP above its maximum", with(19341 + 280, 5), events},
+        {"money -1000", with(9353, -1000), events},
+        {"a member the character file lacks", stranger, events},
+        {"a name without its end", fill(9361 + 16, 128), events},
+        {"a talk command without its end", fill(9361 + 148, 128), events},
+        {"an animation name without its end", fill(9361 + 2044 + 256 + 64, 64), events},
+        {"the other form's enemy picture without its end", fill(19341 + 9852, 128), events},
+        {"a negative worn id", with(9361 + 320 + 4, -1), events},
+        {"a joining item with a negative count", joinNegative, events},
+        {"a joining item of 1,001 pieces", joinMany, events},
+        {"a joining item of id 5", with(9361 + 336 + 4, 1), events},
+        {"worn id 2147483647", with(9361 + 320 + 12, 2147483647), events},
+        {"quest 99999 in state -7", questState, events},
+        {"quest state 2", with(QuestAt(2) + 16, 2), events},
+        {"quest id -1", with(QuestAt(2) + 4, -1), events},
+        {"an inventory record of an id the database lacks", with(65621, 777), events},
+        {"an inventory record of id 0", with(65621, 0), events},
+        {"an inventory record whose name has no end", fill(65621 + 4, 128), events},
+        {"an inventory record whose long text has no end", fill(65621 + 784, 1024), events},
+        {"two items counted, one written", with(InventoryCountAt(2), 2), events},
+        {"a worn item record of an id the database lacks", with(29321 + 1816, 777), events},
+        {"a worn jade whose name has no end", jadeNoEnd, events},
+        {"a story flag's name without its end", fill(473 + 68, 64), events},
+        {"the saved map's background missing from its pack", Str(kt::MakeSaveFile(Save("Map\\Bare.map", 500))), events},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,6 +306,51 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
     testsupport::WriteBytes("Save/File1.dat", events);
     EXPECT_TRUE(Scene().LoadGame(1));
     EXPECT_EQ(State().money, 500);
+}
+
+TEST_F(SceneSave, WhatTheGameOrTheDataMayHoldPassesTheCheckAndLoads) {
+    const std::string good = Str(kt::MakeSaveFile(Save("Map\\Home.map", 500)));
+    auto with = [&](std::initializer_list<std::pair<size_t, int32_t>> fields) {
+        std::string b = good;
+        for (auto [at, v] : fields) PutI32(b, at, v);
+        return b;
+    };
+    const std::string events = Str(kt::MakeAliasTable({{"a", "b"}}));
+    // Member 1's record at 9361, its worn item records at 29321 (the third is the treasure's).
+    struct Case {
+        const char* what;
+        std::string main;
+        int32_t money, worn0, treasure, slot2Item, hp;
+    };
+    const Case cases[] = {
+        {"as saved", good, 500, 0, 0, 0, 0},
+        {"no money", with({{9353, 0}}), 0, 0, 0, 0, 0},
+        {"a jade as the treasure", with({{9361 + 320 + 12, 50001}, {29321 + 2 * 1816, 50001}}), 500, 0, 50001, 50001, 0},
+        {"a worn id the item database lacks", with({{9361 + 320, 12345}}), 500, 12345, 0, 0, 0},
+        {"joining entries past the first empty one", with({{9361 + 336 + 12, -9}, {9361 + 336 + 16, -5}}), 500, 0, 0, 0, 0},
+        {"HP, MP and rage at their maxima",
+         with({{9361 + 284, 50}, {9361 + 280, 50}, {9361 + 292, 9}, {9361 + 288, 9}, {9361 + 9776, 100}, {9361 + 9772, 100}}), 500, 0,
+         0, 0, 50},
+        {"quest 99999 given", with({{QuestAt(2) + 4, 99999}}), 500, 0, 0, 0, 0},
+    };
+    fs::create_directories("Save");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WriteBytes("Save/SaveFile1", c.main);
+        testsupport::WriteBytes("Save/File1.dat", events);
+        plat::FlushPathCache();
+        hl::ClearDebugOutput();
+        EXPECT_TRUE(Scene().CheckSave(1)) << hl::DebugOutput();
+        ASSERT_TRUE(Scene().LoadGame(1));
+        CHuman* hero = Scene().GetParty().GetMember(0);
+        ASSERT_NE(hero, nullptr);
+        EXPECT_EQ(Scene().GetParty().GetMemberCount(), 2);
+        EXPECT_EQ(Scene().GetParty().GetMoney(), c.money);
+        EXPECT_EQ(hero->GetRecord().m_nEquip[0], c.worn0);
+        EXPECT_EQ(hero->GetRecord().m_nEquip[3], c.treasure);
+        EXPECT_EQ(hero->GetEquip(2).Item.nID, c.slot2Item);
+        EXPECT_EQ(hero->GetRecord().m_nHP, c.hp);
+    }
 }
 
 TEST_F(SceneSave, AFailedSaveLeavesTheOldSlotByteForByte) {

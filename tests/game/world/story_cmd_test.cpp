@@ -150,6 +150,11 @@ TEST_F(StoryCmd, HitPoints) {
     Run("RoleHealed(99)");
     Run("RoleSetHp(99,1)");
     EXPECT_EQ(hero->GetRecord().m_nHP, 40);
+    // A value outside 0 to the maximum stops at its end.
+    Run("RoleSetHp(1,-500)");
+    EXPECT_EQ(hero->GetRecord().m_nHP, 0);
+    Run("RoleSetHp(1,2147483647)");
+    EXPECT_EQ(hero->GetRecord().m_nHP, 40);
 }
 
 TEST_F(StoryCmd, RolesOnTheMap) {
