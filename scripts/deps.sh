@@ -12,6 +12,9 @@ PACKAGES=(
   fonts-wqy-microhei fonts-liberation2 fonts-arphic-gkai00mp
   # SDL draws its message boxes (the full-screen question) with the X core fonts.
   xfonts-base
+  # The tests of the real host's boxes (their process, the signals, the lock, their place)
+  # run the game on an X server of their own.
+  xvfb
   # The fuzz targets: clang with libFuzzer and its sanitizers, llvm-symbolizer for the
   # reports; python3 runs the launcher that gives clang's compiles their GBK literals.
   clang libclang-rt-14-dev llvm python3

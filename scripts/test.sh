@@ -13,6 +13,9 @@ cmake --build "$build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# deps.sh has installed every program the tests run (Xvfb): a test that finds one missing
+# fails here instead of skipping, as it may on a developer's machine without it.
+export KEL_REQUIRE_TOOLS=1
 # Pixel tests of the 3D device compare against the software renderer.
 export LIBGL_ALWAYS_SOFTWARE=1
 cd "$build"

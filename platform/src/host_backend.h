@@ -85,6 +85,9 @@ bool HeadlessHasEvents();
 
 // The answer a box gives when nobody can answer it (headless default, sdl without a display).
 int DefaultBoxAnswer(UINT type);
+// A box as one line of the terminal (UTF-8 caption and text): "[caption] text", the text's
+// lines joined by spaces; a caption that only repeats the text (an assertion's) is left out.
+std::string BoxTerminalLine(const std::string& caption, const std::string& text);
 // Back to no beeps counted (the headless host's reset).
 void ResetBeeps();
 

@@ -1,6 +1,6 @@
 // A box on the real host, on a real X server (Xvfb): the box stands in the middle of the
 // game's window, and a signal ends the game with the box up, leaving no process of the box
-// and no lock behind. The game's side runs in a process of its own (this test program again,
+// and no lock behind, and one line on the terminal. The game's side runs in a process of its own (this test program again,
 // running the hidden test below), so that it can be signalled and killed.
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLockName = "KelBoxTest";
-constexpr const char* kCaption = "Assert(false);";
+// An assertion's box: its text is its caption too.
+constexpr const char* kAssertion = "Assert(false);\nFile box_process_test.cpp, line 1.";
 
 int64_t NowMs() {
     timespec t;
@@ -50,13 +51,19 @@ LRESULT GameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-// The game's side: the single-copy lock, the shown window, an assertion's box over it, and
-// after the box the message loop until the window is destroyed. Run only by the test below.
+// The game's side: the single-copy lock, then either (KEL_BOX_TEST_FIRST set) a question
+// before any window, as the game asks at its start, or the shown window, an assertion's box
+// over it, and after the box the message loop until the window is destroyed. Run only by
+// the test below.
 TEST(BoxProcess, DISABLED_GameWithABoxUp) {
     plat::SetSingleInstanceCheck(true);
     ASSERT_TRUE(plat::AcquireSingleInstance(kLockName));
     plat::SelectHost(plat::HostKind::Sdl);
     plat::SetEndOnSignal(true);
+    if (std::getenv("KEL_BOX_TEST_FIRST") != nullptr) {
+        MessageBox(nullptr, "Full screen?", "Kelvarin", MB_YESNO | MB_ICONQUESTION);
+        std::exit(0);
+    }
     WNDCLASS wc{};
     wc.lpfnWndProc = GameProc;
     wc.lpszClassName = "BoxProcessGame";
@@ -68,8 +75,7 @@ TEST(BoxProcess, DISABLED_GameWithABoxUp) {
     MSG msg;
     for (const int64_t until = NowMs() + 300; NowMs() < until;)
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    MessageBox(window, "Assert(false);\nFile box_process_test.cpp, line 1.", kCaption,
-               MB_ABORTRETRYIGNORE | MB_ICONHAND);
+    MessageBox(window, kAssertion, kAssertion, MB_ABORTRETRYIGNORE | MB_ICONHAND);
     while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
     std::exit(0);
 }
@@ -80,6 +86,7 @@ struct Case {
     const char* name;
     int signal;
     const char* screen;  // Xvfb's screen: the game's window takes a size that fits it
+    bool first;          // the question before any window, instead of an assertion over it
 };
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
@@ -128,8 +135,9 @@ Geometry OnScreen(Display* d, Window w) {
 }
 
 // The shown box: a mapped window of the screen that is transient for another window (the
-// game's window, which SDL makes transient for the screen itself).
-bool FindBox(Display* d, Window* box, Window* owner) {
+// game's window, which SDL makes transient for the screen itself); or, with no window of
+// the game to own it, any mapped window.
+bool FindBox(Display* d, bool owned, Window* box, Window* owner) {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
@@ -138,7 +146,7 @@ bool FindBox(Display* d, Window* box, Window* owner) {
         XWindowAttributes a;
         Window o = 0;
         if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-            XGetTransientForHint(d, children[i], &o) && o != 0 && o != root) {
+            (!owned || (XGetTransientForHint(d, children[i], &o) && o != 0 && o != root))) {
             *box = children[i];
             *owner = o;
             found = true;
@@ -151,7 +159,13 @@ bool FindBox(Display* d, Window* box, Window* owner) {
 class BoxProcess : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) {
+            // scripts/test.sh installs it and asks for it: there a missing one fails.
+            const char* required = std::getenv("KEL_REQUIRE_TOOLS");
+            if (required != nullptr && std::strcmp(required, "1") == 0)
+                FAIL() << "Xvfb is not installed (Debian's xvfb; scripts/deps.sh installs it)";
+            GTEST_SKIP() << "Xvfb is not installed";
+        }
         m_dir = fs::temp_directory_path() / ("kel-box-" + std::to_string(getpid()) + "-" + GetParam().name);
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "run");
@@ -205,10 +219,30 @@ protected:
             // The sound bus library that SDL loads keeps a buffer to the end.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             unsetenv("WAYLAND_DISPLAY");
+            if (GetParam().first)
+                setenv("KEL_BOX_TEST_FIRST", "1", 1);
+            else
+                unsetenv("KEL_BOX_TEST_FIRST");
+            // As from a terminal, whatever the test runner ignores.
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+            // What the game says on the terminal; the test runner's own lines go to stdout.
+            const int said = open(SaidPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (said >= 0) dup2(said, 2);
             execl("/proc/self/exe", "box-game", "--gtest_filter=BoxProcess.DISABLED_GameWithABoxUp",
                   "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
             _exit(127);
         }
+    }
+
+    std::string SaidPath() const { return (m_dir / "said.txt").string(); }
+
+    // The lines the game wrote to its terminal.
+    std::vector<std::string> Said() const {
+        std::ifstream in(SaidPath());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
     }
 
     std::string LockPath() const { return (m_dir / "run" / (std::string("kelvarin-") + kLockName + ".lock")).string(); }
@@ -236,47 +270,71 @@ protected:
 
 }  // namespace
 
-TEST_P(BoxProcess, TheBoxStandsInTheWindowsMiddleAndASignalEndsTheGameAndTheBox) {
+TEST_P(BoxProcess, TheBoxIsCentredAndSaidOnceAndASignalEndsItWithTheGame) {
+    const Case& c = GetParam();
     StartGame();
     Window box = 0, owner = 0;
-    ASSERT_TRUE(WaitFor(30000, [&] { return FindBox(m_display, &box, &owner); }))
-        << "no box came up";
+    ASSERT_TRUE(WaitFor(30000, [&] { return FindBox(m_display, !c.first, &box, &owner); })) << "no box came up";
     const std::vector<pid_t> boxes = ChildrenOf(m_game);
     ASSERT_EQ(boxes.size(), 1u) << "the box's process, of " << m_game;
     const pid_t boxProcess = boxes.front();
     EXPECT_FALSE(HoldsTheLock(boxProcess)) << "the box's process holds a copy of the game's lock";
     EXPECT_TRUE(HoldsTheLock(m_game));
 
-    // The box is moved into place just after it shows.
-    Geometry b, w;
-    WaitFor(2000, [&] {
-        b = OnScreen(m_display, box);
-        w = OnScreen(m_display, owner);
-        return std::abs(b.CentreX() - w.CentreX()) <= 1 && std::abs(b.CentreY() - w.CentreY()) <= 1;
-    });
-    EXPECT_NEAR(b.CentreX(), w.CentreX(), 1) << "window " << w.x << "," << w.y << " " << w.width << "x" << w.height
-                                             << "; box " << b.x << "," << b.y << " " << b.width << "x" << b.height;
-    EXPECT_NEAR(b.CentreY(), w.CentreY(), 1);
+    if (!c.first) {
+        // The box is moved into place just after it shows.
+        Geometry b, w;
+        WaitFor(2000, [&] {
+            b = OnScreen(m_display, box);
+            w = OnScreen(m_display, owner);
+            return std::abs(b.CentreX() - w.CentreX()) <= 1 && std::abs(b.CentreY() - w.CentreY()) <= 1;
+        });
+        EXPECT_NEAR(b.CentreX(), w.CentreX(), 1) << "window " << w.x << "," << w.y << " " << w.width << "x"
+                                                 << w.height << "; box " << b.x << "," << b.y << " " << b.width
+                                                 << "x" << b.height;
+        EXPECT_NEAR(b.CentreY(), w.CentreY(), 1);
+    }
 
-    kill(m_game, GetParam().signal);
+    kill(m_game, c.signal);
     int status = 0;
     const bool ended = WaitFor(1000, [&] { return waitpid(m_game, &status, WNOHANG) == m_game; });
     ASSERT_TRUE(ended) << "the game still runs a second after the signal";
     m_game = -1;
-    if (GetParam().signal == SIGKILL) {
-        EXPECT_TRUE(WIFSIGNALED(status));
+    if (c.signal == SIGKILL || c.first) {
+        // Before the window the game takes no signal: it ends by the signal itself.
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        if (WIFSIGNALED(status)) EXPECT_EQ(WTERMSIG(status), c.signal);
     } else {
         // Ended by its own message loop, not by the signal's default action.
         EXPECT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    EXPECT_TRUE(WaitFor(1000, [&] { return !Runs(boxProcess); }))
-        << "the box's process outlived the game";
+    if (c.signal == SIGKILL) {
+        // Nothing runs in the game to end the box: the kernel ends it as the game goes.
+        EXPECT_TRUE(WaitFor(500, [&] { return !Runs(boxProcess); })) << "the box's process outlived the game";
+    } else {
+        // The game ended the box's process and collected it before it ended itself.
+        EXPECT_FALSE(fs::exists("/proc/" + std::to_string(boxProcess))) << "the box's process outlived the game";
+    }
     EXPECT_TRUE(LockFree()) << "the lock outlived the game";
+    // An assertion's box is said once, on one line, and nothing is said of its closing; a
+    // question is not said at all.
+    const std::vector<std::string> said = Said();
+    std::string all;
+    for (const std::string& line : said) all += line + "\n";
+    if (c.first) {
+        EXPECT_TRUE(said.empty()) << all;
+    } else {
+        ASSERT_EQ(said.size(), 1u) << all;
+        EXPECT_EQ(said.front(), "Assert(false); File box_process_test.cpp, line 1.");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BoxProcess,
-                         testing::Values(Case{"Term_1024x768", SIGTERM, "1024x768x24"},
-                                         Case{"Int_1920x1080", SIGINT, "1920x1080x24"},
-                                         Case{"Kill_1024x768", SIGKILL, "1024x768x24"}),
+                         testing::Values(Case{"Term_1024x768", SIGTERM, "1024x768x24", false},
+                                         Case{"Int_1920x1080", SIGINT, "1920x1080x24", false},
+                                         Case{"Kill_1024x768", SIGKILL, "1024x768x24", false},
+                                         Case{"TermBeforeTheWindow", SIGTERM, "1024x768x24", true},
+                                         Case{"IntBeforeTheWindow", SIGINT, "1024x768x24", true},
+                                         Case{"KillBeforeTheWindow", SIGKILL, "1024x768x24", true}),
                          CaseName);

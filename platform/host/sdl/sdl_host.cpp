@@ -642,50 +642,63 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
         default: buttons = {{IDOK, "OK"}}; break;
     }
     int fallback = DefaultBoxAnswer(type);
-    // Every box but a question is also said on the terminal: the debug lines go to their
-    // log, so this is where a user finds what went wrong.
-    if ((type & 0xF0) != MB_ICONQUESTION) std::fprintf(stderr, "[%s] %s\n", capUtf8.c_str(), textUtf8.c_str());
+    // Every box but a question is also said on the terminal, once and on one line: the debug
+    // lines go to their log, so this is where a user finds what went wrong.
+    const bool question = (type & 0xF0) == MB_ICONQUESTION;
+    const std::string line = BoxTerminalLine(capUtf8, textUtf8);
 
     // Without a display (the dummy video driver of CI) nobody could answer: say what the
     // box asked and go on with the answer a careful user would give.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
     bool dummy = (driver && std::strcmp(driver, "dummy") == 0) || (wanted && std::strcmp(wanted, "dummy") == 0);
-    // A program asked to end by a signal shows no more boxes: it is on its way out.
-    if (!dummy && !msg::SignalPending()) {
-        std::vector<SDL_MessageBoxButtonData> data;
-        for (const auto& b : buttons) {
-            SDL_MessageBoxButtonData d{};
-            d.buttonid = b.id;
-            d.text = b.label;
-            if (b.id == buttons.front().id) d.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-            if (b.id == fallback) d.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-            data.push_back(d);
-        }
-        SDL_MessageBoxData box{};
-        box.flags = (type & 0xF0) == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
-                    : (type & 0xF0) == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
-                                                          : SDL_MESSAGEBOX_INFORMATION;
-        box.window = m_window;
-        box.title = capUtf8.c_str();
-        box.message = textUtf8.c_str();
-        box.numbuttons = static_cast<int>(data.size());
-        box.buttons = data.data();
-        int pressed = -1;
+    // A program asked to end by a signal shows no more boxes and says no more about them:
+    // it is on its way out, and nobody is waiting for the answer.
+    if (msg::SignalPending()) {
+        if (!question) std::fprintf(stderr, "%s\n", line.c_str());
+        return fallback;
+    }
+    if (dummy) {
+        std::fprintf(stderr, "%s  (no one to answer: %d)\n", line.c_str(), fallback);
+        return fallback;
+    }
+    if (!question) std::fprintf(stderr, "%s\n", line.c_str());
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (const auto& b : buttons) {
+        SDL_MessageBoxButtonData d{};
+        d.buttonid = b.id;
+        d.text = b.label;
+        if (b.id == buttons.front().id) d.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (b.id == fallback) d.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back(d);
+    }
+    SDL_MessageBoxData box{};
+    box.flags = (type & 0xF0) == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
+                : (type & 0xF0) == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
+                                                      : SDL_MESSAGEBOX_INFORMATION;
+    box.window = m_window;
+    box.title = capUtf8.c_str();
+    box.message = textUtf8.c_str();
+    box.numbuttons = static_cast<int>(data.size());
+    box.buttons = data.data();
+    int pressed = -1;
+    int shown;
+    {
         // SDL's X11 box draws in the user's locale; in a non-UTF-8 one the text is blank.
         ScopedUtf8Locale utf8;
-        int shown;
-        {
-            BoxPlacer place(m_window);
-            box::BeginShow();
-            shown = SDL_ShowMessageBox(&box, &pressed);
-            box::EndShow();
-        }
-        if (shown == 0 && pressed >= 0) return pressed;
-        EndIfDisplayLost();
+        BoxPlacer place(m_window);
+        box::BeginShow();
+        shown = SDL_ShowMessageBox(&box, &pressed);
+        box::EndShow();
     }
-    if ((type & 0xF0) == MB_ICONQUESTION) std::fprintf(stderr, "[%s] %s\n", capUtf8.c_str(), textUtf8.c_str());
-    std::fprintf(stderr, "  (no one to answer: %d)\n", fallback);
+    if (shown == 0 && pressed >= 0) return pressed;
+    // A signal took the box away: the game ends, and the box was already said.
+    if (msg::SignalPending()) return fallback;
+    EndIfDisplayLost();
+    if (question)
+        std::fprintf(stderr, "%s  (no one to answer: %d)\n", line.c_str(), fallback);
+    else
+        std::fprintf(stderr, "  (no one to answer: %d)\n", fallback);
     return fallback;
 }
 

@@ -1,9 +1,11 @@
 #include "debug/box_process.h"
 
+#include <errno.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +38,46 @@ void InForkedChild() {
     if (g_shared->ending.load()) _exit(1);
 }
 
+// SIGINT and SIGTERM while a box is up and nobody else takes them (before the game's window
+// shows): their default action would end the game and leave the box's process to be killed
+// and collected later by whoever inherits it. The box's process is ended and collected
+// first, then the signal does what it would have done.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM};
+struct sigaction g_before[2];
+bool g_taken[2] = {false, false};
+
+void EndBoxThenSignal(int sig) {
+    const int saved = errno;
+    if (EndOnSignal()) {
+        const pid_t child = g_shared->child.load();
+        if (child > 0)
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);  // taken as soon as this handler returns
+    errno = saved;
+}
+
+void TakeEndSignals() {
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction now = {};
+        g_taken[i] = false;
+        if (sigaction(kEndSignals[i], nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction sa = {};
+        sa.sa_handler = EndBoxThenSignal;
+        sigemptyset(&sa.sa_mask);
+        g_taken[i] = sigaction(kEndSignals[i], &sa, &g_before[i]) == 0;
+    }
+}
+
+void GiveEndSignalsBack() {
+    for (int i = 0; i < 2; ++i)
+        if (g_taken[i]) sigaction(kEndSignals[i], &g_before[i], nullptr);
+    g_taken[0] = g_taken[1] = false;
+}
+
 }  // namespace
 
 void BeginShow() {
@@ -51,9 +93,11 @@ void BeginShow() {
     g_shared->ending.store(0);
     g_game = getpid();
     g_showing = 1;
+    TakeEndSignals();
 }
 
 void EndShow() {
+    GiveEndSignalsBack();
     g_showing = 0;
     if (g_shared != nullptr) g_shared->child.store(0);
 }

@@ -8,6 +8,8 @@ namespace plat::box {
 
 // Around the host's call that shows a box: a process forked in between is the box's. It
 // dies with the game (the kernel kills it when the game goes) and holds no lock of the game.
+// While the box is up, a SIGINT or SIGTERM that nobody else takes ends the box's process and
+// waits for it before the signal ends the game.
 void BeginShow();
 void EndShow();
 

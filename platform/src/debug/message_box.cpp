@@ -1,4 +1,5 @@
 #include <atomic>
+#include <string>
 
 #include "host_backend.h"
 #include "platform/headless.h"
@@ -16,6 +17,31 @@ int DefaultBoxAnswer(UINT type) {
         case MB_RETRYCANCEL: return IDCANCEL;
     }
     return IDOK;
+}
+
+namespace {
+// The lines of a text joined by single spaces, each without its trailing blanks.
+std::string OneLine(const std::string& text) {
+    std::string joined;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t last = end;
+        while (last > start && (text[last - 1] == '\r' || text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+        if (last > start) {
+            if (!joined.empty()) joined += ' ';
+            joined.append(text, start, last - start);
+        }
+        start = end + 1;
+    }
+    return joined;
+}
+}  // namespace
+
+std::string BoxTerminalLine(const std::string& caption, const std::string& text) {
+    const std::string line = OneLine(text);
+    if (caption == text || caption.empty()) return line;
+    return "[" + OneLine(caption) + "] " + line;
 }
 
 namespace {
