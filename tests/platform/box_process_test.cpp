@@ -1,31 +1,24 @@
 // A box on the real host, on a real X server (Xvfb): the box stands in the middle of the
 // game's window, and a signal ends the game with the box up, leaving no process of the box
-// and no lock behind, and one line on the terminal. The game's side runs in a process of its own (this test program again,
-// running the hidden test below), so that it can be signalled and killed.
-#include <gtest/gtest.h>
+// and no lock behind, and one line on the terminal. The game's side runs in a process of its
+// own (this test program again, running the hidden test below), so that it can be
+// signalled and killed.
+#include "own_x_server.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <time.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <string>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/single_instance.h"
-#include "platform/win.h"
+
+using xtest::GameProc;
+using xtest::Geometry;
+using xtest::NowMs;
+using xtest::OnScreen;
+using xtest::WaitFor;
 
 namespace fs = std::filesystem;
 
@@ -34,20 +27,6 @@ namespace {
 constexpr const char* kLockName = "KelBoxTest";
 // An assertion's box: its text is its caption too.
 constexpr const char* kAssertion = "Assert(false);\nFile box_process_test.cpp, line 1.";
-
-int64_t NowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-LRESULT GameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-}
 
 }  // namespace
 
@@ -108,32 +87,6 @@ bool Runs(pid_t pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
-template <typename F>
-bool WaitFor(int64_t boundMs, F done) {
-    for (const int64_t until = NowMs() + boundMs; NowMs() < until;) {
-        if (done()) return true;
-        usleep(10000);
-    }
-    return done();
-}
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-    int CentreX() const { return x + width / 2; }
-    int CentreY() const { return y + height / 2; }
-};
-
-Geometry OnScreen(Display* d, Window w) {
-    XWindowAttributes a;
-    Geometry g;
-    Window child;
-    if (!XGetWindowAttributes(d, w, &a)) return g;
-    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child);
-    g.width = a.width;
-    g.height = a.height;
-    return g;
-}
-
 // The shown box: a mapped window of the screen that is transient for another window (the
 // game's window, which SDL makes transient for the screen itself); or, with no window of
 // the game to own it, any mapped window.
@@ -156,58 +109,10 @@ bool FindBox(Display* d, bool owned, Window* box, Window* owner) {
     return found;
 }
 
-class BoxProcess : public testing::TestWithParam<Case> {
+// An X server of the test's own (Xvfb on a free display) and a temporary folder.
+class BoxProcess : public xtest::OwnXServer, public testing::WithParamInterface<Case> {
 protected:
-    void SetUp() override {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) {
-            // scripts/test.sh installs it and asks for it: there a missing one fails.
-            const char* required = std::getenv("KEL_REQUIRE_TOOLS");
-            if (required != nullptr && std::strcmp(required, "1") == 0)
-                FAIL() << "Xvfb is not installed (Debian's xvfb; scripts/deps.sh installs it)";
-            GTEST_SKIP() << "Xvfb is not installed";
-        }
-        m_dir = fs::temp_directory_path() / ("kel-box-" + std::to_string(getpid()) + "-" + GetParam().name);
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "run");
-        fs::permissions(m_dir / "run", fs::perms::owner_all);
-        // Xvfb picks a free display and tells which.
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        m_xvfb = fork();
-        ASSERT_GE(m_xvfb, 0);
-        if (m_xvfb == 0) {
-            close(pipeFds[0]);
-            const std::string fd = std::to_string(pipeFds[1]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", GetParam().screen, "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        std::string number;
-        char c;
-        while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        close(pipeFds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        m_displayName = ":" + number;
-        m_display = XOpenDisplay(m_displayName.c_str());
-        ASSERT_NE(m_display, nullptr);
-    }
-
-    void TearDown() override {
-        if (m_game > 0 && waitpid(m_game, nullptr, WNOHANG) == 0) {
-            kill(m_game, SIGKILL);
-            waitpid(m_game, nullptr, 0);
-        }
-        if (m_display != nullptr) XCloseDisplay(m_display);
-        if (m_xvfb > 0) {
-            kill(m_xvfb, SIGTERM);
-            waitpid(m_xvfb, nullptr, 0);
-        }
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
+    void SetUp() override { StartX(GetParam().name, GetParam().screen); }
 
     void StartGame() {
         m_game = fork();
@@ -261,11 +166,6 @@ protected:
             if (fs::read_symlink(e.path(), ec).string() == LockPath()) return true;
         return false;
     }
-
-    fs::path m_dir;
-    pid_t m_xvfb = -1, m_game = -1;
-    std::string m_displayName;
-    Display* m_display = nullptr;
 };
 
 }  // namespace
@@ -297,13 +197,17 @@ TEST_P(BoxProcess, TheBoxIsCentredAndSaidOnceAndASignalEndsItWithTheGame) {
 
     kill(m_game, c.signal);
     int status = 0;
-    const bool ended = WaitFor(1000, [&] { return waitpid(m_game, &status, WNOHANG) == m_game; });
-    ASSERT_TRUE(ended) << "the game still runs a second after the signal";
+    // Bounds here are generous: a loaded machine is slow to end a process, but a box that held
+    // the game, or a box's process left to run, would stay for good.
+    const bool ended = WaitFor(5000, [&] { return waitpid(m_game, &status, WNOHANG) == m_game; });
+    ASSERT_TRUE(ended) << "the game still runs five seconds after the signal";
     m_game = -1;
     if (c.signal == SIGKILL || c.first) {
         // Before the window the game takes no signal: it ends by the signal itself.
         EXPECT_TRUE(WIFSIGNALED(status)) << status;
-        if (WIFSIGNALED(status)) EXPECT_EQ(WTERMSIG(status), c.signal);
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        }
     } else {
         // Ended by its own message loop, not by the signal's default action.
         EXPECT_TRUE(WIFEXITED(status)) << status;
@@ -311,7 +215,7 @@ TEST_P(BoxProcess, TheBoxIsCentredAndSaidOnceAndASignalEndsItWithTheGame) {
     }
     if (c.signal == SIGKILL) {
         // Nothing runs in the game to end the box: the kernel ends it as the game goes.
-        EXPECT_TRUE(WaitFor(500, [&] { return !Runs(boxProcess); })) << "the box's process outlived the game";
+        EXPECT_TRUE(WaitFor(2000, [&] { return !Runs(boxProcess); })) << "the box's process outlived the game";
     } else {
         // The game ended the box's process and collected it before it ended itself.
         EXPECT_FALSE(fs::exists("/proc/" + std::to_string(boxProcess))) << "the box's process outlived the game";

@@ -121,8 +121,9 @@ TEST(WindowScale, ClicksOnTheSdlWindowLandOnThePictureAtEverySize) {
 }
 
 // Full screen and back (graph mode going exclusive and normal again): the window comes
-// back at the size the player had given it, not at its first size.
-TEST(WindowScale, LeavingFullScreenGivesTheWindowBackAtThePlayersSize) {
+// back at the size and place the player had given it, not at its first ones. (Whether it
+// was maximised is not seen here: SDL's dummy driver does not maximise.)
+TEST(WindowScale, LeavingFullScreenGivesTheWindowBackAtThePlayersSizeAndPlace) {
     const sdltest::HostWindow opened = sdltest::OpenHostWindow("FullScreenTest");
     HWND window = opened.window;
     SDL_Window* sdlWindow = opened.sdl;
@@ -133,22 +134,26 @@ TEST(WindowScale, LeavingFullScreenGivesTheWindowBackAtThePlayersSize) {
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     };
     SDL_ShowWindow(sdlWindow);
-    struct Size {
-        int w, h;
-    } sizes[] = {{1000, 600}, {800, 700}, {640, 480}, {400, 300}};
-    for (const Size& player : sizes) {
+    struct Place {
+        int x, y, w, h;
+    } places[] = {{10, 20, 1000, 600}, {300, 150, 800, 700}, {0, 0, 640, 480}, {123, 45, 400, 300}};
+    for (const Place& player : places) {
         SDL_SetWindowSize(sdlWindow, player.w, player.h);
+        SDL_SetWindowPosition(sdlWindow, player.x, player.y);
         takeMessages();
         plat::SetFullScreen(true);
         takeMessages();
-        int w = 0, h = 0;
+        int x = 0, y = 0, w = 0, h = 0;
         SDL_GetWindowSize(sdlWindow, &w, &h);
         EXPECT_TRUE(w != player.w || h != player.h) << "full screen at " << player.w << "x" << player.h;
         plat::SetFullScreen(false);
         takeMessages();
         SDL_GetWindowSize(sdlWindow, &w, &h);
+        SDL_GetWindowPosition(sdlWindow, &x, &y);
         EXPECT_EQ(w, player.w);
         EXPECT_EQ(h, player.h);
+        EXPECT_EQ(x, player.x) << player.w << "x" << player.h;
+        EXPECT_EQ(y, player.y) << player.w << "x" << player.h;
     }
     DestroyWindow(window);
     plat::SelectHost(plat::HostKind::Headless);
