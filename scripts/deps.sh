@@ -13,8 +13,9 @@ PACKAGES=(
   # SDL draws its message boxes (the full-screen question) with the X core fonts.
   xfonts-base
   # The tests of the real host's boxes (their process, the signals, the lock, their place)
-  # run the game on an X server of their own.
-  xvfb
+  # run the game on an X server of their own; scripts/measure.sh and scripts/display-loss.sh
+  # press keys in it and read its pixels.
+  xvfb xdotool imagemagick
   # The fuzz targets: clang with libFuzzer and its sanitizers, llvm-symbolizer for the
   # reports; python3 runs the launcher that gives clang's compiles their GBK literals.
   clang libclang-rt-14-dev llvm python3
