@@ -384,6 +384,7 @@ void CCombatUI::ShowEndDialog(int nResult) {
                      kTextColour);
     }
     if (m_EndDialog.GetState() == UIDS_CLOSED) m_EndDialog.Open(-1, -1, -1);
+    m_EndKey.Reset();
     if (g_MenuMedia) {
         g_MenuMedia->Stop();
         g_MenuMedia->Close();
@@ -409,6 +410,7 @@ int CCombatUI::GetDisableKey(int i) const { return i >= 0 && i < COMBAT_DISABLE_
 int CCombatUI::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!m_bInit) return 0;
     const int id = static_cast<int>(wParam);
+    m_EndKey.Watch(msg, wParam, lParam, m_EndDialog.GetState() == UIDS_OPEN);
     switch (msg) {
         case UI_MSG_CLOSED:
             if (id == COMBAT_END_DIALOG_ID) {
@@ -429,7 +431,7 @@ int CCombatUI::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             const int state = m_EndDialog.GetState();
             if (state != UIDS_CLOSED && state != UIDS_OPEN) break;
             if (state == UIDS_OPEN) {
-                m_EndDialog.Close(0);
+                if (m_EndKey.Pressed()) m_EndDialog.Close(0);
             } else if (CloseSpeech() == 1) {
                 // The bubble took the key.
             } else if (id == GAMEKEY_ESC && m_AutoSign.GetState() == UIDS_OPEN) {

@@ -12,6 +12,7 @@
 #include "battle/combatmenu.h"
 #include "battle/combatrolepic.h"
 #include "battle/combatview.h"
+#include "menukit/menubase.h"
 #include "menukit/talkdialog.h"
 
 class CAttackAni;
@@ -97,6 +98,9 @@ private:
     CTalkDialog m_Speech;
     int m_nSpeaker;
     CUIMDialog m_EndDialog;
+    // The end dialog closes on a key pressed after it stood open, not on the command
+    // key still held from the last turn.
+    CFreshKey m_EndKey;
     CCombatMenu m_Menu;
     int m_nKeys[COMBAT_DISABLE_KEYS];
     int m_bHit;

@@ -189,6 +189,7 @@ bool CGameMenu::ShowNotice(const char* text) {
     }
     m_Notice.SetText(text);
     m_bNoticeClosing = false;
+    m_NoticeKey.Reset();
     const int box = m_Notice.Box().GetState();
     if (box != UIDS_OPEN && box != UIDS_ZOOMIN) m_Notice.Box().Open(-1, -1, -1);
     g_MenuStatus.SetState(MENU_STATE_NOTICE, nullptr);
@@ -196,7 +197,7 @@ bool CGameMenu::ShowNotice(const char* text) {
 }
 
 void CGameMenu::OnNoticeKey() {
-    if (m_bNoticeClosing || m_Notice.Box().GetState() != UIDS_OPEN) return;
+    if (m_bNoticeClosing || m_Notice.Box().GetState() != UIDS_OPEN || !m_NoticeKey.Pressed()) return;
     MENU_PlayKeySound();
     m_bNoticeClosing = true;
     m_Notice.Close();
@@ -411,6 +412,7 @@ int CGameMenu::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (m_pSystemMenu) m_pSystemMenu->OnEvent(hWnd, msg, wParam, lParam);
             break;
         case MENU_STATE_NOTICE:
+            m_NoticeKey.Watch(msg, wParam, lParam, m_Notice.Box().GetState() == UIDS_OPEN);
             if (msg == WM_GAME_KEY) OnNoticeKey();
             if (msg == UI_MSG_CLOSED && wParam == kNoticeId && m_bNoticeClosing) {
                 m_bNoticeClosing = false;

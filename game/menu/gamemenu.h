@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/menustate.h"
+#include "menukit/menubase.h"
 #include "menukit/menuglobals.h"
 #include "tools/debugapi.h"
 #include "menu/menuprompt.h"
@@ -90,7 +91,8 @@ private:
     // A menu that sent WM_MENU_FINISHED (wParam its state) while the state is none.
     void OnMenuFinished(int nState);
     void OnSaveMenuKey(int nKey);
-    // Any key closes the notice once it is open; it finishes once closed (UI_MSG_CLOSED).
+    // A menu key pressed after the notice stood open closes it; it finishes once closed
+    // (UI_MSG_CLOSED).
     void OnNoticeKey();
     void DeleteStartMenu();
     void DeleteSaveMenu();
@@ -118,6 +120,7 @@ private:
     CHumanQueue* m_pParty = nullptr;
     CMenuPrompt m_Notice;
     bool m_bNoticeClosing = false;
+    CFreshKey m_NoticeKey;
     BOOL m_bInitDone;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "draw/ddapi.h"
+#include "menu/boxtext.h"
 #include "menu/gamemenu.h"
 #include "menukit/menuini.h"
 #include "core/menustate.h"
@@ -82,9 +83,16 @@ void CHotelMenu::DrawPromptText(int nQuestion) {
         MENU_CopyText(text, sizeof text, g_StringSheet.GetString(kPromptKeys[nQuestion]));
         g_StringSheet.Close();
     }
-    m_Prompt.SetText(text);
-    // The two questions say which key answers what; the notice closes on any key.
-    if (nQuestion == 0 || nQuestion == 1) {
+    // The two questions say which key answers what, on a line of their own below the text;
+    // the notice closes on any key.
+    const bool question = nQuestion == 0 || nQuestion == 1;
+    if (question)
+        m_Prompt.SetText(text, 2 * kHintX + MENU_TextWidth(SYS_KEY_HINT, 16), kHintFromBottom + 4);
+    else
+        m_Prompt.SetText(text);
+    // The prompt is read before a key answers it or closes it.
+    m_PromptKey.Reset();
+    if (question) {
         int w = 0, h = 0;
         m_Prompt.Box().GetSize(&w, &h);
         SYS_DrawKeyHint(m_Prompt.Box(), kHintX, h - kHintFromBottom);
@@ -139,6 +147,7 @@ void CHotelMenu::CloseSavePage() {
 // ---------------------------------------------------------------- keys
 
 void CHotelMenu::OnKey(HWND hWnd, int nKey) {
+    if (!m_Reply.IsActive() && m_nLastID == HOTEL_PROMPT_ID && !m_PromptKey.Pressed()) return;
     if (!m_Reply.IsActive() && m_nLastID == HOTEL_PROMPT_ID && m_nPromptState == HOTEL_SAVE_FAILED) {
         MENU_PlayKeySound();
         m_nPromptState = 0;
@@ -233,6 +242,10 @@ void CHotelMenu::OnCancel(HWND) {
 }
 
 void CHotelMenu::OnDialogOpened(HWND, int nID) { m_Reply.Take(nID, &m_nLastID); }
+
+void CHotelMenu::OnOtherMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+    m_PromptKey.Watch(msg, wParam, lParam, m_Prompt.Box().GetState() == UIDS_OPEN);
+}
 
 // The manager deletes this menu during the finishing send: nothing of it is touched after.
 void CHotelMenu::OnDialogClosed(HWND, int nID) {

@@ -55,10 +55,13 @@ public:
     void OnDown(HWND hWnd) override;
     void OnOk(HWND hWnd) override;
     void OnCancel(HWND hWnd) override;
-    // Any key closes the failed-save notice.
+    // The prompt takes only keys pressed after it stood open; any such key closes the
+    // failed-save notice.
     void OnKey(HWND hWnd, int nKey) override;
     void OnDialogOpened(HWND hWnd, int nID) override;
     void OnDialogClosed(HWND hWnd, int nID) override;
+    // Key-downs: which of them came after the prompt stood open.
+    void OnOtherMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     int Draw() override;
     void Release() override;
 
@@ -90,6 +93,7 @@ private:
     char m_szBitmaps[HOTEL_PICTURES][128];
     CBasicList m_FuncList;
     CMenuPrompt m_Prompt;
+    CFreshKey m_PromptKey;
     CSaveMenu* m_pSaveMenu;
     int m_nPromptState;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "draw/ddapi.h"
+#include "menu/boxtext.h"
 #include "menu/gamemenu.h"
 #include "menukit/menuini.h"
 #include "core/menustate.h"
@@ -59,10 +60,21 @@ void SYS_DrawBoxText(CUIMDialog& box, CUISurface& clean, const char* text) {
         int w = 0, h = 0;
         box.GetSize(&w, &h);
         const RECT inside{10, 10, std::min(240, w - 10), std::min(240, h - 10)};
-        g_Font22.SetSurface(box.GetSurface()->GetSurface());
-        // The shadow one pixel down and right, its lines cut as the text's.
-        g_Font22.DrawTextRect(text, RECT{11, 11, inside.right + 1, inside.bottom + 1}, 6, MENU_TEXT_SHADOW, 1);
-        g_Font22.DrawTextRect(text, inside, 6, MENU_TEXT_NORMAL, 1);
+        const std::vector<std::string> lines = MENU_BreakLines(text, inside.right - inside.left, 22);
+        if (static_cast<int>(lines.size()) * (22 + 6) - 6 <= inside.bottom - inside.top) {
+            int y = inside.top;
+            for (const std::string& line : lines) {
+                SYS_DrawShadowText(g_Font22, box, line.c_str(), inside.left, y, MENU_TEXT_NORMAL);
+                y += 22 + 6;
+            }
+        } else {
+            // Too long for the box in such lines: cut as full as lines go, so that as much
+            // of it as can be shows.
+            g_Font22.SetSurface(box.GetSurface()->GetSurface());
+            // The shadow one pixel down and right, its lines cut as the text's.
+            g_Font22.DrawTextRect(text, RECT{11, 11, inside.right + 1, inside.bottom + 1}, 6, MENU_TEXT_SHADOW, 1);
+            g_Font22.DrawTextRect(text, inside, 6, MENU_TEXT_NORMAL, 1);
+        }
     }
     box.SetDirty(1);
 }
@@ -304,11 +316,16 @@ void CSystemMenu::OpenQuestion() {
 
 void CSystemMenu::OnKey(HWND hWnd, int nKey) {
     if (m_bResultShown && !m_Reply.IsActive()) {
+        if (!m_ResultKey.Pressed()) return;
         MENU_PlayKeySound();
         CloseResult();
         return;
     }
     CMenuBase::OnKey(hWnd, nKey);
+}
+
+void CSystemMenu::OnOtherMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+    m_ResultKey.Watch(msg, wParam, lParam, m_bResultShown && m_ResultBox.GetState() == UIDS_OPEN);
 }
 
 void CSystemMenu::OnLeft(HWND) {

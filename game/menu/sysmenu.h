@@ -123,10 +123,13 @@ public:
     void OnDown(HWND hWnd) override;
     void OnOk(HWND hWnd) override;
     void OnCancel(HWND hWnd) override;
-    // The mixing result box takes any key first.
+    // The mixing result box takes any key first: a key pressed after it stood open closes
+    // it, any other key goes to nobody.
     void OnKey(HWND hWnd, int nKey) override;
     void OnDialogOpened(HWND hWnd, int nID) override;
     void OnDialogClosed(HWND hWnd, int nID) override;
+    // Key-downs: which of them came after the result box stood open.
+    void OnOtherMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     int Draw() override;
     void Release() override;
 
@@ -246,6 +249,7 @@ private:
     int m_nChoosing;
     int m_nMixFocus;
     BOOL m_bResultShown;
+    CFreshKey m_ResultKey;
     std::vector<FOOD_RecipeRow> m_Recipes;
 
     char m_szStatusLabels[SYS_STATUS_VALUES][64];

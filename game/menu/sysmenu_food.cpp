@@ -174,6 +174,7 @@ void CSystemMenu::ShowResult(const std::string& text) {
     SYS_DrawBoxText(m_ResultBox, m_ResultClean, text.c_str());
     m_ResultBox.Open(-1, -1, -1);
     m_bResultShown = 1;
+    m_ResultKey.Reset();
 }
 
 void CSystemMenu::CloseResult() {

@@ -25,6 +25,22 @@ void CPendingReply::Take(int nID, int* pOut) {
     Reset();
 }
 
+// ---------------------------------------------------------------- fresh key
+
+void CFreshKey::Watch(UINT msg, WPARAM wParam, LPARAM lParam, bool open) {
+    // Bit 30: the key was already down, a repeat of a held key.
+    if (msg != WM_KEYDOWN || !open || (lParam & (LPARAM(1) << 30)) != 0) return;
+    switch (wParam) {
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+        case VK_RETURN:
+        case VK_ESCAPE: m_bPressed = true; break;
+        default: break;
+    }
+}
+
 // ---------------------------------------------------------------- menu base
 
 CMenuBase::CMenuBase() = default;

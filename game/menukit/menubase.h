@@ -31,6 +31,23 @@ private:
     int m_nValue;
 };
 
+// Keeps a box that any key closes (a notice, a result) open until it has been read: only a
+// menu key pressed after the box stood fully open counts. A key held from before, and the
+// repeats it sends while held, or a key pressed while the box still zooms in, would close
+// it before anyone could read it.
+class CFreshKey {
+public:
+    // Nothing pressed yet: the box begins to open, or shows a new text.
+    void Reset() { m_bPressed = false; }
+    // Every message the box's owner hears; open: the box stands fully open now.
+    void Watch(UINT msg, WPARAM wParam, LPARAM lParam, bool open);
+    // A menu key went down (not a repeat) while the box stood open.
+    bool Pressed() const { return m_bPressed; }
+
+private:
+    bool m_bPressed = false;
+};
+
 class CMenuBase : public CMemObject {
 public:
     CMenuBase();

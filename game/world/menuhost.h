@@ -29,8 +29,9 @@ public:
     // False, leaving the state, without a party.
     virtual bool OpenSystemMenu() = 0;
     // Tells the player what went wrong: the text in the system menu's message box over the
-    // scene, closed by any key, then WM_MENU_FINISHED (MENU_STATE_NOTICE, 0). A notice
-    // already showing takes the new text. False when the box cannot show.
+    // scene, closed by a menu key pressed once it stands open, then WM_MENU_FINISHED
+    // (MENU_STATE_NOTICE, 0). A notice already showing takes the new text. False when the
+    // box cannot show.
     virtual bool ShowNotice(const char* text) = 0;
 
     // 1 when the battle started, 0 when it could not.

@@ -320,9 +320,11 @@ TEST_P(DamagedNewGame, TellsWhichFileAndGoesBackToTheTitle) {
     int step = 0, lit = 0;
     uint64_t newGameAt = 0, noticeAt = 0;
     std::string text;
+    testsupport::DrawnNotice drawn;
     bool titleAgain = false;
     PlayNewGame(keys, step, newGameAt, [&](uint64_t now) {
         if (step == 2 && NoticeOpen(&text, &lit)) {
+            drawn = testsupport::ReadDrawnNotice();
             noticeAt = now;
             keys.Press(VK_RETURN);
             ++step;
@@ -338,6 +340,7 @@ TEST_P(DamagedNewGame, TellsWhichFileAndGoesBackToTheTitle) {
     EXPECT_LT(noticeAt - newGameAt, 5000u);
     EXPECT_NE(text.find(fs::path(std::get<0>(GetParam())).filename().string()), std::string::npos) << text;
     EXPECT_GT(lit, 500) << "the notice is not on the screen";
+    testsupport::ExpectWholeNotice(drawn);
     EXPECT_TRUE(titleAgain) << "the start menu did not come back";
     ExpectOnlyTheFirstQuestion();
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "menu/savemenu.h"
 #include "platform/files.h"
@@ -28,8 +29,9 @@ std::string Bytes(const char* file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Waits for the notice and keeps its text and the time it took from `since`.
-void AwaitNotice(Driver& d, std::string& text, uint64_t& since, uint64_t& took) {
+// Waits for the notice and keeps its text, the time it took from `since` and, a moment
+// later, what the screen shows of it.
+void AwaitNotice(Driver& d, std::string& text, uint64_t& since, uint64_t& took, testsupport::DrawnNotice& drawn) {
     d.Until([&] {
         const char* open = testsupport::OpenNotice();
         if (open == nullptr) return false;
@@ -37,12 +39,23 @@ void AwaitNotice(Driver& d, std::string& text, uint64_t& since, uint64_t& took) 
         took = plat::headless::Now() - since;
         return true;
     });
+    d.Pause(100);
+    d.Do([&] { drawn = testsupport::ReadDrawnNotice(); });
+}
+
+// The failed save's one line whole on the screen, in a box of its size.
+void ExpectSaveFailedBox(const testsupport::DrawnNotice& drawn) {
+    EXPECT_EQ(drawn.lines, std::vector<std::string>{"存档失败！"});
+    testsupport::ExpectWholeNotice(drawn);
+    EXPECT_LE(drawn.box.right - drawn.box.left, 160) << "a box wider than its line";
+    EXPECT_LE(drawn.box.bottom - drawn.box.top, 60) << "a box higher than its line";
 }
 
 }  // namespace
 
 TEST_F(SaveFailureRun, AFailedQuickOrStoneSaveIsToldAndTheSlotStaysAsItWas) {
     std::string quickBefore, quickAfter, quickText, stoneText;
+    testsupport::DrawnNotice quickDrawn, stoneDrawn;
     uint64_t since = 0, quickTook = 0, stoneTook = 0;
     bool walkingAfterQuick = false, slot3 = true;
     Driver d;
@@ -57,7 +70,7 @@ TEST_F(SaveFailureRun, AFailedQuickOrStoneSaveIsToldAndTheSlotStaysAsItWas) {
         since = plat::headless::Now();
     });
     d.Hold(VK_F4);
-    AwaitNotice(d, quickText, since, quickTook);
+    AwaitNotice(d, quickText, since, quickTook, quickDrawn);
     d.Hold(VK_RETURN);
     d.Until(Walking);
     d.Do([&] {
@@ -76,7 +89,7 @@ TEST_F(SaveFailureRun, AFailedQuickOrStoneSaveIsToldAndTheSlotStaysAsItWas) {
         since = plat::headless::Now();
     });
     d.Hold(VK_RETURN);
-    AwaitNotice(d, stoneText, since, stoneTook);
+    AwaitNotice(d, stoneText, since, stoneTook, stoneDrawn);
     d.Hold(VK_ESCAPE);
     d.Until(Walking);
     d.Do([&] { slot3 = fs::exists("Save/SaveFile3") || fs::exists("Save/File3.dat") || fs::exists("Save/FoodFile3"); });
@@ -87,12 +100,14 @@ TEST_F(SaveFailureRun, AFailedQuickOrStoneSaveIsToldAndTheSlotStaysAsItWas) {
     ASSERT_TRUE(played) << "stopped at step " << d.Reached();
 
     EXPECT_EQ(quickText, "存档失败！");
+    ExpectSaveFailedBox(quickDrawn);
     // The six dots take 1.2 s, then the notice opens.
     EXPECT_LT(quickTook, 3000u);
     EXPECT_TRUE(walkingAfterQuick);
     EXPECT_FALSE(quickBefore.empty());
     EXPECT_TRUE(quickAfter == quickBefore) << "the failed quick save changed the old slot";
     EXPECT_EQ(stoneText, "存档失败！");
+    ExpectSaveFailedBox(stoneDrawn);
     EXPECT_LT(stoneTook, 2000u);
     EXPECT_FALSE(slot3) << "the failed save left files of slot 3";
     testsupport::ExpectNoSaveLeftovers();

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/ddapi.h"
@@ -16,6 +18,7 @@
 #include "app/gamemain.h"
 #include "core/gamestate.h"
 #include "support/game_run.h"
+#include "support/pack_picture.h"
 #include "support/timeline.h"
 #include "platform/files.h"
 #include "world/gamemission.h"
@@ -205,6 +208,47 @@ private:
     int m_step = 0, m_key = 0;
     uint64_t m_downAt = 0;
 };
+
+// What the open notice shows, read from the front buffer: the box's place on the screen, the
+// lines its text was laid out in, and the bands of screen rows ([top, bottom)) that hold
+// pixels of the text's colour between the box's rounded corners.
+struct DrawnNotice {
+    RECT box{};
+    std::vector<std::string> lines;
+    std::vector<std::pair<int, int>> bands;
+};
+inline DrawnNotice ReadDrawnNotice() {
+    DrawnNotice d;
+    if (g_GameMenu == nullptr) return d;
+    CMenuPrompt* notice = g_GameMenu->GetNotice();
+    int w = 0, h = 0;
+    notice->Box().GetSize(&w, &h);
+    const POINT at = notice->Box().GetPosition();
+    d.box = RECT{at.x, at.y, at.x + w, at.y + h};
+    d.lines = notice->GetLines();
+    // The text's colour, 0x53AFD8 (R 216, G 175, B 83), in the screen's 565 pixels.
+    const uint16_t text = To565(216, 175, 83);
+    std::vector<int> rows(size_t(std::max(0, h)), 0);
+    ForFrontRect(at.x + 8, at.y, at.x + w - 8, at.y + h, [&](int, int y, uint16_t v) { rows[size_t(y - at.y)] += v == text; });
+    for (int y = 0; y < h; ++y) {
+        if (rows[size_t(y)] == 0) continue;
+        if (!d.bands.empty() && d.bands.back().second == at.y + y)
+            d.bands.back().second = at.y + y + 1;
+        else
+            d.bands.push_back({at.y + y, at.y + y + 1});
+    }
+    return d;
+}
+// Every line of the notice stands whole inside its box: one band of text rows for each line,
+// in order, none of them reaching into the box's bottom edge.
+inline void ExpectWholeNotice(const DrawnNotice& d) {
+    ASSERT_FALSE(d.lines.empty());
+    EXPECT_EQ(d.bands.size(), d.lines.size()) << "text rows on the screen against lines laid out";
+    for (const auto& band : d.bands) {
+        EXPECT_GT(band.first, d.box.top + 4) << "text in the box's top edge";
+        EXPECT_LT(band.second, d.box.bottom - 4) << "text in the box's bottom edge";
+    }
+}
 
 // The whole game from its entry: the intro skipped, New Game, then the driver's steps (looked
 // at from 3.5 s of the clock) until they end the run or the clock reaches the limit. True

@@ -54,8 +54,14 @@ protected:
             }
         }
     }
-    static void Send(UINT msg, WPARAM w) {
-        g_pCombatUI->OnMessage(DD_GetMainWindow(), msg, w, 0);
+    static void Send(UINT msg, WPARAM w, LPARAM l = 0) {
+        g_pCombatUI->OnMessage(DD_GetMainWindow(), msg, w, l);
+    }
+    // Enter as the window procedure hands it on: its key-down (a fresh press, or a repeat of
+    // the key held down), then the menu key.
+    static void Enter(bool repeat) {
+        Send(WM_KEYDOWN, VK_RETURN, repeat ? LPARAM(1) << 30 | 1 : 1);
+        Send(WM_GAME_KEY, GAMEKEY_ENTER);
     }
     static WORD DialogPixel(CUIMDialog* d, int x, int y) {
         DDSURFACEDESC2 desc{};
@@ -194,16 +200,21 @@ TEST_F(CombatUITest, AVictoryWithoutMoneyShowsTheScareAndTheLootOnOneLine) {
     EXPECT_GT(Count(end, RECT{13, 55, 200, 77}, {0, 0, 255}), 20);
     EXPECT_EQ(Count(end, RECT{13, 80, 200, 100}, {0, 0, 255}), 0);
 
-    // Keys while it zooms open do nothing; the first after it is open closes it, and its
-    // closing ends the battle.
+    // Keys while it zooms open do nothing, and neither do the repeats of the key held on
+    // once it is open; the first key pressed after it is open closes it, and its closing
+    // ends the battle.
     ASSERT_NE(end->GetState(), UIDS_OPEN);
-    Send(WM_GAME_KEY, GAMEKEY_ENTER);
+    Enter(false);
     EXPECT_NE(end->GetState(), UIDS_CLOSED);
     int frames = 0;
     while (end->GetState() != UIDS_OPEN && frames < 60) Frames(1), ++frames;
     ASSERT_EQ(end->GetState(), UIDS_OPEN);
-    EXPECT_TRUE(TakeFinished().empty());
+    Enter(true);
+    Enter(true);
     Send(WM_GAME_KEY, GAMEKEY_ENTER);
+    EXPECT_EQ(end->GetState(), UIDS_OPEN);
+    EXPECT_TRUE(TakeFinished().empty());
+    Enter(false);
     EXPECT_EQ(end->GetState(), UIDS_ZOOMOUT);
     Frames(60);
     const auto finished = TakeFinished();

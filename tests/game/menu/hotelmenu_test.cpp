@@ -89,8 +89,13 @@ TEST_F(HotelMenuTest, TheQuestionsSayWhatEnterAndEscDo) {
     for (const std::vector<int>& keys : {std::vector<int>{E}, std::vector<int>{X, D, E, E}}) {
         Keys(keys);
         ASSERT_EQ(hotel->GetPrompt()->GetState(), UIDS_OPEN);
-        EXPECT_GT(CountColour(hotel->GetPrompt(), RECT{10, 10, 240, 60}, MENU_TEXT_NORMAL), 50);
-        EXPECT_GT(CountColour(hotel->GetPrompt(), RECT{10, 214, 240, 240}, MENU_TEXT_HIGHLIGHT), 50);
+        // The box fits the question and the keys' line 32 pixels above its bottom.
+        int w = 0, h = 0;
+        hotel->GetPrompt()->GetSize(&w, &h);
+        EXPECT_LT(h, 150);
+        EXPECT_GT(CountColour(hotel->GetPrompt(), RECT{10, 10, w, h - 36}, MENU_TEXT_NORMAL), 50);
+        EXPECT_EQ(CountColour(hotel->GetPrompt(), RECT{0, h - 36, w, h}, MENU_TEXT_NORMAL), 0);
+        EXPECT_GT(CountColour(hotel->GetPrompt(), RECT{10, h - 32, w, h - 10}, MENU_TEXT_HIGHLIGHT), 50);
     }
 }
 
@@ -153,7 +158,14 @@ TEST_F(HotelMenuTest, AFailedSaveShowsTheNoticeAndKeepsTheSlots) {
         EXPECT_EQ(hotel->GetLastID(), HOTEL_PROMPT_ID);
         EXPECT_TRUE(hotel->GetPrompt()->IsOpened() || hotel->GetPrompt()->GetState() == UIDS_OPEN);
         ASSERT_NE(hotel->GetSaveMenu(), nullptr);
-        // Any key closes the notice; the slot list has the keys again.
+        // The Enter that saved, held on, does not close the notice: its repeats are no new
+        // press. Any key pressed now closes it; the slot list has the keys again.
+        for (int i = 0; i < 3; ++i) {
+            Press(E, true);
+            Frame(4);
+        }
+        EXPECT_EQ(hotel->GetLastID(), HOTEL_PROMPT_ID);
+        EXPECT_EQ(hotel->GetPrompt()->GetState(), UIDS_OPEN);
         Keys({U});
         EXPECT_EQ(hotel->GetLastID(), SAVE_LIST_ID);
         EXPECT_EQ(hotel->GetPrompt()->GetState(), UIDS_CLOSED);

@@ -276,8 +276,12 @@ protected:
     }
 
     // A key as the window procedure turns it into flags (and, for Esc, an immediate
-    // menu key), then the frame that reads the flags.
-    static void Press(int code) {
+    // menu key), then the frame that reads the flags. The menus hear the key-down first,
+    // a fresh press, or with `repeat` one the held key sends again.
+    static void Press(int code, bool repeat = false) {
+        static const int kVk[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_RETURN, VK_ESCAPE};
+        if (code >= 0 && code < 6)
+            SendMessage(DD_GetMainWindow(), WM_KEYDOWN, static_cast<WPARAM>(kVk[code]), repeat ? LPARAM(1) << 30 | 1 : 1);
         switch (code) {
             case GAMEKEY_ENTER: g_KeyEnter = 1; break;
             case GAMEKEY_LEFT: g_KeyLeft = 1; break;

@@ -525,7 +525,13 @@ TEST_F(SysMenuTest, RecipesCookingAndTryingMixes) {
     Keys({D, E});  // no fish
     EXPECT_EQ(menu->GetResultText(), "食材不够，无法调和！");
     EXPECT_EQ(party->CountItem(kPorridge), 0);
-    Hit(D);  // any key closes the box
+    // Once the box stands open: the Enter held on (its repeats) leaves it, any key pressed
+    // closes it.
+    Frame(12);
+    Press(E, true);
+    Frame();
+    EXPECT_TRUE(menu->IsResultShown());
+    Hit(D);
     EXPECT_FALSE(menu->IsResultShown());
     EXPECT_EQ(menu->GetRecipePage()->GetCursor(), 1);
 
@@ -546,6 +552,7 @@ TEST_F(SysMenuTest, RecipesCookingAndTryingMixes) {
         Keys(m.keys);
         EXPECT_EQ(menu->GetResultText(), m.result) << m.what;
         EXPECT_EQ(party->CountItem(kRoast), m.roast) << m.what;
+        Frame(12);
         Hit(E);  // the box closes; the page keeps the keys
         EXPECT_EQ(menu->GetLastID(), SYS_MIX_PAGE_ID) << m.what;
         Keys({X});
@@ -570,6 +577,7 @@ TEST_F(SysMenuTest, AFullInventoryMakesNoDish) {
     EXPECT_EQ(menu->GetResultText(), "物品已满，无法调和！");
     EXPECT_EQ(party->CountItem(kPorridge), 0);
     party->RemoveItem(kPill, 1);
+    Frame(12);
     Keys({E, E});
     EXPECT_EQ(menu->GetResultText(), "调和成功，得到\xA3\xA0鱼粥");
     EXPECT_EQ(party->CountItem(kPorridge), 1);
