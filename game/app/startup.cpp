@@ -17,6 +17,7 @@
 #include "app/sceneseam.h"
 #include "core/random.h"
 #include "core/stringsheet.h"
+#include "menukit/menuglobals.h"
 #include "menukit/menuini.h"
 #include "app/title.h"
 #include "world/foodtable.h"
@@ -41,13 +42,19 @@ void TitleStartMenu() {
 
 HANDLE g_hSingleInstance = nullptr;
 
-// The menus' files, before anything shows: without the picture list no menu can be drawn,
-// and the game ends saying which file is at fault; without the string sheet the labels are
-// blank, and the game says so and goes on.
+// The menus' files, before anything shows: without the picture list or the picture pack no
+// menu can be drawn, and the game ends saying which file is at fault; without the string
+// sheet the labels are blank, and the game says so and goes on.
 bool CheckMenuFiles() {
     char why[160], text[320];
-    if (!MENU_CheckIniFile(why, sizeof why)) {
-        std::snprintf(text, sizeof text, "%s：%s。游戏无法显示菜单，将会退出。", MENU_INI_FILE, why);
+    const char* file = MENU_INI_FILE;
+    bool sound = MENU_CheckIniFile(why, sizeof why);
+    if (sound) {
+        file = MENU_PICTURE_PACK;
+        sound = MENU_CheckPicturePack(why, sizeof why);
+    }
+    if (!sound) {
+        std::snprintf(text, sizeof text, "%s：%s。游戏无法显示菜单，将会退出。", file, why);
         MessageBoxA(g_hWndMain, text, "Error", MB_OK | MB_ICONEXCLAMATION);
         SendMessageA(DD_GetMainWindow(), WM_DESTROY, 0, 0);
         return false;

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "menukit/menuglobals.h"
+#include "pak/bmptrue.h"
+#include "platform/files.h"
 #include "tools/zeinifile.h"
 #include "tools/zestring.h"
 
@@ -85,6 +88,21 @@ bool MENU_CheckIniFile(char* szWhy, int nSize) {
             std::snprintf(szWhy, static_cast<size_t>(nSize), "文件已损坏：没有 [%s] 一节的 %s", n.section, n.key);
             return false;
         }
+    }
+    return true;
+}
+
+bool MENU_CheckPicturePack(char* szWhy, int nSize) {
+    if (!plat::FileExists(MENU_PICTURE_PACK)) {
+        std::snprintf(szWhy, static_cast<size_t>(nSize), "文件不见了");
+        return false;
+    }
+    CBmpBag bag;
+    const int pictures = bag.Open(MENU_PICTURE_PACK);
+    bag.Close();
+    if (pictures <= 0) {
+        std::snprintf(szWhy, static_cast<size_t>(nSize), "文件已损坏");
+        return false;
     }
     return true;
 }

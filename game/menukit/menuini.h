@@ -8,6 +8,10 @@
 // when not, what is wrong (missing, empty, or the first section or key not found) goes into
 // szWhy. The menus cannot be drawn without them.
 bool MENU_CheckIniFile(char* szWhy, int nSize);
+// Whether the menus' picture pack (MENU_PICTURE_PACK) opens and holds pictures; when not,
+// whether it is missing or damaged goes into szWhy (the pack names its fault in the debug
+// log). The menus cannot be drawn without it.
+bool MENU_CheckPicturePack(char* szWhy, int nSize);
 
 // Reads up to nCount values of the key from the section's own lines (up to the next
 // section's header) into successive buffers of nSize bytes starting at pBuffers; buffers

@@ -1,6 +1,8 @@
 #include "pak/bmptrue.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "draw/ddsurface.h"
 #include "tools/pakio.h"
@@ -12,7 +14,8 @@ int Bag_Mark = 0;
 
 namespace {
 
-// Reports a fault with its own expression text.
+// Reports a fault of the program (a caller's wrong number, a surface that does not lock,
+// memory) with its own expression text. Faults of the file are the file's: FileFault.
 #define BAG_ASSERT(text) (DEBUG_Assert)(text, __FILE__, __LINE__, nullptr)
 
 Compress_Info_Data DecodeRecord(const BYTE* b) {
@@ -29,9 +32,7 @@ Compress_Info_Data DecodeRecord(const BYTE* b) {
 
 // Width and height from 1 to 32767, so that row bytes and picture sizes stay small numbers.
 bool SizeIsSound(const Compress_Info_Data& info) {
-    if (info.nWidth > 0 && info.nHeight > 0 && info.nWidth <= 0x7FFF && info.nHeight <= 0x7FFF) return true;
-    BAG_ASSERT("Compress_Info_Data.width > 0 && Compress_Info_Data.height > 0");
-    return false;
+    return info.nWidth > 0 && info.nHeight > 0 && info.nWidth <= 0x7FFF && info.nHeight <= 0x7FFF;
 }
 
 int RowBytesOf(const Compress_Info_Data& info) {
@@ -43,7 +44,21 @@ int RowBytesOf(const Compress_Info_Data& info) {
 }  // namespace
 
 CBmpBag::CBmpBag()
-    : Compress_Head{}, Compress_Files(nullptr), Compress_Idx_Buf(nullptr), address(0), m_nFileLength(0) {}
+    : Compress_Head{}, Compress_Files(nullptr), Compress_Idx_Buf(nullptr), address(0), m_nFileLength(0), m_szFile{} {}
+
+void CBmpBag::FileFault(const char* what, const char* picture) const {
+    std::string text = "CBmpBag Error : the bitmap pack <";
+    text += m_szFile;
+    text += "> ";
+    text += what;
+    if (picture != nullptr) {
+        text += " <";
+        text += picture;
+        text += ">";
+    }
+    text += "\n";
+    OutputDebugString(text.c_str());
+}
 
 CBmpBag::~CBmpBag() {
     if (Compress_Idx_Buf) {
@@ -61,17 +76,26 @@ int CBmpBag::Open(const char* name) {
     if (Compress_Files) std::fclose(Compress_Files);
     Compress_Files = nullptr;
     std::memset(Compress_Head.szMagic, 0, sizeof Compress_Head.szMagic);
-    Compress_Files = plat::OpenFile(name, "rb");
+    Compress_Head.File_Number = 0;
+    m_nFileLength = 0;
+    std::snprintf(m_szFile, sizeof m_szFile, "%s", name != nullptr ? name : "");
+    Compress_Files = name != nullptr ? plat::OpenFile(name, "rb") : nullptr;
     if (!Compress_Files) {
-        BAG_ASSERT("Compress_Files != NULL");
+        FileFault("is missing");
         return 0;
     }
     m_nFileLength = PAK_FileLength(Compress_Files);
     BYTE head[BMPBAG_HEAD_SIZE];
-    if (std::fread(head, 1, sizeof head, Compress_Files) != sizeof head) return 0;
+    if (std::fread(head, 1, sizeof head, Compress_Files) != sizeof head) {
+        FileFault("is too short for its header");
+        return 0;
+    }
     std::memcpy(Compress_Head.szMagic, head, sizeof Compress_Head.szMagic);
     Compress_Head.szMagic[sizeof Compress_Head.szMagic - 1] = 0;
-    if (std::strcmp(Compress_Head.szMagic, BMPBAG_MAGIC) != 0) return 0;
+    if (std::strcmp(Compress_Head.szMagic, BMPBAG_MAGIC) != 0) {
+        FileFault("is not a bitmap pack (its header is damaged)");
+        return 0;
+    }
     Compress_Head.File_Number = static_cast<int>(PAK_GetLE32(head + 20));
     Compress_Head.nIndexSize = static_cast<int>(PAK_GetLE32(head + 32));
 
@@ -79,7 +103,8 @@ int CBmpBag::Open(const char* name) {
     const long long need = static_cast<long long>(Compress_Head.File_Number) * BMPBAG_RECORD_SIZE;
     if (Compress_Head.File_Number < 0 || Compress_Head.nIndexSize < need ||
         Compress_Head.nIndexSize > m_nFileLength - BMPBAG_HEAD_SIZE) {
-        BAG_ASSERT("File_Number >= 0 && nIndexSize >= File_Number * 284 && the index lies inside the file");
+        FileFault("is damaged: its index does not fit its pictures or the file");
+        Compress_Head.File_Number = 0;
         return 0;
     }
     Compress_Idx_Buf = static_cast<BYTE*>(MEM_ALLOC(static_cast<DWORD>(Compress_Head.nIndexSize) + 1));
@@ -89,7 +114,8 @@ int CBmpBag::Open(const char* name) {
     }
     if (std::fread(Compress_Idx_Buf, 1, static_cast<std::size_t>(Compress_Head.nIndexSize), Compress_Files) !=
         static_cast<std::size_t>(Compress_Head.nIndexSize)) {
-        BAG_ASSERT("fread( Compress_Idx_Buf, Index_Size, 1, Compress_Files ) == 1");
+        FileFault("is damaged: its index does not read");
+        Compress_Head.File_Number = 0;
         MEM_FREE(Compress_Idx_Buf);
         Compress_Idx_Buf = nullptr;
         return 0;
@@ -99,11 +125,13 @@ int CBmpBag::Open(const char* name) {
 }
 
 int CBmpBag::Close() {
-    DEBUG_Assert(Bag_Mark);
+    // A bag whose Open failed holds no index: closing it is what every caller does.
+    const bool open = Compress_Idx_Buf != nullptr;
     if (Compress_Idx_Buf) MEM_FREE(Compress_Idx_Buf);
     Compress_Idx_Buf = nullptr;
     if (Compress_Files) std::fclose(Compress_Files);
     Compress_Files = nullptr;
+    if (!open) return 0;
     Bag_Mark = 0;
     return 1;
 }
@@ -111,7 +139,8 @@ int CBmpBag::Close() {
 // ================================================================ index
 
 int CBmpBag::GetInfo(Compress_Info_Data* pRecord, int n) {
-    if (!Compress_Idx_Buf || n < 1 || n > Compress_Head.File_Number) {
+    if (!Compress_Idx_Buf) return 0;  // the failed Open said why
+    if (n < 1 || n > Compress_Head.File_Number) {
         BAG_ASSERT("n >= 1 && n <= Compress_Head.File_Number");
         return 0;
     }
@@ -130,7 +159,8 @@ int CBmpBag::GetIndexByName(const char* name) {
 int CBmpBag::GetInfoByName(Compress_Info_Data* pRecord, const char* name) {
     const int n = GetIndexByName(name);
     if (n == 0) {
-        BAG_ASSERT("Search_Mark");
+        // A bag that did not open said so already.
+        if (Compress_Idx_Buf) FileFault("holds no picture", name);
         return 0;
     }
     *pRecord = DecodeRecord(Record(n - 1));
@@ -151,10 +181,13 @@ long long CBmpBag::CopyStart(const Compress_Info_Data& info, Copy copy) {
 }
 
 bool CBmpBag::CopyFits(const Compress_Info_Data& info, Copy copy) const {
-    if (!SizeIsSound(info)) return false;
+    if (!SizeIsSound(info)) {
+        FileFault("is damaged: the size of a picture is out of range:", info.szName);
+        return false;
+    }
     const long long bytes = static_cast<long long>(RowBytesOf(info)) * info.nHeight;
     if (info.nSize < bytes || info.Dat_address < 0 || CopyStart(info, copy) + bytes > m_nFileLength) {
-        BAG_ASSERT("Compress_Info_Data.size >= row bytes * height && the picture lies inside the file");
+        FileFault("is damaged: a picture lies outside the file:", info.szName);
         return false;
     }
     return true;
@@ -162,20 +195,20 @@ bool CBmpBag::CopyFits(const Compress_Info_Data& info, Copy copy) const {
 
 int CBmpBag::SeekPicture(const Compress_Info_Data& info, Copy copy, int* pRowBytes) {
     if (!Compress_Files) {
-        BAG_ASSERT("Compress_Files != NULL");
+        BAG_ASSERT("Compress_Files != NULL");  // no loader runs on a bag that did not open
         return 0;
     }
     if (!CopyFits(info, copy)) return 0;
     const int rowBytes = RowBytesOf(info);
     const long long start = CopyStart(info, copy);
     if (std::fseek(Compress_Files, info.Dat_address, SEEK_SET) != 0) {
-        BAG_ASSERT("!fseek( Compress_Files, Compress_Info_Data.Dat_address, SEEK_SET )");
+        FileFault("does not read at a picture:", info.szName);
         return 0;
     }
     if (start != info.Dat_address) {
         address = static_cast<long>(start);
         if (std::fseek(Compress_Files, address, SEEK_SET) != 0) {
-            BAG_ASSERT("!fseek( Compress_Files, address ,SEEK_SET )");
+            FileFault("does not read at a picture:", info.szName);
             return 0;
         }
     }
@@ -198,7 +231,7 @@ int CBmpBag::ReadPicture(const Compress_Info_Data& info, int x, int y, BYTE* des
         for (int i = 0; i < info.nHeight; ++i) {
             if (std::fread(dest + static_cast<long>(i) * pitch, 1, static_cast<std::size_t>(rowBytes),
                            Compress_Files) != static_cast<std::size_t>(rowBytes)) {
-                BAG_ASSERT("fread( row, row bytes, 1, Compress_Files ) == 1");
+                FileFault("does not read a picture whole:", info.szName);
                 return 0;
             }
         }
@@ -222,7 +255,7 @@ int CBmpBag::ReadPicture(const Compress_Info_Data& info, int x, int y, BYTE* des
         for (long i = 0; i < height; ++i)
             std::memcpy(dest + x + (y + i) * pitch, Bmp_Data_Buf_Change + i * rowBytes, static_cast<std::size_t>(width));
     } else {
-        BAG_ASSERT("fread( Bmp_Data_Buf_Change, size, 1, Compress_Files ) == 1");
+        FileFault("does not read a picture whole:", info.szName);
     }
     MEM_FREE(Bmp_Data_Buf_Change);
     return read ? 1 : 0;
@@ -242,14 +275,17 @@ int CBmpBag::LoadSurface(const Compress_Info_Data& info, int x, int y, CDDSurfac
 }
 
 int CBmpBag::LoadExact(const Compress_Info_Data& info, int pitch, BYTE* buffer, int is555) {
-    if (!SizeIsSound(info)) return 0;
+    if (!SizeIsSound(info)) {
+        FileFault("is damaged: the size of a picture is out of range:", info.szName);
+        return 0;
+    }
     // Nothing is copied unless the caller's rows are exactly the picture's.
     if (RowBytesOf(info) != pitch || pitch == 0) return 1;
     int rowBytes = 0;
     if (!SeekPicture(info, is555 ? Copy::Layout555 : Copy::Layout565, &rowBytes)) return 0;
     const std::size_t bytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(info.nHeight);
     if (std::fread(buffer, 1, bytes, Compress_Files) != bytes) {
-        BAG_ASSERT("fread( buffer, pitch * height, 1, Compress_Files ) == 1");
+        FileFault("does not read a picture whole:", info.szName);
         return 0;
     }
     return 1;

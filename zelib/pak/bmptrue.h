@@ -11,8 +11,10 @@
 //   pixels: rows top to bottom, width * 2 (or * 3) bytes each, no padding; for 16 bits
 //           the 565 copy follows the 555 copy at offset + width * height * 2.
 //
-// One bag is open at a time in the whole program (Bag_Mark). Faults are reported through
-// DEBUG_Assert and the operation then fails.
+// One bag is open at a time in the whole program (Bag_Mark). A fault of the file (missing,
+// cut, a damaged header, index or record, a name it does not hold) is written to the debug
+// log with the file's name and the operation fails; faults of the caller (a number out of
+// range, a surface that does not lock) are reported through DEBUG_Assert.
 #pragma once
 
 #include <cstdio>
@@ -55,6 +57,7 @@ public:
     // Reads header and index; the picture count, or 0 on failure (a bag of no pictures
     // opens but answers 0 too). The caller calls Close after either answer.
     int Open(const char* name);
+    // 1 when a bag was open, 0 after a failed Open (nothing to close).
     int Close();
 
     // Pictures are numbered from 1.
@@ -100,10 +103,13 @@ private:
     int LoadSurface(const Compress_Info_Data& info, int x, int y, CDDSurface* surface, Copy copy);
     int LoadExact(const Compress_Info_Data& info, int pitch, BYTE* buffer, int is555);
     const BYTE* Record(int i) const { return Compress_Idx_Buf + static_cast<long>(i) * BMPBAG_RECORD_SIZE; }
+    // One line in the debug log naming the file, what is wrong and the picture it concerns.
+    void FileFault(const char* what, const char* picture = nullptr) const;
 
     BmpBag_Head Compress_Head;
     FILE* Compress_Files;
     BYTE* Compress_Idx_Buf;
     long address;  // offset of the second copy last sought
     long m_nFileLength;
+    char m_szFile[260];  // the name Open was given
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/bmpbag_writer.h"
 #include "menukit/menuini.h"
 #include "platform/headless.h"
 #include "support/scratch_dir.h"
@@ -70,4 +71,37 @@ TEST_F(MenuIni, MissingFileLeavesEveryBufferEmpty) {
     int count = -1;
     EXPECT_EQ(Read("START_BMP", "NAME", 2, 8, &count), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(count, 0);
+}
+
+// The picture pack the menus draw from: missing, empty, with a header not its own or without
+// a picture, the start-up is told which; a pack with a picture passes.
+TEST_F(MenuIni, PicturePackMissingOrDamagedIsTold) {
+    kt::BmpBagDesc one;
+    one.pictures.push_back({"menu\\bk.bmp", kt::Picture(2, 2), 16});
+    const kt::Bytes good = kt::MakeBmpBag(one), none = kt::MakeBmpBag(kt::BmpBagDesc{});
+    std::string header(good.begin(), good.end());
+    header.replace(0, 9, "BmpBag9.9");
+    const struct {
+        const char* what;
+        bool present;
+        std::string bytes;
+        const char* why;  // empty: the pack passes
+    } cases[] = {
+        {"missing", false, "", "文件不见了"},
+        {"empty", true, "", "文件已损坏"},
+        {"header changed", true, header, "文件已损坏"},
+        {"no picture", true, std::string(none.begin(), none.end()), "文件已损坏"},
+        {"cut in its index", true, std::string(good.begin(), good.begin() + 100), "文件已损坏"},
+        {"sound", true, std::string(good.begin(), good.end()), ""},
+    };
+    plat::headless::ClearMessageBoxes();
+    for (const auto& c : cases) {
+        std::filesystem::remove("Pictures/bitmap.gd");
+        if (c.present) testsupport::WriteBytes("Pictures/bitmap.gd", c.bytes);
+        plat::FlushPathCache();
+        char why[64] = "unchanged";
+        EXPECT_EQ(MENU_CheckPicturePack(why, sizeof why), c.why[0] == 0) << c.what;
+        if (c.why[0] != 0) EXPECT_STREQ(why, c.why) << c.what;
+        EXPECT_TRUE(plat::headless::MessageBoxes().empty()) << c.what;
+    }
 }

@@ -88,12 +88,15 @@ TEST_F(BagTest, LookupsByNumberAndName) {
     EXPECT_EQ(bag.GetIndexByName("nothing"), 0);
     EXPECT_TRUE(TakeBoxes().empty());
 
+    // A number out of range is the caller's fault; a name the bag lacks is the bag's, named
+    // in the debug log with the picture and no box.
     EXPECT_EQ(bag.GetInfo(&info, 0), 0);
     EXPECT_EQ(bag.GetInfo(&info, 4), 0);
+    EXPECT_EQ(TakeBoxes().size(), 2u);
+    hl::ClearDebugOutput();
     EXPECT_EQ(bag.GetInfoByName(&info, "nothing"), 0);
-    const auto boxes = TakeBoxes();
-    EXPECT_EQ(boxes.size(), 3u);
-    EXPECT_TRUE(HasAssert(boxes, "Search_Mark"));
+    EXPECT_TRUE(TakeBoxes().empty());
+    EXPECT_NE(hl::DebugOutput().find("<BAG.GD> holds no picture <nothing>"), std::string::npos) << hl::DebugOutput();
 
     // A second bag while one is open is reported, and opens all the same.
     CBmpBag other;
@@ -171,16 +174,31 @@ TEST_F(BagTest, EmptyBagOpensButAnswersNothing) {
     EXPECT_EQ(bag.Open("empty.gd"), 0);
     EXPECT_EQ(Bag_Mark, 1);
     bag.Close();
-    // A wrong magic refuses the bag; the caller's Close reports that none was open.
+    // A missing, empty, cut or foreign file refuses the bag and is named in the debug log,
+    // never in an assertion box; the caller's Close after it has nothing to close.
     WriteBytes("wrong.gd", "BmpBag1.0" + std::string(100, '\0'));
-    CBmpBag wrong;
-    EXPECT_EQ(wrong.Open("wrong.gd"), 0);
-    EXPECT_EQ(Bag_Mark, 0);
-    wrong.Close();
-    EXPECT_TRUE(HasAssert(TakeBoxes(), "Bag_Mark"));
-    CBmpBag missing;
-    EXPECT_EQ(missing.Open("missing.gd"), 0);
-    EXPECT_TRUE(HasAssert(TakeBoxes(), "Compress_Files != NULL"));
+    WriteBytes("zero.gd", "");
+    WriteBytes("short.gd", std::string("BmpBag2.0\0\0\0\0\0\0\0", 16));
+    const struct {
+        const char* file;
+        const char* said;
+    } refused[] = {
+        {"wrong.gd", "<wrong.gd> is not a bitmap pack"},
+        {"zero.gd", "<zero.gd> is too short for its header"},
+        {"short.gd", "<short.gd> is too short for its header"},
+        {"missing.gd", "<missing.gd> is missing"},
+    };
+    for (const auto& r : refused) {
+        hl::ClearDebugOutput();
+        CBmpBag bag;
+        EXPECT_EQ(bag.Open(r.file), 0) << r.file;
+        EXPECT_EQ(Bag_Mark, 0) << r.file;
+        Compress_Info_Data info;
+        EXPECT_EQ(bag.GetInfoByName(&info, "menu\\bk.bmp"), 0) << r.file;
+        EXPECT_EQ(bag.Close(), 0) << r.file;
+        EXPECT_TRUE(TakeBoxes().empty()) << r.file;
+        EXPECT_NE(hl::DebugOutput().find(r.said), std::string::npos) << hl::DebugOutput();
+    }
 }
 
 TEST_F(BagTest, DamagedBagsAreRefused) {
@@ -218,9 +236,11 @@ TEST_F(BagTest, DamagedBagsAreRefused) {
             EXPECT_EQ(bag.LoadToBuffer(0, 0, SIZE{8, 8}, buf.data(), 1), 0) << c.what;
             EXPECT_EQ(bag.LoadToBufferExact(6, buf.data(), 1, 0), 0) << c.what;
             EXPECT_EQ(buf, std::vector<BYTE>(64, 0xEE)) << c.what;
-            bag.Close();
         }
-        EXPECT_FALSE(TakeBoxes().empty()) << c.what;
+        bag.Close();
+        EXPECT_TRUE(TakeBoxes().empty()) << c.what;
+        EXPECT_NE(hl::DebugOutput().find("<bad.gd> is "), std::string::npos) << c.what;
+        hl::ClearDebugOutput();
         Bag_Mark = 0;
     }
 }
