@@ -1,9 +1,11 @@
-// The whole game started on the demo data set with one of the files it reads at start-up
-// missing, empty, cut to half its size or filled with garbage. The game either shows an
-// error box (recorded by the headless host) or carries on to the start menu; it never
-// crashes or hangs. The run plays the start of the intro, opens the load list and quits.
+// The whole game started on the demo data set with one of its files damaged: every file of
+// the built set missing, empty, cut to half its size or with its header changed (the table at
+// the end, made from the set's own listing), and runs of particular faults (the intro's pack,
+// what New Game reads, faults inside a script or a pack, damaged slots). The game names the
+// file in words or carries on; it never shows an assertion box, crashes or hangs.
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,10 +32,13 @@
 #include "menu/savemenu.h"
 #include "menu/startmenu.h"
 #include "platform/ddraw_test.h"
+#include "platform/files.h"
+#include "platform/files_test.h"
 #include "platform/headless.h"
 #include "app/gamemain.h"
 #include "core/gamestate.h"
 #include "app/title.h"
+#include "support/dev_console.h"
 #include "support/game_run.h"
 #include "support/pack_picture.h"
 #include "support/run_driver.h"
@@ -47,18 +52,6 @@ using testsupport::Timeline;
 namespace {
 
 enum class Damage { Missing, Empty, Half, Garbage, Header, Middle };
-
-// Every file the game opens from start to the load list, as the data set names them.
-const std::string kStartupFiles[] = {
-    "Misc/font2.TTF",         "Misc/GGTR00U.TTF",   "Misc/FZZQJW.TTF",         "Misc/FZCQJW.TTF",
-    "KeyConfig.cfg",          "Pictures/QEL_Menu.INI", "Pictures/StringSheet.ini", "Pictures/bitmap.gd",
-    "Programm.GD",            "ProgrammAni.GD",     "SoundEffect/QEL.GD",      "Script/Title.scr",
-    "Object.QEL",             "Food.fod",           "Music/Title.mp3",
-};
-
-// Files whose faults the game reports as faults of the file: never an assertion box (that is
-// for faults of the program), and a missing or empty one is named in the box the player sees.
-const std::string kReportedFiles[] = {"Pictures/QEL_Menu.INI", "Pictures/StringSheet.ini"};
 
 // The data set again, every file a link to the built one, so a case damages its own copy.
 void Mirror(const fs::path& from, const fs::path& to) {
@@ -144,65 +137,7 @@ protected:
 
 }  // namespace
 
-TEST_P(DamagedStartup, ShowsAnErrorBoxOrCarriesOn) {
-    uint64_t menuAt = 0;
-    int step = 0;
-    bool loadList = false;
-    Timeline t;
-    t.At(3000, [] { plat::headless::PressKey(VK_ESCAPE); });  // the rest of the intro
-    // Once the start menu has shown: the load list, back, and the end of the run.
-    t.Every(50, [&] {
-        const uint64_t now = plat::headless::Now();
-        if (menuAt == 0) {
-            if (g_pTitle != nullptr && g_pTitle->GetState() == CTitle::START_MENU) menuAt = now;
-            return;
-        }
-        CStartMenu* menu = g_GameMenu != nullptr ? g_GameMenu->GetStartMenu() : nullptr;
-        loadList = loadList || (menu != nullptr && menu->GetLastID() == SAVE_LIST_ID);
-        static const struct {
-            uint64_t after;
-            int vk;
-        } kKeys[] = {{1500, VK_DOWN}, {1800, VK_RETURN}, {3300, VK_ESCAPE}, {4000, 0}};
-        if (step < int(std::size(kKeys)) && now >= menuAt + kKeys[step].after) {
-            if (kKeys[step].vk != 0)
-                plat::headless::PressKey(kKeys[step].vk);
-            else
-                PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
-            ++step;
-        }
-    });
-    // Only if the start menu never showed.
-    t.At(20000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
-    t.Start();
-    testsupport::RunGame();
-    t.Stop();
-    const bool menu = menuAt != 0;
-
-    const auto boxes = plat::headless::MessageBoxes();
-    // The first box is the full-screen question.
-    ASSERT_FALSE(boxes.empty());
-    std::string reported;
-    for (size_t i = 1; i < boxes.size(); ++i) reported += boxes[i].caption + ": " + boxes[i].text + "\n";
-    EXPECT_TRUE(menu || !reported.empty()) << "neither an error box nor the start menu";
-    const std::string& file = std::get<0>(GetParam());
-    if (std::find(std::begin(kReportedFiles), std::end(kReportedFiles), file) != std::end(kReportedFiles)) {
-        for (size_t i = 1; i < boxes.size(); ++i)
-            EXPECT_NE(boxes[i].caption.rfind("Assert(", 0), 0u) << "a data file's fault in an assertion box: "
-                                                                << boxes[i].text;
-        std::string named = file;
-        std::replace(named.begin(), named.end(), '/', '\\');
-        const Damage damage = std::get<1>(GetParam());
-        if (damage == Damage::Missing || damage == Damage::Empty)
-            EXPECT_NE(reported.find(named), std::string::npos) << "no box names the file:\n" << reported;
-    }
-    std::printf("%s%s%s", menu ? "start menu reached\n" : "", loadList ? "load list opened\n" : "", reported.c_str());
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryFileEveryDamage, DamagedStartup,
-                         testing::Combine(testing::ValuesIn(kStartupFiles),
-                                          testing::Values(Damage::Missing, Damage::Empty, Damage::Half,
-                                                          Damage::Garbage)),
-                         CaseName);
+// (the table of every file of the data set is below, with the runs that play New Game)
 
 namespace {
 
@@ -596,3 +531,261 @@ TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDamage, DamagedSlot, testing::ValuesIn(kSlotCases), SlotCaseName);
+
+namespace {
+
+// ---- Every file of the data set, in every state ----------------------------------------
+
+// What the game writes into its data folder as it plays (the saved games, the start menu's
+// marker): left out of the table, so that the table is the build's listing whatever earlier
+// runs left there. The folder 3D is the 3D viewer's set, which the game never opens.
+bool LeftOut(const fs::path& relative) {
+    const std::string first = relative.begin()->string();
+    return strcasecmp(first.c_str(), "Save") == 0 || strcasecmp(first.c_str(), "3D") == 0 ||
+           strcasecmp(relative.string().c_str(), "QEL.BIN") == 0;
+}
+
+// Every file of the built data set, recursively, as paths relative to its folder (the
+// builder's own stamps, in folders whose names begin with a dot, left out). A file added to
+// the demo is in the table from its next build on.
+std::vector<std::string> DataSetFiles() {
+    const fs::path data = demotest::BuildShared("e2e-data");
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(data); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path relative = fs::relative(it->path(), data);
+        if (it->path().filename().string().starts_with(".") || LeftOut(relative)) {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file()) files.push_back(relative.generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Places the run goes to after New Game reached the village, one after another while the
+// damaged file has not been reached, each by a statement in the developer console (as the
+// story's scripts go there), then `settle` ms of the clock. A story script is run where the
+// file is one.
+struct Place {
+    const char* name;
+    std::string statement;  // empty: the damaged file's own script
+    uint64_t settle;
+};
+
+const Place kPlaces[] = {
+    {"its script", "", 1500},
+    {"the field", "/Script LoadScene(Map\\Field.map,0)", 1500},
+    {"the harbour", "/Script LoadScene(Map\\Harbour.map,0)", 1500},
+    {"the ruins", "/Script LoadScene(Map\\Ruins.map,0)", 1500},
+    {"the film", "/Script VideoPlay(Video\\Chapter2.mpg)", 1500},
+    {"the world map", "/Script LoadScene(Map\\WorldMap.ini,1)", 1500},
+};
+
+bool IsStoryScript(const std::string& file) {
+    return strncasecmp(file.c_str(), "Script/", 7) == 0 && file.size() > 4 &&
+           strcasecmp(file.c_str() + file.size() - 4, ".scr") == 0;
+}
+
+// Lit pixels among every 16th of the front buffer: a black screen has none.
+int LitPixels() {
+    int lit = 0;
+    testsupport::ForFrontPixels([&](int, int, uint16_t v) { lit += v != 0; });
+    return lit;
+}
+
+// Whether the text names the file in words: its name, any case, with either slash.
+bool Names(std::string text, std::string file) {
+    for (std::string* s : {&text, &file})
+        for (char& c : *s) c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
+    return text.find(file) != std::string::npos || text.find(fs::path(file).filename().string()) != std::string::npos;
+}
+
+class DamagedDataSet : public DamagedStartup {};
+
+}  // namespace
+
+namespace {
+
+using testsupport::Console;
+
+// One run of the game: start-up, the title's intro, the start menu, New Game into the
+// village, then the places (or the battle alone) while the file has not been reached.
+struct Road {
+    bool battleOnly = false;
+    uint64_t villageAt = 0;
+    std::string where = "start-up";  // the last thing the run reached
+    std::string notice;              // the text of a notice that opened
+    std::string blackAt;             // where the screen was black
+    bool reached = false;            // the game reached for the file
+    bool stopped = false;            // a notice or a box ended the run, or the game did
+};
+
+Road Play(const std::string& file, bool battleOnly) {
+    Road r;
+    r.battleOnly = battleOnly;
+    plat::test::WatchPath(file);
+    HeldKeys keys;
+    int step = 0;
+    size_t place = battleOnly ? std::size(kPlaces) : 0;
+    uint64_t until = 0, menuAt = 0;
+    bool ended = false, battle = false;
+    const auto reached = [] { return plat::test::WatchedPathResolves() > 0; };
+    const auto end = [&] {
+        PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+        ended = true;
+        step = 100;
+    };
+    // Where the run settled: a black screen is a fault unless a notice tells why.
+    const auto look = [&] {
+        if (r.blackAt.empty() && testsupport::OpenNotice() == nullptr && LitPixels() == 0) r.blackAt = r.where;
+    };
+    Timeline t;
+    t.Every(20, [&] {
+        if (keys.Busy() || step == 100) return;
+        const uint64_t now = plat::headless::Now();
+        int lit = 0;
+        if (r.notice.empty() && NoticeOpen(&r.notice, &lit)) {
+            // The notice is read, Enter closes it, and the run ends a moment later.
+            keys.Press(VK_RETURN);
+            r.stopped = true;
+            step = 50;
+            until = now + 1500;
+            return;
+        }
+        switch (step) {
+            case 0:  // the rest of the intro
+                if (now < 500) return;
+                keys.Press(VK_ESCAPE);
+                ++step;
+                return;
+            case 1:  // New Game from the start menu
+                if (!StartMenuTakesKeys(START_LIST_ID)) {
+                    if (now > 20000) {
+                        look();
+                        end();
+                    }
+                    return;
+                }
+                menuAt = now;
+                r.where = "the start menu";
+                keys.Press(VK_RETURN);
+                ++step;
+                return;
+            case 2:  // the village
+                if (!testsupport::Walking() || g_pScene->GetSwitch().IsRunning()) {
+                    if (now > menuAt + 15000) {
+                        r.where = "New Game";
+                        look();
+                        end();
+                    }
+                    return;
+                }
+                r.villageAt = now;
+                r.where = "the village";
+                until = now + 500;
+                ++step;
+                return;
+            case 3:  // settled somewhere: done once the file was reached, else the next place
+                if (now < until) return;
+                look();
+                if (reached() || battle) return end();
+                while (place < std::size(kPlaces) && kPlaces[place].statement.empty() && !IsStoryScript(file)) ++place;
+                if (!testsupport::Walking()) {
+                    // Still on the way (a switch of maps, a script), or on the world map.
+                    if (now > until + 8000 || place == std::size(kPlaces)) return end();
+                    return;
+                }
+                if (place == std::size(kPlaces)) {
+                    if (!battleOnly) return end();
+                    r.where = "a battle";
+                    battle = true;
+                    Console("/Script EnterCombat(Boss)");
+                    until = now + 2000;
+                    return;
+                }
+                r.where = kPlaces[place].name;
+                if (kPlaces[place].statement.empty()) {
+                    std::string script = file;
+                    std::replace(script.begin(), script.end(), '/', '\\');
+                    Console(("/RunScriptFile " + script).c_str());
+                } else {
+                    Console(kPlaces[place].statement.c_str());
+                }
+                until = now + kPlaces[place].settle;
+                ++place;
+                return;
+            case 50:  // after a notice
+                if (now < until) return;
+                end();
+                return;
+            default: return;
+        }
+    });
+    t.At(60000, [&] {
+        if (!ended) PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+    });
+    t.Start();
+    testsupport::RunGame();
+    t.Stop();
+    r.reached = reached();
+    r.stopped = r.stopped || !ended;
+    plat::test::WatchPath("");
+    return r;
+}
+
+}  // namespace
+
+// The game started in a data set with one file missing, empty, cut to half or with its
+// first 16 bytes changed, played through the start-up, the title's intro, the start menu and
+// New Game into the village, then on to the places above until it has reached for the file;
+// a file not reached by then is looked for in a battle, in a second run (the console does
+// not reach past the world map). The game
+// either names the file in words (a box or a notice) or goes on; never a box or a debug line
+// naming a source line ("Assert("), never a black screen where it stopped.
+TEST_P(DamagedDataSet, NamesTheFileOrGoesOn) {
+    const std::string file = std::get<0>(GetParam());
+    std::vector<Road> roads{Play(file, false)};
+    if (!roads.back().reached && !roads.back().stopped && roads.back().villageAt != 0) {
+        testsupport::RestartGameRun();
+        roads.push_back(Play(file, true));
+    }
+
+    std::string said;
+    for (const Road& r : roads) said += r.notice.empty() ? "" : "\n" + r.notice;
+    const auto boxes = plat::headless::MessageBoxes();
+    // The first box is the full-screen question.
+    for (size_t i = 1; i < boxes.size(); ++i) {
+        EXPECT_EQ(boxes[i].caption.find("Assert("), std::string::npos) << "a box names a source line: " << boxes[i].text;
+        EXPECT_EQ(boxes[i].text.find("Assert("), std::string::npos) << "a box names a source line: " << boxes[i].text;
+        said += "\n" + boxes[i].caption + ": " + boxes[i].text;
+    }
+    const std::string log = plat::headless::DebugOutput();
+    const size_t assertAt = log.find("Assert(");
+    EXPECT_EQ(assertAt, std::string::npos) << "the debug log names a source line: "
+                                           << log.substr(assertAt == std::string::npos ? 0 : assertAt, 300);
+    // Told in words, or played on: a box or a notice naming the file, or the game went on to
+    // the village (and to where the file is read).
+    const bool told = Names(said, file);
+    for (const Road& r : roads) {
+        EXPECT_TRUE(r.blackAt.empty()) << "a black screen at " << r.blackAt;
+        EXPECT_TRUE(told || r.villageAt != 0) << "the game stopped at " << r.where << " without naming " << file << ":"
+                                              << said;
+        std::printf("%s%s at %s%s\n", r.battleOnly ? "second run: " : "",
+                    r.reached ? "the game reached for the file" : "the game never reached for the file", r.where.c_str(),
+                    r.stopped ? " (stopped there)" : "");
+    }
+    if (told) std::printf("named:%s\n", said.c_str());
+    if (!told && Names(log, file)) std::printf("the debug log names the file\n");
+}
+
+namespace {
+
+std::string DataSetCaseName(const testing::TestParamInfo<Case>& info) { return CaseName(info); }
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, DamagedDataSet,
+                         testing::Combine(testing::ValuesIn(DataSetFiles()),
+                                          testing::Values(Damage::Missing, Damage::Empty, Damage::Half, Damage::Header)),
+                         DataSetCaseName);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -17,6 +18,7 @@
 
 #include "files_internal.h"
 #include "platform/files.h"
+#include "platform/files_test.h"
 #include "platform/win.h"
 
 namespace plat {
@@ -128,7 +130,54 @@ std::vector<std::string> SplitGamePath(const char* path, bool* absolute) {
     return parts;
 }
 
+// The path a test watches (lower case, slashes, no "./"), and how often it was resolved.
+std::mutex g_watchLock;
+std::string g_watched;
+std::atomic<bool> g_watching{false};
+std::atomic<long> g_watchedResolves{0};
+
+// Lower case with slashes and without "." components, for comparing relative paths.
+std::string Comparable(const std::string& path) {
+    std::string out, part;
+    auto flush = [&] {
+        if (!part.empty() && part != ".") {
+            if (!out.empty()) out += '/';
+            out += part;
+        }
+        part.clear();
+    };
+    for (char c : path) {
+        if (c == '/' || c == '\\') {
+            flush();
+            continue;
+        }
+        part.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    flush();
+    return out;
+}
+
+void CountIfWatched(const std::string& hostPath) {
+    if (!g_watching.load(std::memory_order_relaxed)) return;
+    const std::string resolved = Comparable(hostPath);
+    std::lock_guard<std::mutex> lk(g_watchLock);
+    if (!g_watched.empty() && resolved == g_watched) g_watchedResolves.fetch_add(1);
+}
+
 }  // namespace
+
+namespace test {
+
+void WatchPath(const std::string& path) {
+    std::lock_guard<std::mutex> lk(g_watchLock);
+    g_watched = Comparable(path);
+    g_watchedResolves.store(0);
+    g_watching.store(!g_watched.empty());
+}
+
+long WatchedPathResolves() { return g_watchedResolves.load(); }
+
+}  // namespace test
 
 std::string ResolvePath(const char* gamePath) {
     bool absolute;
@@ -143,6 +192,7 @@ std::string ResolvePath(const char* gamePath) {
         out += name;
     }
     if (out.empty()) return std::string(1, '.');
+    CountIfWatched(out);
     return out;
 }
 

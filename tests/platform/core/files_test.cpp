@@ -5,12 +5,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/files.h"
+#include "platform/files_test.h"
 #include "platform/win.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +77,27 @@ TEST_F(Files, ResolvesAnyCaseBackslashesAndGbkNames) {
     }
     std::string abs = (m_root / "Pictures").string() + "\\qel_menu.ini";
     EXPECT_EQ(plat::ResolvePath(abs.c_str()), (m_root / "Pictures" / "QEL_Menu.INI").string());
+}
+
+// A watched path counts every way the game reaches for it, in any case and with "."
+// components, missing or not; other paths do not count, and an empty path stops the count.
+TEST_F(Files, WatchedPathCountsItsResolves) {
+    plat::test::WatchPath("Pictures/Sub/Face.bmp");
+    EXPECT_EQ(plat::test::WatchedPathResolves(), 0);
+    FILE* f = plat::OpenFile("pictures\\sub\\FACE.BMP", "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(plat::FileExists(".\\Pictures\\Sub\\face.bmp"));
+    EXPECT_FALSE(plat::FileExists("Pictures\\Sub\\Face.bmp2"));
+    EXPECT_FALSE(plat::FileExists("Pictures\\Face.bmp"));
+    EXPECT_EQ(plat::test::WatchedPathResolves(), 2);
+    // A file that is not there counts as well: the game reached for it.
+    plat::test::WatchPath(U8(u8"存档/Missing.sav"));
+    EXPECT_EQ(plat::OpenFile("存档\\missing.SAV", "rb"), nullptr);
+    EXPECT_EQ(plat::test::WatchedPathResolves(), 1);
+    plat::test::WatchPath("");
+    EXPECT_FALSE(plat::FileExists("存档\\missing.SAV"));
+    EXPECT_EQ(plat::test::WatchedPathResolves(), 0);
 }
 
 TEST_F(Files, OpenReadsExistingFilesAndCreatesInTheExistingFolder) {

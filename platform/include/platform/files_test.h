@@ -1,0 +1,16 @@
+// For tests: which files the game reaches for. Any thread.
+#pragma once
+
+#include <string>
+
+namespace plat::test {
+
+// Counts from now on the game paths resolved (opened, tested, handed to a decoder) that name
+// `path`, a path relative to the current directory with either slash, ASCII case ignored;
+// an empty path stops the count. For tests that need to know whether the game reached for a
+// file.
+void WatchPath(const std::string& path);
+// How many times the watched path was resolved since WatchPath.
+long WatchedPathResolves();
+
+}  // namespace plat::test
