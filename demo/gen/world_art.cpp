@@ -148,7 +148,7 @@ void PaintGround(Canvas& c, const Grid& g, unsigned seed) {
             else if (IsStone(k)) col = kStone;
             else if (k == 'W') col = kWater;
             else if (k == '=') col = kWood;
-            else if (k == 'H' || k == 'F' || k == 'r') col = Mix(kGrass, kPath, 0.3f);
+            else if (k == 'H' || k == 'F') col = Mix(kGrass, kPath, 0.3f);
             col = Mix(col, Rgb(255, 255, 240), float(n * 0.18));
             if (k == 'W') col = Mix(col, Rgb(220, 240, 255), float(std::pow(std::max(0.0, std::sin(x * 0.35 + std::sin(y * 0.2) * 2)), 12) * 0.6));
             c.Set(x, y, col);
@@ -189,7 +189,7 @@ void PaintCell(Canvas& c, const Grid& g, int cx, int cy, unsigned seed) {
         for (double sy = y0 + 4; sy < y1; sy += 5) c.FillRect(x0, sy, x1, sy + 1, Mix(kStone, Rgb(0, 0, 0), shade + 0.25f));
         break;
     }
-    case 'r':
+    case 'r':  // on the grass's own shading, as the cells around it
         c.FillEllipse(x0 + 8, y0 + 9, 8, 7, Rgb(90, 88, 84));
         c.FillEllipse(x0 + 7, y0 + 8, 6.5, 5.5, Rgb(140, 136, 128));
         c.FillEllipse(x0 + 5.5, y0 + 6, 2.5, 1.8, Rgb(185, 180, 170));

@@ -1,5 +1,5 @@
 // The demo's pictures where the game puts them: the ruins' chest on the floor's own shading,
-// shut and open; every portrait inside its frame; every speaker's name on its plate, clear of
+// shut and open; the village's save stone on the grass's; every portrait inside its frame; every speaker's name on its plate, clear of
 // the plate's edge, one character apart from the next and readable, beside a portrait on
 // either side.
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "draw/ddapi.h"
 #include "gen/art.h"
 #include "gen/story_art.h"
+#include "gen/world_art.h"
 #include "platform/headless.h"
 #include "world/dialog.h"
 
@@ -115,6 +116,33 @@ TEST(DemoFit, EveryPortraitStaysInsideItsFrame) {
             EXPECT_LE(bottom, 3) << "the portrait shows below its name plate";
         }
     }
+}
+
+// The village's save stone stands on the grass's own shading: past the stone's round body
+// (an ellipse from the cell's middle, 8 wide and 7 high either way, its centre 1 below the
+// middle) its cell is the grass the cells around it show.
+TEST(DemoFit, TheVillagesSaveStoneStandsOnTheGrassesOwnShading) {
+    std::vector<std::string> rows = MapRows("Village.map.desc");
+    int cx = -1, cy = -1;
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y)
+        if (const auto x = rows[y].find('r'); x != std::string::npos) cx = static_cast<int>(x), cy = y;
+    ASSERT_GE(cx, 0) << "no save stone in the village";
+    const kt::Picture withStone = demo::MapBackground(rows, 3).ToPicture();
+    rows[cy][cx] = '.';
+    const kt::Picture grass = demo::MapBackground(rows, 3).ToPicture();
+    int stone = 0, around = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool same = withStone.At(cx * 16 + x, cy * 16 + y) == grass.At(cx * 16 + x, cy * 16 + y);
+            const double ex = (x + 0.5 - 8) / 8, ey = (y + 0.5 - 9) / 7;
+            if (ex * ex + ey * ey > 1.3) {
+                EXPECT_TRUE(same) << "the stone's cell at " << x << "," << y;
+                ++around;
+            }
+            stone += !same;
+        }
+    EXPECT_GT(around, 30) << "the cell's corners and top rows";
+    EXPECT_GT(stone, 12 * 10) << "the stone itself";
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // frame by frame along paths found on the village's own grid: it talks to the elder, reads
 // the notice board, quick-saves, walks on, quick-loads, leaves through the east gate onto the
 // field and walks there until an encounter. After each leg the screen is compared with the
-// map's background at the scroll origin, away from the characters and objects.
+// map's background at the scroll origin, away from the characters and objects. The notice
+// board and the save stone, each met from every side.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,6 +26,7 @@
 #include "support/demo_run.h"
 #include "support/map_walk.h"
 #include "support/pack_picture.h"
+#include "support/run_driver.h"
 #include "support/timeline.h"
 #include "world/human.h"
 #include "world/scene.h"
@@ -51,6 +53,17 @@ using VillageRun = testsupport::DemoCopyRun;
 void StartNewGame(Timeline& t) {
     t.At(1500, [] { hl::PressKey(VK_ESCAPE); });
     t.At(3000, [] { hl::PressKey(VK_RETURN); });
+}
+
+// Ends the game's run: its main loop leaves.
+void EndRun() { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); }
+
+// The whole game with the timeline's actions, ended at `limitMs` of the clock at the latest.
+void PlayFor(Timeline& t, uint64_t limitMs) {
+    t.At(limitMs, EndRun);
+    t.Start();
+    EXPECT_EQ(testsupport::RunGame(), 0);
+    t.Stop();
 }
 
 // The game shows a scene this tick.
@@ -135,7 +148,7 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
             musicOnEncounter = s.GetMusicPlayer()->GetGraph() != nullptr;
             keys.Hold(0);
             done = true;
-            PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+            EndRun();
             return;
         }
         if (s.GetState().GetState() != CSceneState::MAP) ++menuSeen;
@@ -240,11 +253,8 @@ TEST_F(VillageRun, WalkTalkReadSaveLoadAndLeaveForAnEncounter) {
                 return;
         }
     });
-    t.At(240000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
     hl::ClearDebugOutput();
-    t.Start();
-    EXPECT_EQ(testsupport::RunGame(), 0);
-    t.Stop();
+    PlayFor(t, 240000);
     // Nor does the battle on the field.
     EXPECT_EQ(hl::DebugOutput().find("without CHK"), std::string::npos) << "on the field";
 
@@ -340,16 +350,13 @@ TEST_F(VillageRun, TheNoticeBoardBlocksItsCellAndShowsOverItsReader) {
                 stage = 0;
                 if (++side == sides.size()) {
                     done = true;
-                    PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+                    EndRun();
                 }
                 return;
             }
         }
     });
-    t.At(120000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
-    t.Start();
-    EXPECT_EQ(testsupport::RunGame(), 0);
-    t.Stop();
+    PlayFor(t, 120000);
 
     ASSERT_TRUE(ready) << "the opening never ended on the map";
     ASSERT_EQ(stoodAt.size(), sides.size()) << "stopped beside the board at side " << side << " stage " << stage;
@@ -361,4 +368,124 @@ TEST_F(VillageRun, TheNoticeBoardBlocksItsCellAndShowsOverItsReader) {
         EXPECT_EQ(faced[i], sides[i].dir) << i << ": he turned towards the board";
     }
     EXPECT_GT(panelUnderReader, 100) << "the board's panel shows above the head of the one reading it";
+}
+
+// The save stone at (33, 41) stands on its cell, and Space opens the save menu from each cell
+// beside it: the leader comes onto the cell facing elsewhere, holds the arrow towards the stone
+// (he turns, as the step is refused), holds Space, and Esc closes the menu again.
+TEST_F(VillageRun, TheSaveStoneOpensTheSaveMenuFromEverySide) {
+    constexpr POINT kStone{33, 41};
+    struct Side {
+        POINT from, cell;  // the last step onto the cell leaves him facing away from the stone
+        int arrow, dir;    // the arrow towards the stone, and the way the leader then faces
+    };
+    const std::vector<Side> sides = {{{34, 40}, {33, 40}, VK_DOWN, 1},
+                                     {{34, 40}, {34, 41}, VK_LEFT, 2},
+                                     {{34, 42}, {33, 42}, VK_UP, 3},
+                                     {{32, 42}, {32, 41}, VK_RIGHT, 0}};
+    Keys keys;
+    size_t side = 0;
+    int stage = 0;  // 0, 1 walking; 2 holding the arrow; 3 holding Space; 4 waiting for the menu; 5 Esc; 6 back on the map
+    uint64_t since = 0, sinceMs = 0;
+    bool ready = false, done = false;
+    int stoneTaken = 0;
+    struct Seen {
+        POINT at{-1, -1};
+        int arrivedFacing = -1, faced = -1;
+        bool menu = false, back = false;
+    };
+    std::vector<Seen> seen(sides.size());
+    auto nextSide = [&] {
+        stage = 0;
+        if (++side == sides.size()) {
+            done = true;
+            EndRun();
+        }
+    };
+
+    Timeline t;
+    StartNewGame(t);
+    t.Every(10, [&] {
+        if (done || !SceneShown()) return;
+        CScene& s = *g_pScene;
+        if (!ready) {
+            if (s.GetScript().IsRunning() || s.GetSwitch().IsRunning()) return;
+            ready = true;
+            s.StopAllWanderers();
+        }
+        stoneTaken += s.GetCell(kStone.x, kStone.y)->nOccupant != -1;
+        CHuman* leader = s.GetRole(0);
+        const Side& sd = sides[side];
+        Seen& out = seen[side];
+        const uint64_t frames = hl::LoopFrames();
+        switch (stage) {
+            case 0:
+                if (testsupport::WalkLeaderTo(keys, sd.from)) stage = 1;
+                return;
+            case 1:
+                if (!testsupport::WalkLeaderTo(keys, sd.cell)) return;
+                out.arrivedFacing = leader->GetDirection();
+                stage = 2;
+                since = frames;
+                return;
+            case 2:
+                // Held as a player holds it: well past the frames a step takes.
+                keys.Hold(sd.arrow);
+                if (frames - since < 8) return;
+                keys.Hold(0);
+                out.at = s.GetRoleCell(0);
+                out.faced = leader->GetDirection();
+                hl::InjectKeyDown(VK_SPACE);
+                stage = 3;
+                since = frames;
+                return;
+            case 3:
+                if (frames - since < 4) return;
+                hl::InjectKeyUp(VK_SPACE);
+                stage = 4;
+                sinceMs = hl::Now();
+                return;
+            case 4:
+                out.menu = g_MenuStatus.GetState() == MENU_STATE_START_OR_SAVE && g_GameMenu->GetSaveMenu() != nullptr;
+                if (!out.menu && hl::Now() - sinceMs < 3000) return;
+                if (!out.menu) {
+                    nextSide();  // still on the map
+                    return;
+                }
+                // Let the menu open fully before closing it.
+                if (hl::Now() - sinceMs < 1000) return;
+                hl::InjectKeyDown(VK_ESCAPE);
+                stage = 5;
+                since = frames;
+                return;
+            case 5:
+                if (frames - since < 4) return;
+                hl::InjectKeyUp(VK_ESCAPE);
+                stage = 6;
+                sinceMs = hl::Now();
+                return;
+            default:
+                out.back = testsupport::Walking() && !s.GetSwitch().IsRunning();
+                if (out.back) {
+                    nextSide();
+                } else if (hl::Now() - sinceMs > 3000) {
+                    done = true;  // a menu that stays open keeps him from the other sides
+                    EndRun();
+                }
+                return;
+        }
+    });
+    PlayFor(t, 120000);
+
+    ASSERT_TRUE(ready) << "the opening never ended on the map";
+    EXPECT_EQ(stoneTaken, 0) << "someone stood on the stone's cell";
+    for (size_t i = 0; i < sides.size(); ++i) {
+        SCOPED_TRACE("beside the stone at " + std::to_string(sides[i].cell.x) + "," + std::to_string(sides[i].cell.y));
+        EXPECT_EQ(seen[i].at.x, sides[i].cell.x);
+        EXPECT_EQ(seen[i].at.y, sides[i].cell.y);
+        EXPECT_NE(seen[i].arrivedFacing, sides[i].dir) << "he came onto the cell already facing the stone";
+        EXPECT_EQ(seen[i].faced, sides[i].dir) << "he turned towards the stone";
+        EXPECT_TRUE(seen[i].menu) << "Space opened no save menu";
+        EXPECT_TRUE(seen[i].back) << "Esc did not close the save menu";
+    }
 }
