@@ -16,6 +16,21 @@ namespace {
 
 // Where the quick save's and quick load's text stands on the front buffer.
 constexpr POINT kQuickTextAt{30, 30};
+// Its colours: light, with a dark edge all round, so that it reads on the darkest stone and
+// on the lightest sand alike.
+constexpr COLORREF kQuickTextFill = 0xD6F6FF;  // red 255, green 246, blue 214
+constexpr COLORREF kQuickTextEdge = 0x081018;  // red 24, green 16, blue 8
+
+// The text at pt, first in the edge colour one pixel away on every side, then in the fill.
+void DrawEdgedText(CTTFFont& font, const char* text, POINT pt) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            const POINT at{pt.x + dx, pt.y + dy};
+            font.DrawText(text, &at, kQuickTextEdge, 1);
+        }
+    font.DrawText(text, &pt, kQuickTextFill, 1);
+}
 
 }  // namespace
 
@@ -98,11 +113,11 @@ void CScene::QuickSaveOrLoad(bool save) {
     g_bFlipEnable = 0;
     // The text goes straight onto the front buffer, which the window shows as it changes.
     POINT at = kQuickTextAt;
-    m_Font.DrawText(save ? "正在存盘" : "正在读盘", &at, static_cast<COLORREF>(-1), 1);
+    DrawEdgedText(m_Font, save ? "正在存盘" : "正在读盘", at);
     at.x = 80;
     for (int i = 0; i < (save ? 6 : 8); ++i) {
         at.x += 20;
-        m_Font.DrawText("．", &at, static_cast<COLORREF>(-1), 1);
+        DrawEdgedText(m_Font, "．", at);
         Sleep(200);
     }
     // A failure shows in a notice, drawn from the next frame on.
