@@ -754,6 +754,7 @@ struct Look {
     Col hair, skin, eyes, cloth, trim;
     bool longHair;
     bool beard = false;
+    bool kerchief = false;  // a cloth tied over the hair, in the trim's colour
 };
 
 Look PartyLook(const MemberLook& m, bool longHair) { return {m.hair, m.skin, m.eyes, m.cloth, m.trim, longHair}; }
@@ -771,6 +772,13 @@ Canvas Portrait(const Look& k, bool blink) {
     // Hair on top, with a fringe.
     c.FillEllipse(60, 36, 27, 18, k.hair);
     c.FillPolygon({{34, 38}, {44, 52}, {50, 40}, {58, 54}, {64, 40}, {72, 52}, {78, 38}, {86, 46}, {86, 30}, {34, 30}}, k.hair);
+    if (k.kerchief) {
+        // Over the crown down to the fringe, its folded hem a shade darker, the knot at the side.
+        c.FillEllipse(60, 29, 28.5, 13.5, k.trim);
+        c.FillPolygon({{32, 33}, {88, 33}, {87, 38}, {60, 41}, {33, 38}}, Mix(k.trim, Rgb(0, 0, 0), 0.12f));
+        c.FillEllipse(88, 37, 5, 4, k.trim);
+        c.FillPolygon({{88, 38}, {95, 50}, {89, 48}}, Mix(k.trim, Rgb(0, 0, 0), 0.12f));
+    }
     // Eyes, brows, mouth.
     for (double ex : {50.0, 70.0}) {
         if (blink) {
@@ -807,6 +815,9 @@ std::vector<kt::AnimationDesc> PortraitAnimations(const std::string& pack) {
         {"Elder", {Rgb(214, 212, 206), Rgb(236, 200, 170), Rgb(60, 50, 40), Rgb(120, 84, 52), Rgb(210, 180, 110), false, true}},
         {"Hai", PartyLook(kGrandsonLook, false)},
         {"Capt", {Rgb(200, 200, 196), Rgb(206, 160, 124), Rgb(50, 60, 80), Rgb(40, 60, 110), Rgb(220, 190, 90), false, true}},
+        // The harbour's cook: the hair and the yellow dress of her figure on the map, the hair
+        // tied up under a kerchief.
+        {"Cook", {Rgb(130, 60, 30), Rgb(250, 210, 175), Rgb(70, 45, 30), Rgb(240, 180, 60), Rgb(255, 255, 255), false, false, true}},
     };
     std::vector<kt::AnimationDesc> out;
     for (const auto& p : people) {

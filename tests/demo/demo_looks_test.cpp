@@ -1,8 +1,12 @@
 // One look for one character: the demo's pictures of 苏月 (the map figure, the dialogue
 // portrait, the head on the menus' and the battle's panels, the status page's head) show the
-// same hair and the same dress.
+// same hair and the same dress; every speaker speaks with a portrait of their own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,4 +61,58 @@ TEST(DemoLooks, TheCompanionLooksTheSameInEveryPicture) {
         EXPECT_EQ(Str(s.pic.At(s.hairX, s.hairY)), Str(hair)) << s.picture << ": the hair";
         if (s.clothX >= 0) EXPECT_EQ(Str(s.pic.At(s.clothX, s.clothY)), Str(cloth)) << s.picture << ": the dress";
     }
+}
+
+namespace {
+
+// Every speaker of a page with a portrait in the story's scripts (UTF-8), with the portraits
+// named.
+std::map<std::string, std::set<std::string>> PortraitsBySpeaker() {
+    std::map<std::string, std::set<std::string>> out;
+    for (const auto& e : std::filesystem::directory_iterator(KEL_DEMO_TEXT_DIR)) {
+        if (e.path().extension() != ".scr") continue;
+        std::ifstream in(e.path());
+        for (std::string line; std::getline(in, line);) {
+            const size_t open = line.find("DIALOG(");
+            const size_t comma = line.find(',', open);
+            if (open == std::string::npos || comma == std::string::npos) continue;
+            const std::string speaker = line.substr(open + 7, comma - open - 7);
+            for (size_t tag = line.find("/P<", comma); tag != std::string::npos; tag = line.find("/P<", tag + 3)) {
+                const size_t semi = line.find(';', tag), close = line.find('>', tag);
+                const size_t nameAt = semi != std::string::npos && semi < close ? semi + 1 : tag + 3;
+                out[speaker].insert(line.substr(nameAt, close - nameAt));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Nobody speaks with another's face: each portrait the story's pages name belongs to one
+// speaker and is a picture of its own. The harbour's cook (厨娘) has her figure's hair and
+// dress.
+TEST(DemoLooks, EverySpeakerHasAPortraitOfTheirOwn) {
+    const auto portraits = demo::PortraitAnimations("PortraitPics.GD");
+    std::map<std::string, std::string> owner;
+    for (const auto& [speaker, names] : PortraitsBySpeaker())
+        for (const std::string& name : names) {
+            EXPECT_TRUE(owner.emplace(name, speaker).second)
+                << "the portrait " << name << " for two speakers (one of them " << speaker << ")";
+            FirstFrame(portraits, name);
+        }
+    EXPECT_GE(owner.size(), 6u) << "the story's portraits";
+    for (size_t i = 0; i < portraits.size(); ++i)
+        for (size_t j = i + 1; j < portraits.size(); ++j)
+            EXPECT_FALSE(portraits[i].frames.at(0).picture.pixels == portraits[j].frames.at(0).picture.pixels)
+                << portraits[i].name << " and " << portraits[j].name << " are one picture";
+
+    // The scripts' text is UTF-8.
+    const auto cook = PortraitsBySpeaker()[reinterpret_cast<const char*>(u8"厨　娘")];
+    ASSERT_EQ(cook.size(), 1u) << "the cook's portraits";
+    const kt::Picture& face = FirstFrame(portraits, *cook.begin());
+    const auto figures = demo::HumanAnimations("HumanPics.GD");
+    const kt::Picture& figure = FirstFrame(figures, "GirlStand1");
+    EXPECT_EQ(Str(face.At(43, 47)), Str(figure.At(16, 6))) << "the hair";
+    EXPECT_EQ(Str(face.At(30, 112)), Str(figure.At(12, 35))) << "the dress";
 }
