@@ -25,14 +25,17 @@ constexpr int kSpeakerRaise = 30;
 constexpr DWORD kLevelMs = 80;
 constexpr COLORREF kKeyRed = 0x0000FF;  // pure red, the box's transparent colour
 constexpr COLORREF kWhite = 0xFFFFFF;
-// A left portrait's frame and the plates.
+// A portrait's frame and its plate. The frame is the box picture's end strip, as high as the
+// box, laid over the box's own end on the portrait's side: its borders run on from the box's
+// at the same rows, so the box and the frame read as one frame. It reaches far enough into
+// the box to cover the box's own corner and its ornament there.
 constexpr int kFrameStrip = 130;
 constexpr int kSpeakerSpacing = 15;
-constexpr int kPlateLift = 6;
 constexpr int kPortraitShift = 60;     // the box moves this far away from its portrait
-constexpr int kLeftFrameReach = 20;    // a left portrait's frame ends this far into the box
-constexpr int kRightFrameInset = 13;   // a right one's begins this far inside its right edge
-constexpr int kFrameWidth = 120;       // a portrait's frame reaches this far beyond the box
+constexpr int kFrameReach = 20;        // a portrait's frame begins this far inside the box
+constexpr int kFrameWidth = 120;       // and reaches this far beyond it
+constexpr int kPlateInset = 10;        // the plate stands this far inside the frame's sides and bottom,
+                                       // clear of its borders
 constexpr int kScreenWidth = 640;
 // The widest box that stands, with its portrait's frame, wholly on the screen: 60 pixels off
 // the middle and a frame 120 pixels beyond its edge leave 640 - 2 x (120 - 60) = 520.
@@ -463,8 +466,8 @@ void CDialog::DrawPortrait() {
     if (back == nullptr) return;
     const int x = m_ptPos.x, y = m_ptPos.y, W = m_nBoxWidth, H = m_nFullHeight;
     const bool left = m_nPortraitSide == 0;
-    const RECT frame = left ? RECT{x - kFrameWidth, y, x + kLeftFrameReach, y + 120}
-                            : RECT{x + W - kRightFrameInset, y, x + W + kFrameWidth, y + H};
+    const RECT frame = left ? RECT{x - kFrameWidth, y, x + kFrameReach, y + H}
+                            : RECT{x + W - kFrameReach, y, x + W + kFrameWidth, y + H};
     if (m_Background.GetSurface() != nullptr) {
         const int full = m_nFullWidth;
         RECT strip = left ? RECT{0, 0, kFrameStrip, H} : RECT{full - kFrameStrip, 0, full, H};
@@ -473,15 +476,14 @@ void CDialog::DrawPortrait() {
     }
     const POINT at = left ? POINT{x - 65, y + DIALOG_PORTRAIT_Y} : POINT{x + W + 60, y + DIALOG_PORTRAIT_Y};
     if (m_pPortrait != nullptr) m_pPortrait->Play(at.x, at.y, back, true);
-    // The plate under the portrait, the speaker on it.
+    // The plate under the portrait, in the frame's outer bottom corner, the speaker on it.
     CDDSurface& plate = left ? m_LeftPlate : m_RightPlate;
     const int plateHeight = plate.GetSize().cy;
-    const int plateX = left ? frame.left : frame.right - m_LeftPlate.GetSize().cx - 1;
-    const int plateY = frame.bottom - kPlateLift - plateHeight;
+    const int plateX = left ? frame.left + kPlateInset : frame.right - kPlateInset - plate.GetSize().cx;
+    const int plateY = frame.bottom - kPlateInset - plateHeight;
     if (plate.GetSurface() != nullptr) plate.BltToBack(plateX, plateY);
     m_Font22.SetSurface(back);
     for (int i = 0; i < m_nSpeakerLength; ++i) {
-        // On the plate: a right portrait's plate stands at its frame's right edge.
         const POINT pt{plateX + 4 + i * kSpeakerSpacing, plateY + (plateHeight - 22) / 2};
         DrawCellText(m_Font22, m_SpeakerCells[i].szText, pt, kSpeakerSpacing, m_SpeakerCells[i].crColor);
     }

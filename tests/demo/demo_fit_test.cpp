@@ -85,13 +85,14 @@ TEST(DemoFit, TheRuinsChestStandsOnTheFloorsOwnShadingShutAndOpen) {
 }
 
 // The box puts a portrait's foot (its hot spot) 65 pixels left of the box and 110 below its
-// top on the left, on a frame from 120 left of the box to 20 into it and 120 high; on the
-// right 60 beyond the box's right edge, on a frame from 13 inside that edge to 120 beyond it
-// and as high as the box (130). The frames' gold edges lie within 6 pixels of their sides;
-// the name plate (110 x 26, 6 above the frame's bottom) covers the portrait's foot. So every
-// pixel of a portrait lies, from its foot, from 49 left to 53 right (left frame: 55 - 6;
-// right frame: 60 - 6 - 1) and from 104 above to 3 below (the left plate's bottom edge is 4
-// below the foot).
+// top on the left, 60 beyond the box's right edge on the right, on a frame that reaches 120
+// pixels beyond the box and is as high as the box (130). The frame's inner gold line lies 9
+// pixels inside its outer end and 8 below its top; the name plate (110 x 26) stands 10
+// pixels inside the frame's outer end and bottom. So every pixel of a portrait lies, from its
+// foot, from 46 left (left frame: 55 - 9) to 50 right (right frame: 60 - 9 - 1) and from 101
+// above (110 - 8 - 1); from 16 above the foot down, where the plate covers it, within the
+// plate on either side: from 45 left (the left plate's left end, 55 - 10) to 49 right (the
+// right plate's right end, 60 - 10 - 1), and at most 9 below the foot.
 TEST(DemoFit, EveryPortraitStaysInsideItsFrame) {
     const std::vector<kt::AnimationDesc> portraits = demo::PortraitAnimations("RolePic.GD");
     ASSERT_FALSE(portraits.empty());
@@ -100,6 +101,7 @@ TEST(DemoFit, EveryPortraitStaysInsideItsFrame) {
         for (size_t i = 0; i < a.frames.size(); ++i) {
             const kt::AniFrame& f = a.frames[i];
             int left = 1 << 20, right = -(1 << 20), top = 1 << 20, bottom = -(1 << 20);
+            int plateLeft = 1 << 20, plateRight = -(1 << 20);
             for (int y = 0; y < f.picture.height; ++y)
                 for (int x = 0; x < f.picture.width; ++x) {
                     if (f.picture.At(x, y) == a.colorKey) continue;
@@ -107,13 +109,19 @@ TEST(DemoFit, EveryPortraitStaysInsideItsFrame) {
                     right = std::max(right, x - f.hotX);
                     top = std::min(top, y - f.hotY);
                     bottom = std::max(bottom, y - f.hotY);
+                    if (y - f.hotY >= -16) {
+                        plateLeft = std::min(plateLeft, x - f.hotX);
+                        plateRight = std::max(plateRight, x - f.hotX);
+                    }
                 }
             SCOPED_TRACE(a.name + " frame " + std::to_string(i));
             ASSERT_LE(left, right) << "an empty portrait";
-            EXPECT_GE(left, -49);
-            EXPECT_LE(right, 53);
-            EXPECT_GE(top, -104);
-            EXPECT_LE(bottom, 3) << "the portrait shows below its name plate";
+            EXPECT_GE(left, -46);
+            EXPECT_LE(right, 50);
+            EXPECT_GE(top, -101);
+            EXPECT_LE(bottom, 9) << "the portrait shows below its name plate";
+            EXPECT_GE(plateLeft, -45) << "the portrait shows beside its name plate";
+            EXPECT_LE(plateRight, 49) << "the portrait shows beside its name plate";
         }
     }
 }
@@ -219,11 +227,10 @@ TEST_F(DemoNamePlates, EverySpeakersNameStandsClearAndApartOnItsPlate) {
             const std::vector<WORD> named = Page(box, speaker, text);
             const POINT at = box.GetPosition();
             const int w = box.GetCurrentSize().cx;
-            // The plate: at the left frame's left edge (120 left of the box), or at the right
-            // frame's right edge (120 beyond the box) less the plate's width and 1; 6 above the
-            // frame's bottom (120 high on the left, the box's 130 on the right).
-            const RECT plate = side == 'L' ? RECT{at.x - 120, at.y + 120 - 6 - 26, at.x - 120 + 110, at.y + 120 - 6}
-                                           : RECT{at.x + w + 120 - 110 - 1, at.y + 130 - 6 - 26, at.x + w + 120 - 1, at.y + 130 - 6};
+            // The plate: 10 pixels inside the frame's outer end (120 beyond the box) and 10
+            // above its bottom (the box's 130).
+            const RECT plate = side == 'L' ? RECT{at.x - 120 + 10, at.y + 130 - 10 - 26, at.x - 120 + 10 + 110, at.y + 130 - 10}
+                                           : RECT{at.x + w + 120 - 10 - 110, at.y + 130 - 10 - 26, at.x + w + 120 - 10, at.y + 130 - 10};
             // The name's colour and its characters (cells that are not blank).
             const WORD ink = static_cast<WORD>(DDColorMatch(DD_GetBackScreen(), box.GetSpeakerCell(0).crColor));
             int characters = 0;
@@ -253,6 +260,59 @@ TEST_F(DemoNamePlates, EverySpeakersNameStandsClearAndApartOnItsPlate) {
             for (auto c = columns.begin(); c != columns.end(); ++c) runs += c == columns.begin() || *c != *std::prev(c) + 1;
             EXPECT_EQ(runs, characters) << "the characters touch or overlap";
         }
+    }
+    hl::ClearMessageBoxes();
+}
+
+// Beside a portrait the box and the portrait's frame read as one frame, on the left as on the
+// right: from 22 pixels inside the frame's outer end to 22 inside the box's far end every
+// column's top 14 rows and bottom 9 rows (the gold border, the inner line and the fill between
+// them) are those of the box's middle column, so no border steps, stops or shows a corner at
+// the seam, and the frame is as high as the box; the outer end's gold edge runs unbroken past
+// the name plate, which stands inside the frame.
+TEST_F(DemoNamePlates, TheBoxAndThePortraitsFrameAreOneFrameOnEitherSide) {
+    CDialog box;
+    box.Init();
+    ASSERT_EQ(box.SetPortraitPack("RoleSpeani.GD"), 1);
+    auto gold = [](WORD p) {
+        const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
+        return r >= 150 && g >= 120 && r > b + 60;
+    };
+    for (const char side : {'L', 'R'}) {
+        SCOPED_TRACE(std::string("portrait side ") + side);
+        const std::vector<WORD> back = Page(box, "村　长", std::string("/P<") + side + ";Elder>好");
+        auto px = [&back](int x, int y) { return back[static_cast<size_t>(y) * 640 + x]; };
+        const POINT at = box.GetPosition();
+        const SIZE size = box.GetCurrentSize();
+        ASSERT_EQ(size.cy, 130);
+        // The box and its frame, 120 pixels beyond it on the portrait's side.
+        const int left = side == 'L' ? at.x - 120 : at.x, right = side == 'L' ? at.x + size.cx : at.x + size.cx + 120;
+        ASSERT_GE(left, 0);
+        ASSERT_LE(right, 640);
+        const int middle = at.x + size.cx / 2;
+        std::vector<int> rows;
+        for (int y = 0; y < 14; ++y) rows.push_back(y);
+        for (int y = 130 - 9; y < 130; ++y) rows.push_back(y);
+        int stepped = 0, firstStep = -1;
+        for (int x = left + 22; x < right - 22; ++x)
+            for (int y : rows)
+                if (px(x, at.y + y) != px(middle, at.y + y)) {
+                    if (stepped++ == 0) firstStep = x;
+                    break;
+                }
+        EXPECT_EQ(stepped, 0) << "columns whose borders differ from the box's middle, the first at x " << firstStep
+                              << " (the frame from " << left << " to " << right << ")";
+        // The outer end's gold edge: its columns, gold at the box's middle row, stay gold from
+        // row 20 to row 110.
+        const int outer0 = side == 'L' ? left : right - 10;
+        int edge = 0, broken = 0;
+        for (int x = outer0; x < outer0 + 10; ++x) {
+            if (!gold(px(x, at.y + 65))) continue;
+            ++edge;
+            for (int y = 20; y < 110; ++y) broken += !gold(px(x, at.y + y));
+        }
+        EXPECT_GT(edge, 0) << "no gold edge at the frame's outer end";
+        EXPECT_EQ(broken, 0) << "pixels of the outer end's gold edge covered";
     }
     hl::ClearMessageBoxes();
 }

@@ -154,10 +154,10 @@ TEST_F(StoryRun, TheElderAsksAndTheHeroAnswersAtTheBoard) {
             const int frameRight = box.GetPortraitSide() == 0 ? at.x + size.cx : at.x + size.cx + 120;
             b.offScreen |= frameLeft < 0 || frameRight > 640;
             b.perRow = box.GetCellsPerRow();
-            // The plate: at the left frame's left edge, or at the right frame's right edge less
-            // its width (110) and 1; 6 above the frame's bottom (120 high left, 130 right).
+            // The plate (110 x 26): 10 pixels inside the frame's outer end and its bottom (the
+            // frame is as high as the box, 130).
             const bool leftSide = box.GetPortraitSide() == 0;
-            const POINT plateAt = leftSide ? POINT{frameLeft, at.y + 88} : POINT{frameRight - 111, at.y + 98};
+            const POINT plateAt = leftSide ? POINT{frameLeft + 10, at.y + 94} : POINT{frameRight - 120, at.y + 94};
             b.plate |= FrontPixel(plateAt.x + 100, plateAt.y + 4) == plateColour;
             // The face in the middle of the portrait, whose foot is 65 pixels left of the box.
             if (std::string(box.GetPortraitName()) == "Elder") b.portrait |= FrontPixel(at.x - 65, at.y + 65) == skinColour;

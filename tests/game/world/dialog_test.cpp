@@ -431,11 +431,12 @@ TEST_F(DialogTest, WhereTheBoxLands) {
         const char* tag;
         int boxX;
         int faceX;   // the portrait's foot: (x - 65) or (x + 520 + 60), at y + 110
-        int plateX;  // the frame's left edge, or its right edge minus the plate and 1
-        int plateY;  // 6 + 26 above the frame's bottom: y + 120 on the left, y + 130 on the right
+        int plateX;  // 10 inside the frame's outer end: right of its left edge, or the plate's
+                     // width and 10 left of its right edge
+        int plateY;  // 10 + 26 above the frame's bottom, y + 130 on either side
     };
     const WORD face = kt::ToPixel565(kFaceColor), plate = kt::ToPixel565(kPlateColor);
-    for (const Side& side : {Side{"/P<L;Elder>", 120, 55, 0, 345 + 88}, Side{"/P<R;Elder>", 0, 580, 640 - 110 - 1, 345 + 98}}) {
+    for (const Side& side : {Side{"/P<L;Elder>", 120, 55, 10, 345 + 94}, Side{"/P<R;Elder>", 0, 580, 640 - 10 - 110, 345 + 94}}) {
         SCOPED_TRACE(side.tag);
         Box().SetText("长老", (std::string(side.tag) + "好").c_str());
         Open();
@@ -445,13 +446,16 @@ TEST_F(DialogTest, WhereTheBoxLands) {
         Frame();
         EXPECT_EQ(Back(side.boxX, 345 + 5), box);
         EXPECT_EQ(Back(side.boxX + 519, 345 + 5), box);
-        // The frame: the box's colour out to the screen's edge on the portrait's side.
+        // The frame: the box's colour out to the screen's edge on the portrait's side, from
+        // the box's top row to its bottom row.
         EXPECT_EQ(Back(side.boxX == 0 ? 639 : 0, 345 + 5), box);
+        EXPECT_EQ(Back(side.boxX == 0 ? 639 : 0, 345 + 129), box);
+        EXPECT_EQ(Back(side.boxX == 0 ? 639 : 0, 345 + 130), 0);
         // The portrait, 40 x 60 with its hot spot at the bottom centre: all of it above the
         // plate (which covers its foot).
         const RECT portrait{side.faceX - 20, 345 + 51, side.faceX + 20, 345 + 88};
         EXPECT_EQ(CountBack(face, portrait), 40 * 37);
-        // The plate, the speaker's name on it from the frame's left edge.
+        // The plate, inside the frame.
         EXPECT_EQ(Back(side.plateX + 80, side.plateY + 23), plate);
         EXPECT_EQ(Back(side.plateX + 108, side.plateY + 23), plate);
         EXPECT_NE(Back(side.plateX + 80, side.plateY + 27), plate);
@@ -488,7 +492,7 @@ TEST_F(DialogTest, TextShowsInItsColourAsItTypes) {
 }
 
 // A full row of text beside a portrait on either side: on the box and clear of the
-// portrait's frame (left: x - 120 to x + 20; right: from x + 520 - 13).
+// portrait's frame (left: x - 120 to x + 20; right: from x + 520 - 20).
 TEST_F(DialogTest, RowsStandBesideThePortraitOnEitherSide) {
     MakeBox(620, 130);
     struct Side {
@@ -497,7 +501,7 @@ TEST_F(DialogTest, RowsStandBesideThePortraitOnEitherSide) {
     };
     int drawn[2] = {};
     for (int s = 0; s < 2; ++s) {
-        const Side side = s == 0 ? Side{"/P<L;Elder>", 120, 140, 640} : Side{"/P<R;Elder>", 0, 0, 507};
+        const Side side = s == 0 ? Side{"/P<L;Elder>", 120, 140, 640} : Side{"/P<R;Elder>", 0, 0, 500};
         Box().SetText("", (side.tag + Repeat("字", 26)).c_str());
         Open();
         TypePage();
