@@ -47,7 +47,7 @@ void Debug(const char* format, const char* a, const char* b = "") {
 }  // namespace
 
 CBmpAni::CBmpAni()
-    : m_bPlaying(false), m_nFrame(0), m_szPakName{}, m_szAniName{}, m_dwLastTime(0), m_dwFrameTime(0), m_Record{} {
+    : m_bPlaying(false), m_nFrame(0), m_szPakName{}, m_szAniName{}, m_szLoadFault{}, m_dwLastTime(0), m_dwFrameTime(0), m_Record{} {
     Start();
 }
 
@@ -92,6 +92,8 @@ bool CBmpAni::Load(const char* PakName, const char* AniName, int nMemory) {
     std::snprintf(ani, sizeof ani, "%s", AniName);
     std::memcpy(m_szPakName, pak, sizeof pak);
     std::memcpy(m_szAniName, ani, sizeof ani);
+    // Every refusal below lies with the animation pack, but a frame's picture.
+    std::snprintf(m_szLoadFault, sizeof m_szLoadFault, "%s", pak);
 
     FILE* fp = plat::OpenFile(pak, "rb");
     if (fp == nullptr) {
@@ -142,6 +144,7 @@ bool CBmpAni::Load(const char* PakName, const char* AniName, int nMemory) {
         BYTE* rows = reader.LoadBmp(picture);
         if (rows == nullptr) {
             Debug("在包：'%s' 中,读入动画的图片文件: '%s' 时出错\n", m_Record.szPakName, picture);
+            std::snprintf(m_szLoadFault, sizeof m_szLoadFault, "%s", m_Record.szPakName[0] ? m_Record.szPakName : picture);
             std::fclose(fp);
             return false;
         }
@@ -149,6 +152,7 @@ bool CBmpAni::Load(const char* PakName, const char* AniName, int nMemory) {
         m_Frames[i].SetColorKeyRGB(m_Record.dwColorKey);
     }
     std::fclose(fp);
+    m_szLoadFault[0] = 0;
     return true;
 }
 

@@ -41,6 +41,9 @@ public:
     bool Load(const char* PakName, const char* AniName, int nMemory);
     bool Reload();
     const char* GetPakName() const { return m_szPakName; }
+    // The file the last Load could not read or found damaged: the animation pack, or the
+    // pack (or plain picture) of a frame; empty after a load that succeeded.
+    const char* GetLoadFault() const { return m_szLoadFault; }
 
     bool IsLastFrame() const { return m_nFrame == m_Record.nFrameCount - 1; }
     void Start();
@@ -70,6 +73,7 @@ private:
     int m_nFrame;
     char m_szPakName[128];
     char m_szAniName[128];
+    char m_szLoadFault[160];
     DWORD m_dwLastTime;
     DWORD m_dwFrameTime;
     BMPANI_Record m_Record;

@@ -67,7 +67,8 @@ CHuman::CHuman()
       m_pAni{},
       m_nWander(1),
       m_rcLastDraw{0, 0, 0, 0},
-      m_dwLastStep(0) {
+      m_dwLastStep(0),
+      m_szPictureFault{} {
     FillSharedObjects();
 }
 
@@ -83,6 +84,7 @@ bool CHuman::LoadHmn(int id, const char* fileName) { return ROLE_ReadFromFile(id
 
 bool CHuman::Load(int id) {
     const bool read = LoadHmn(id, nullptr);
+    m_szPictureFault[0] = 0;
     for (int a = 0; a < ROLE_ACTIONS; ++a)
         for (int d = 0; d < ROLE_DIRS; ++d) {
             CBmpAni*& ani = m_pAni[a][d];
@@ -91,6 +93,8 @@ bool CHuman::Load(int id) {
             if (name[0] != '\0' && m_Record.m_szAniPack[0] != '\0') {
                 if (ani == nullptr) ani = ZE_NEW CBmpAni;
                 if (ani->Load(m_Record.m_szAniPack, name, 0)) continue;
+                if (m_szPictureFault[0] == 0)
+                    std::snprintf(m_szPictureFault, sizeof m_szPictureFault, "%s", ani->GetLoadFault());
             }
             delete ani;
             ani = nullptr;

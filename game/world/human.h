@@ -69,6 +69,10 @@ public:
     // Reads the record from the character file and builds the animations and equipment;
     // the read's result.
     bool Load(int id);
+    // The pack the last Load could not take an animation of the record from (the
+    // animation pack, or the picture pack its frames lie in): the character then shows
+    // without that action. Empty when every named animation loaded.
+    const char* GetPictureFault() const { return m_szPictureFault; }
     bool LoadHmn(int id, const char* fileName);
 
     // 0 to 3, and only when the action has an animation facing right.
@@ -145,6 +149,7 @@ protected:
     CHumanSlotList m_SlotList;
     // Game clock of the last accepted step of the current walk.
     DWORD m_dwLastStep;
+    char m_szPictureFault[160];
 };
 
 enum { WANDER_PAUSING = 0, WANDER_STOPPED = 1, WANDER_WALKING = 2 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "draw/ddapi.h"
 #include "event/element.h"
@@ -149,6 +150,8 @@ void CScene::Reset() {
     std::fill(std::begin(m_WorldPoints), std::end(m_WorldPoints), 0);
     m_bOnMap = 0;
     m_bTitleAfterNotice = 0;
+    m_szGameStart[0] = 0;
+    m_szPicturesTold[0] = 0;
     m_State.SetState(CSceneState::MAP);
     m_State.SetState(CSceneState::MAP);
 }
@@ -182,6 +185,7 @@ void CScene::StartGame(int slot) {
         std::snprintf(file, sizeof file, SAVE_MAIN_FILE, slot);
         started = LoadGame(slot);
     }
+    std::snprintf(m_szGameStart, sizeof m_szGameStart, "%s", file);
     InitEventMachine();
     if (!started) {
         // Game mode 1 with an empty scene would leave the player before a black screen.
@@ -204,6 +208,21 @@ bool CScene::LoadRunningGame(int slot) {
     }
     InitEventMachine();
     return true;
+}
+
+void CScene::TellUndrawableRoles() {
+    for (int slot = 0; slot < SCENE_ROLES; ++slot) {
+        // The party's other forms (slots 5 to 9) are never drawn.
+        if (slot == PARTY_MAX) slot = SCENE_PARTY_SLOTS;
+        const CHuman* role = m_pRoles[slot];
+        if (role == nullptr || role->GetPictureFault()[0] == 0) continue;
+        if (std::strcmp(m_szPicturesTold, role->GetPictureFault()) == 0) continue;
+        std::snprintf(m_szPicturesTold, sizeof m_szPicturesTold, "%s", role->GetPictureFault());
+        char text[256];
+        std::snprintf(text, sizeof text, "人物图片包 %s 缺失或已损坏，人物无法显示。", m_szPicturesTold);
+        TellPlayer(text, false);
+        return;
+    }
 }
 
 void CScene::ShowPoster() {

@@ -76,6 +76,9 @@ public:
     void TellPlayer(const char* text, bool toTitle);
     // A map is on the screen: the game has one to stay on when the next does not load.
     bool HasMap() const { return m_bOnMap != 0; }
+    // A character that lacks its pictures (a party member or one of the map's) would walk
+    // as a shadow alone: the first pack at fault is told to the player, once a game.
+    void TellUndrawableRoles();
 
     // ---------------------------------------------------------------- play (scene_update.cpp)
     // One frame by the scene state. On the map: the story script, every role, the player's
@@ -264,6 +267,14 @@ private:
     // Runs a trigger's text: one command line (kind 1) or a script file. False for an
     // empty text.
     bool RunTriggerText(const MAP_Trigger& trigger);
+    // A script file that a trigger or a talk names. One that does not load, or that was
+    // cut off inside a command, is told to the player: the story cannot go on as written.
+    // False when it did not start.
+    bool RunStoryScript(const char* file);
+    // On the map with no script running: a game that StartGame began and that shows no map
+    // yet (its opening ended without loading one) is told to the player and goes back to
+    // the title.
+    void CheckMapAfterScript();
     // Talks to the role in a slot: it turns to the leader (or stops, when it wanders), then
     // its talk command runs. False for a role with no talk command.
     bool TalkTo(int slot);
@@ -330,6 +341,10 @@ private:
     BYTE m_bTitleAfterNotice = 0;
     // A map was loaded since the game started.
     BYTE m_bOnMap = 0;
+    // What started the game: the opening script, or the save slot's main file.
+    char m_szGameStart[64] = {};
+    // The picture pack already told about in this game.
+    char m_szPicturesTold[160] = {};
     CDialog m_Dialog;
     CDDSurface m_GridPicture;
     int m_nDebugGridMode;

@@ -111,6 +111,7 @@ bool CScene::ChangeMap(const MAP_Struct& map, const char* name, int entry, bool 
     if (placeParty) PlaceParty(entry);
     ChangeMusic(previous);
     StartAmbient();
+    TellUndrawableRoles();
     return true;
 }
 

@@ -191,6 +191,7 @@ bool CScene::AddRole(int id, BOOL toParty) {
     if (toParty) {
         const bool added = m_Party.AddMember(id);
         MirrorParty();
+        if (added) TellUndrawableRoles();
         return added;
     }
     for (int slot = SCENE_SCRIPT_SLOT_FIRST; slot < SCENE_ROLES; ++slot) {
@@ -199,6 +200,7 @@ bool CScene::AddRole(int id, BOOL toParty) {
         // A role whose record is missing still takes the slot; the story goes on without it.
         role->Load(id);
         SetRole(slot, role);
+        TellUndrawableRoles();
         return true;
     }
     return false;

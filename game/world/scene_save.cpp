@@ -526,6 +526,7 @@ bool CScene::ApplySave(const SAVE_Checked& save) {
     }
     m_Party.GetFoodTable().Load(save.foodFile);
     MirrorParty();
+    TellUndrawableRoles();
     for (int r = 0; r < SAVE_ROLE_CELL_COUNT; ++r) {
         const int x = GetInt(b, SAVE_OFFSET_ROLE_CELLS + 8L * r);
         const int y = GetInt(b, SAVE_OFFSET_ROLE_CELLS + 8L * r + 4);

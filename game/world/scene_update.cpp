@@ -50,6 +50,7 @@ int CScene::Update() {
     switch (m_State.GetState()) {
         case CSceneState::MAP:
             m_Script.Run();
+            if (!m_Script.IsRunning()) CheckMapAfterScript();
             // Slot by slot: a role's step may change what later slots hold.
             for (int slot = 0; slot < SCENE_ROLES; ++slot)
                 if (CHuman* role = m_pRoles[slot]) role->Update();
@@ -178,8 +179,36 @@ bool CScene::RunTriggerText(const MAP_Trigger& trigger) {
     if (trigger.nKind == MAP_TRIGGER_COMMAND)
         m_Script.RunCommand(trigger.szText);
     else
-        m_Script.RunScript(trigger.szText);
+        RunStoryScript(trigger.szText);
     return true;
+}
+
+bool CScene::RunStoryScript(const char* file) {
+    char text[400];
+    if (!m_Script.RunScript(file)) {
+        // Nothing else would show: the talk or the step did nothing, and the story waits
+        // for good on what the script should have done.
+        std::snprintf(text, sizeof text, "剧情脚本 %s 缺失或已损坏，剧情无法继续。", file);
+        TellPlayer(text, false);
+        return false;
+    }
+    if (const int line = SCRIPT_GetCutLine(); line > 0) {
+        std::snprintf(text, sizeof text, "剧情脚本 %s 第 %d 行已损坏，剧情可能无法继续。", file, line);
+        TellPlayer(text, false);
+    }
+    return true;
+}
+
+void CScene::CheckMapAfterScript() {
+    if (m_szGameStart[0] == 0 || HasMap() || m_State.GetState() != CSceneState::MAP || m_bTitleAfterNotice) return;
+    // Nothing would ever be drawn but black, and no key would change that.
+    char text[400];
+    const int line = SCRIPT_GetCutLine();
+    if (line > 0 && std::strcmp(g_szScriptFile, m_szGameStart) == 0)
+        std::snprintf(text, sizeof text, "%s 第 %d 行已损坏，没有装载地图，游戏无法开始。", m_szGameStart, line);
+    else
+        std::snprintf(text, sizeof text, "%s 没有装载地图，游戏无法开始。", m_szGameStart);
+    TellPlayer(text, true);
 }
 
 void CScene::StandParty() {
@@ -207,10 +236,12 @@ bool CScene::TalkTo(int slot) {
     first[0] = second[0] = 0;
     std::sscanf(talk, "%127s %127s", first, second);
     if (SameWord(first, "RunScriptFile")) {
-        if (second[0] != 0)
-            m_Script.RunScript(second);
-        else if (g_Console != nullptr)
+        if (second[0] != 0) {
+            // Without its script the role would stand turned to the leader for good.
+            if (!RunStoryScript(second) && wanderer != nullptr) wanderer->StartPause();
+        } else if (g_Console != nullptr) {
             g_Console->Print("错误的 RunScriptFile 命令");
+        }
     } else {
         m_Script.RunCommand(talk);
     }

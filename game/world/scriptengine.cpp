@@ -39,6 +39,9 @@ namespace {
 // the line it ran replaced or abandoned the script under it.
 unsigned g_nTableSerial = 0;
 
+// The first line of the last loaded file that a "(" stays open on, counted from 1; 0 none.
+int g_nCutLine = 0;
+
 CScriptEngine* g_pSceneEngine = nullptr;
 
 const char kScriptHeader[] = "RPG Script file";
@@ -242,6 +245,17 @@ int32_t ReadInt32(const unsigned char* p) {
     return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
+// A "(" that no ")" closes: the line was cut off inside a command (GBK's second bytes
+// never take the two brackets' values).
+bool LeavesCommandOpen(const char* line) {
+    int depth = 0;
+    for (const char* p = line; *p != 0; ++p) {
+        if (*p == '(') ++depth;
+        if (*p == ')' && depth > 0) --depth;
+    }
+    return depth > 0;
+}
+
 void ClearLabels() {
     for (ScriptLabel& l : g_ScriptLabels) {
         std::memset(l.name, 0, sizeof l.name);
@@ -381,6 +395,7 @@ BOOL CScriptEngine::LoadScriptFile(const char* lpszFile) {
     ClearLabels();
     g_nScriptLineCount = 0;
     g_nScriptCurLine = 0;
+    g_nCutLine = 0;
     for (int i = 0; i < count; ++i) {
         char line[SCRIPT_LINE_SIZE];
         FileReadLine(fp, line, sizeof line);
@@ -397,6 +412,11 @@ BOOL CScriptEngine::LoadScriptFile(const char* lpszFile) {
             continue;
         }
         if (char* comment = std::strstr(line, "//")) *comment = 0;
+        // Kept as it stands (it runs as nothing), but a damaged file is never taken silently.
+        if (LeavesCommandOpen(line)) {
+            SCRIPT_Error("Error:脚本文件：%s 第 %d 行在命令中间断开：%s\n", lpszFile, i + 1, line);
+            if (g_nCutLine == 0) g_nCutLine = i + 1;
+        }
         std::memcpy(g_ScriptLines[g_nScriptLineCount++], line, SCRIPT_LINE_SIZE);
     }
     std::fclose(fp);
@@ -571,3 +591,5 @@ void SCRIPT_SetSceneEngine(CScriptEngine* engine) {
 }
 
 CScriptEngine* SCRIPT_GetSceneEngine() { return g_pSceneEngine; }
+
+int SCRIPT_GetCutLine() { return g_nCutLine; }

@@ -45,6 +45,9 @@ extern int g_nScriptLineCount;
 extern int g_nScriptCurLine;
 // The file the lines were last loaded from, for the error lines that name it.
 extern char g_szScriptFile[256];
+// The first line of that file (counted from 1, comment lines too) on which a "(" stays
+// open: the file was cut off inside a command. 0 when every command line is whole.
+int SCRIPT_GetCutLine();
 extern ScriptLabel g_ScriptLabels[_MAX_NUMBER_OF_LABEL];
 extern SCRIPT_VAR g_ScriptVars[SCRIPT_MAX_VARS];
 // The persistent story state: kept across scripts and saved with the game.

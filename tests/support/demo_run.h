@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -27,7 +28,9 @@ protected:
         plat::headless::Reset();
         plat::headless::SetDebugEcho(false);
         plat::ddtest::Reset();
-        const std::string suite = testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+        // A parameterised suite's name holds its instantiation's name and a "/".
+        std::string suite = testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+        std::replace(suite.begin(), suite.end(), '/', '-');
         m_copy = fs::temp_directory_path() / ("kel-e2e-" + suite + "-" + std::to_string(getpid()));
         fs::remove_all(m_copy);
         fs::copy(data, m_copy, fs::copy_options::recursive);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +154,7 @@ TEST_F(BmpAni, LoadFailures) {
     CBmpAni ani;
     ASSERT_TRUE(ani.Load("Anis.GD", "Plain", 0)) << "frames from plain bitmap files";
     EXPECT_EQ(ani.GetFrameSurface(0)->GetSize().cx, 4);
+    EXPECT_STREQ(ani.GetLoadFault(), "");
 
     kt::Bytes bad = kt::MakeAniPack(m_anis);
     const int32_t zero = 0, many = 60;
@@ -176,7 +178,11 @@ TEST_F(BmpAni, LoadFailures) {
         EXPECT_FALSE(ani.Load(c.pak, c.name, 0));
         EXPECT_NE(hl::DebugOutput().find(c.text), std::string::npos) << hl::DebugOutput();
         EXPECT_EQ(ani.Play(0, 0, m_screen.GetSurface(), false), -3);
+        EXPECT_STREQ(ani.GetLoadFault(), c.pak) << "the animation pack is at fault";
     }
+    ASSERT_TRUE(ani.Load("Anis.GD", "Plain", 0));
+    EXPECT_STREQ(ani.GetLoadFault(), "") << "a load that succeeds has no fault";
+    // A frame missing: the pack the frames lie in is at fault (or the plain picture).
     kt::BmpPackDesc partial;
     partial.entries.push_back({"Walk0.bmp", Frame(4, 4, {1, 2, 3})});
     kt::WriteBmpPack("Frames.GD", partial);
@@ -184,6 +190,10 @@ TEST_F(BmpAni, LoadFailures) {
     EXPECT_FALSE(ani.Load("Anis.GD", "Walk", 0));
     EXPECT_NE(hl::DebugOutput().find("Walk1.bmp"), std::string::npos);
     EXPECT_TRUE(ani.GetFrameSurface(0)->IsCreated()) << "frames made before the failure stay";
+    EXPECT_STREQ(ani.GetLoadFault(), "Frames.GD");
+    std::remove("Pic0.bmp");
+    EXPECT_FALSE(ani.Load("Anis.GD", "Plain", 0));
+    EXPECT_STREQ(ani.GetLoadFault(), "Pic0.bmp");
 }
 
 TEST_F(BmpAni, HotSpotsAtTheEndsOfTheIntegerRangeLeaveTheFrameOffTheSurface) {

@@ -84,6 +84,48 @@ TEST_F(ScriptTest, MissingFileAndBadScrambledCountAreRefused) {
     EXPECT_FALSE(m_engine->IsRunning());
 }
 
+// A line that leaves a "(" open was cut off inside its command: each is reported with the
+// file and its line in the file (comments and labels counted), the first is kept for the
+// caller, and the script still loads and runs what is whole.
+TEST_F(ScriptTest, LinesCutInsideACommandAreReportedWithTheirLine) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        int first;  // 0: none reported
+    } cases[] = {
+        {"whole", {"// note", "Rec(甲,乙)", "IF(GetFlag(Met)==1)", ":L", "Rec(x) // (open in a comment"}, 0},
+        {"last", {"// note", "Rec(1)", ":L", "SetFlag(Hai"}, 4},
+        {"nested", {"Rec(1)", "IF(GetFlag(Met)==1", "Rec(2"}, 2},
+        {"comment", {"Rec(a//b)"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool scrambled : {false, true}) {
+            const std::string file = std::string(c.name) + (scrambled ? "-x.scr" : ".scr");
+            if (scrambled) {
+                kt::ScriptDesc scr;
+                scr.lines = c.lines;
+                ASSERT_TRUE(kt::WriteScrambledScript(file, scr));
+            } else {
+                Write(file, c.lines, true);
+            }
+            plat::headless::ClearDebugOutput();
+            ASSERT_TRUE(m_engine->RunScript(file.c_str())) << scrambled;
+            const std::string log = plat::headless::DebugOutput();
+            EXPECT_EQ(SCRIPT_GetCutLine(), c.first) << scrambled;
+            const std::string told = "Error:脚本文件：" + file + " 第 " + std::to_string(c.first) + " 行在命令中间断开：";
+            EXPECT_EQ(log.find(told) != std::string::npos, c.first > 0) << log;
+            EXPECT_EQ(log.find("在命令中间断开") != std::string::npos, c.first > 0) << log;
+            m_engine->Run();
+            EXPECT_FALSE(m_engine->IsRunning()) << "the script runs to its end";
+        }
+    }
+    // The next file's lines are its own.
+    Write("next.scr", {"Rec(1)"}, true);
+    ASSERT_TRUE(m_engine->RunScript("next.scr"));
+    EXPECT_EQ(SCRIPT_GetCutLine(), 0);
+}
+
 TEST_F(ScriptTest, EmptyFileEndsAtTheFirstStep) {
     testsupport::WriteBytes("empty.scr", "");
     ASSERT_TRUE(m_engine->RunScript("empty.scr"));
