@@ -88,7 +88,7 @@ LRESULT MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SETCURSOR: SetCursor(nullptr); return 1;
         case WM_KEYDOWN:
-            KEYFLAG_Press(wParam);
+            KEYFLAG_Press(wParam, (lParam & (LPARAM(1) << 30)) != 0);
             // The menu hears Esc once, now; the held flag is for pollers, not a second send.
             if (wParam == VK_ESCAPE) SendMessageA(DD_GetMainWindow(), WM_GAME_KEY, GAMEKEY_ESC, 0);
             if (wParam == VK_F1 && g_bDevUnlocked && g_Console != nullptr)

@@ -12,11 +12,17 @@ int g_KeyDown = 0;
 
 namespace {
 
-// Bit n: the flag of slot n of FlagSlot.
-unsigned s_unseen = 0;          // pressed since the last frame ended
-unsigned s_pendingRelease = 0;  // released before a frame saw the press
+constexpr int kSlots = 7;
+// Presses kept for frames to come beyond the one waiting: a person does not press a key
+// more often than this between two frames, however late they come.
+constexpr int kMaxWaiting = 8;
 
-int* const kFlags[] = {&g_KeyEnter, &g_KeyEsc, &g_KeySpace, &g_KeyLeft, &g_KeyUp, &g_KeyRight, &g_KeyDown};
+// Bit n: the flag of slot n of FlagSlot.
+unsigned s_down = 0;    // the key is down now
+unsigned s_unseen = 0;  // a press waits for a frame to see it
+int s_waiting[kSlots] = {};  // further presses, one frame each after that one
+
+int* const kFlags[kSlots] = {&g_KeyEnter, &g_KeyEsc, &g_KeySpace, &g_KeyLeft, &g_KeyUp, &g_KeyRight, &g_KeyDown};
 
 int FlagSlot(WPARAM vk) {
     switch (vk) {
@@ -33,32 +39,48 @@ int FlagSlot(WPARAM vk) {
 
 }  // namespace
 
-void KEYFLAG_Press(WPARAM vk) {
+void KEYFLAG_Press(WPARAM vk, bool repeat) {
     const int slot = FlagSlot(vk);
     if (slot < 0) return;
+    const unsigned bit = 1u << slot;
     *kFlags[slot] = 1;
-    s_unseen |= 1u << slot;
-    s_pendingRelease &= ~(1u << slot);
+    // A repeat, or a key-down of a key already down, is the press already counted, still
+    // held: it waits for no frame.
+    const bool again = repeat || (s_down & bit) != 0;
+    s_down |= bit;
+    if (again) return;
+    if (!(s_unseen & bit))
+        s_unseen |= bit;
+    else if (s_waiting[slot] < kMaxWaiting)
+        ++s_waiting[slot];
 }
 
 void KEYFLAG_Release(WPARAM vk) {
     const int slot = FlagSlot(vk);
     if (slot < 0) return;
-    if (s_unseen & (1u << slot))
-        s_pendingRelease |= 1u << slot;
-    else
-        *kFlags[slot] = 0;
+    const unsigned bit = 1u << slot;
+    s_down &= ~bit;
+    if (!(s_unseen & bit)) *kFlags[slot] = 0;
 }
 
 void KEYFLAG_EndFrame() {
-    for (int slot = 0; slot < 7; ++slot)
-        if (s_pendingRelease & (1u << slot)) *kFlags[slot] = 0;
-    s_pendingRelease = 0;
-    s_unseen = 0;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const unsigned bit = 1u << slot;
+        if (!(s_unseen & bit)) continue;
+        if (s_waiting[slot] > 0) {
+            // The next press: the coming frame sees it, as if it had come after this one.
+            --s_waiting[slot];
+            *kFlags[slot] = 1;
+            continue;
+        }
+        s_unseen &= ~bit;
+        if (!(s_down & bit)) *kFlags[slot] = 0;
+    }
 }
 
 void KEYFLAG_ClearAll() {
     for (int* flag : kFlags) *flag = 0;
+    s_down = 0;
     s_unseen = 0;
-    s_pendingRelease = 0;
+    for (int& n : s_waiting) n = 0;
 }

@@ -6,6 +6,10 @@
 //
 // A key pressed and released between two frames would leave no trace for the pollers, so
 // its release waits: the flag stays set until the end of the first frame after the press.
+// Each press is one: a second press before a frame has seen the first gets a frame of its
+// own, so no press is lost however late the frames come. A held key's repeats set the flag
+// again (a menu moves on, a page turns), but only while the key is still down: a repeat
+// that comes with its key's release, as a busy machine delivers them, does nothing more.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -22,10 +26,13 @@ extern int g_KeyUp;
 extern int g_KeyRight;
 extern int g_KeyDown;
 
-// The window procedure's key-down and key-up; keys without a flag are ignored.
-void KEYFLAG_Press(WPARAM vk);
+// The window procedure's key-down and key-up; keys without a flag are ignored. `repeat`:
+// the key-down is a held key's repeat (bit 30 of the message's lParam); a key-down of a
+// key already down is one too.
+void KEYFLAG_Press(WPARAM vk, bool repeat = false);
 void KEYFLAG_Release(WPARAM vk);
-// The end of a frame: releases that waited for a frame to see their press take effect.
+// The end of a frame: releases that waited for a frame to see their press take effect, and
+// the next of the presses that came together gets the coming frame.
 void KEYFLAG_EndFrame();
 // Every flag cleared, nothing waiting (an activation change).
 void KEYFLAG_ClearAll();
