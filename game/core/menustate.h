@@ -66,7 +66,6 @@ public:
 private:
     int m_nState = MENU_STATE_NONE;
     int m_nPrevState = 0;
-    int m_nSpare = 0;
     int m_nChangeKind = MENU_STATE_CHANGED;
     MENU_Param m_Param{};
 };

@@ -39,7 +39,6 @@ constexpr int kNoticeId = 998;
 
 CGameMenu::CGameMenu()
     : m_nCombatResult(1),
-      m_nSpare(0),
       m_pSaleMenu(nullptr),
       m_pStartMenu(nullptr),
       m_pSaveMenu(nullptr),

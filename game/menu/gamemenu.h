@@ -109,7 +109,6 @@ private:
     void OnBattleEnd();
 
     int m_nCombatResult;
-    int m_nSpare;
     // Built once by Init, kept until Release.
     CSystemMenu* m_pSystemMenu = nullptr;
     CSaleMenu* m_pSaleMenu;

@@ -36,6 +36,7 @@ public:
     // Builds the shop of the kind over the party and opens it; the function list takes
     // the keys once it has opened. Without a party only the pictures' names are read (0).
     int Init(const char* szSection, int nKind, CHumanQueue* party);
+    using CMenuBase::Init;
     // The eight picture names of SALE_BMP.
     virtual void LoadConfig();
     // The stock from the stock file's section: 0 for an empty name, else 1.

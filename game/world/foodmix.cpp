@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/zestring.h"
+
 namespace {
 
 constexpr int kToolCategory = 6;
@@ -14,7 +16,7 @@ constexpr char kGap[] = "\xA3\xA0";
 template <size_t N>
 void CopyName(char (&field)[N], const char* name) {
     std::memset(field, 0, N);
-    if (name != nullptr) std::strncpy(field, name, N - 1);
+    StrCopy(field, int(N), name);
 }
 
 const char* ItemName(const ITEM_Struct* item) { return item != nullptr ? item->szName : ""; }

@@ -21,6 +21,7 @@
 
 #include "event/element.h"
 #include "platform/files.h"
+#include "tools/zestring.h"
 #include "core/console.h"
 #include "core/eventqueue.h"
 #include "core/gameglobals.h"
@@ -201,10 +202,10 @@ bool CScene::WriteSave(int slot) {
                                         now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
                   std::memcpy(head.data() + SAVE_OFFSET_TIME, time, SAVE_TIME_SIZE);
                   head[SAVE_OFFSET_RANDOM] = static_cast<uint8_t>(RandomRange(SAVE_RANDOM_LOW, SAVE_RANDOM_HIGH));
-                  std::strncpy(reinterpret_cast<char*>(head.data() + SAVE_OFFSET_MAP), m_Map.szMapFile, SAVE_MAP_NAME_SIZE - 1);
+                  StrCopy(reinterpret_cast<char*>(head.data() + SAVE_OFFSET_MAP), SAVE_MAP_NAME_SIZE, m_Map.szMapFile);
                   for (int f = 0; f < SAVE_FLAG_COUNT; ++f) {
                       const long at = SAVE_OFFSET_FLAGS + static_cast<long>(f) * SAVE_FLAG_RECORD_SIZE;
-                      std::strncpy(reinterpret_cast<char*>(head.data() + at), g_ScriptFlags[f].szName, SAVE_FLAG_NAME_SIZE - 1);
+                      StrCopy(reinterpret_cast<char*>(head.data() + at), SAVE_FLAG_NAME_SIZE, g_ScriptFlags[f].szName);
                       PutInt(head, at + SAVE_FLAG_NAME_SIZE, g_ScriptFlags[f].nValue);
                   }
                   for (int p = 0; p < SAVE_WORLD_POINT_COUNT; ++p) PutInt(head, SAVE_OFFSET_WORLD_POINTS + 4L * p, m_WorldPoints[p]);

@@ -61,7 +61,9 @@ TEST(DemoFit, TheRuinsChestStandsOnTheFloorsOwnShadingShutAndOpen) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const bool same = withChest.At(cx * 16 + x, cy * 16 + y) == floor.At(cx * 16 + x, cy * 16 + y);
-            if (AroundTheChest(x, y)) EXPECT_TRUE(same) << "shut chest's cell at " << x << "," << y;
+            if (AroundTheChest(x, y)) {
+                EXPECT_TRUE(same) << "shut chest's cell at " << x << "," << y;
+            }
             chest += !same;
         }
     EXPECT_GT(chest, 12 * 10) << "the chest itself";
@@ -78,7 +80,9 @@ TEST(DemoFit, TheRuinsChestStandsOnTheFloorsOwnShadingShutAndOpen) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const bool key = f.picture.At(x, y) == open.colorKey;
-            if (AroundTheChest(x, y)) EXPECT_TRUE(key) << "open chest at " << x << "," << y;
+            if (AroundTheChest(x, y)) {
+                EXPECT_TRUE(key) << "open chest at " << x << "," << y;
+            }
             opaque += !key;
         }
     EXPECT_GT(opaque, 12 * 12) << "the open chest itself";

@@ -59,7 +59,9 @@ TEST(DemoLooks, TheCompanionLooksTheSameInEveryPicture) {
     const kt::Rgb cloth = spots[0].pic.At(spots[0].clothX, spots[0].clothY);
     for (const Spot& s : spots) {
         EXPECT_EQ(Str(s.pic.At(s.hairX, s.hairY)), Str(hair)) << s.picture << ": the hair";
-        if (s.clothX >= 0) EXPECT_EQ(Str(s.pic.At(s.clothX, s.clothY)), Str(cloth)) << s.picture << ": the dress";
+        if (s.clothX >= 0) {
+            EXPECT_EQ(Str(s.pic.At(s.clothX, s.clothY)), Str(cloth)) << s.picture << ": the dress";
+        }
     }
 }
 

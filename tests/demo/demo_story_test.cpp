@@ -87,8 +87,12 @@ void ExpectOneBodyColour(const std::string& speaker, const std::string& text) {
         if (runs.empty() || runs.back() != box->GetCell(i).crColor) runs.push_back(box->GetCell(i).crColor);
     for (size_t k = 0; k < runs.size(); ++k) {
         if (runs[k] == DIALOG_DEFAULT_COLOR) continue;
-        if (k > 0) EXPECT_EQ(runs[k - 1], DIALOG_DEFAULT_COLOR) << text << " run " << k;
-        if (k + 1 < runs.size()) EXPECT_EQ(runs[k + 1], DIALOG_DEFAULT_COLOR) << text << " run " << k;
+        if (k > 0) {
+            EXPECT_EQ(runs[k - 1], DIALOG_DEFAULT_COLOR) << text << " run " << k;
+        }
+        if (k + 1 < runs.size()) {
+            EXPECT_EQ(runs[k + 1], DIALOG_DEFAULT_COLOR) << text << " run " << k;
+        }
     }
 }
 

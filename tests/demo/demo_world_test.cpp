@@ -255,7 +255,9 @@ TEST_F(DemoWorld, TheWorldMapLoadsAndItsPlacesLeadToMapsThatExist) {
         std::unique_ptr<MAP_SceneCopy> next(ZE_NEW MAP_SceneCopy);
         ASSERT_TRUE(next->LoadFile(p.szConnectedMap)) << p.szConnectedMap;
         for (const MAP_Place& at : next->Entries[p.nSceneEntry].Places)
-            if (at.nCellX >= 0) EXPECT_EQ(next->Cells[at.nCellY][at.nCellX].nTrigger, -1) << p.szConnectedMap;
+            if (at.nCellX >= 0) {
+                EXPECT_EQ(next->Cells[at.nCellY][at.nCellX].nTrigger, -1) << p.szConnectedMap;
+            }
         EXPECT_GE(next->Entries[p.nSceneEntry].Places[0].nCellX, 1);
     }
     EXPECT_EQ(map->GetPoint(4).nShown, 0) << "the ruin stays closed";

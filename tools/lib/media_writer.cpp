@@ -169,6 +169,16 @@ public:
         AVStream* st = avformat_new_stream(m_ctx, nullptr);
         if (!st) Fail("no stream");
         Check(avcodec_parameters_from_context(st->codecpar, enc), "stream parameters");
+#if LIBAVCODEC_VERSION_INT < AV_VERSION_INT(60, 31, 100)
+        // The encoder's figures for the container (the video's buffer size and rates): newer
+        // libraries carry them over with the parameters above.
+        for (int i = 0; i < enc->nb_coded_side_data; ++i) {
+            const AVPacketSideData& data = enc->coded_side_data[i];
+            std::uint8_t* copy = av_stream_new_side_data(st, data.type, data.size);
+            if (!copy) Fail("out of memory");
+            std::memcpy(copy, data.data, data.size);
+        }
+#endif
         st->time_base = enc->time_base;
         return st;
     }
@@ -293,6 +303,11 @@ Bytes EncodeVideo(const VideoDesc& video) {
     venc->gop_size = 12;
     venc->max_b_frames = 0;
     venc->bit_rate = std::max<std::int64_t>(400000, static_cast<std::int64_t>(video.width) * video.height * video.fps / 4);
+    // The decoder's buffer the stream is made for, which the container is laid out by: a
+    // second at the mean rate (at most what the sequence header can declare), filled at up to
+    // twice that rate.
+    venc->rc_max_rate = venc->bit_rate * 2;
+    venc->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(venc->bit_rate, 1023 * 16384));
     if (global) venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     Check(avcodec_open2(venc.get(), vcodec, nullptr), "video encoder");
     AVStream* vst = mux.AddStream(venc.get());

@@ -24,6 +24,11 @@ void CopyBounded(char* out, int size, const char* src, std::size_t n) {
 
 }  // namespace
 
+void StrCopy(char* out, int size, const char* text) {
+    if (text == nullptr) text = "";
+    CopyBounded(out, size, text, strnlen(text, static_cast<std::size_t>(size > 0 ? size - 1 : 0)));
+}
+
 int GetSegmentCount(const char* text, char separator) {
     int count = 0;
     bool inSeparator = true;

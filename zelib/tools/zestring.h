@@ -21,6 +21,10 @@ int StrToInt(const char* text);
 // of a line; 0 for any other character.
 int StrClosingMarkBytes(const char* text);
 
+// Copies the text up to its zero, at most size - 1 bytes, and terminates the copy; a null
+// text gives an empty string.
+void StrCopy(char* out, int size, const char* text);
+
 void StrUpper(char* text);
 // Lower-cases both strings in place, then returns the index of the first match or -1.
 int StrFind(char* text, char* pattern);

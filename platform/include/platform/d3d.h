@@ -330,7 +330,9 @@ enum D3DTRANSFORMSTATETYPE {
     D3DTRANSFORMSTATE_TEXTURE7 = 23,
 };
 
-enum D3DRENDERSTATETYPE {
+// The state enumerations hold every int, as the system's do: a state number from outside the
+// device's tables is a value the device can test and refuse.
+enum D3DRENDERSTATETYPE : int {
     D3DRENDERSTATE_ANTIALIAS = 2,
     D3DRENDERSTATE_TEXTUREPERSPECTIVE = 4,
     D3DRENDERSTATE_ZENABLE = 7,
@@ -393,7 +395,7 @@ enum D3DRENDERSTATETYPE {
 #define D3DRENDERSTATE_FOGTABLEDENSITY D3DRENDERSTATE_FOGDENSITY
 // Render states hold DWORDs; float states (fog start, end, density) hold the float's bits.
 
-enum D3DTEXTURESTAGESTATETYPE {
+enum D3DTEXTURESTAGESTATETYPE : int {
     D3DTSS_COLOROP = 1,
     D3DTSS_COLORARG1 = 2,
     D3DTSS_COLORARG2 = 3,

@@ -139,7 +139,9 @@ protected:
 
         kt::IniDoc script;
         MoreBattles(script);
-        if (!script.sections.empty()) ASSERT_TRUE(kt::WriteIni("Pictures/CombatScript.ini", script));
+        if (!script.sections.empty()) {
+            ASSERT_TRUE(kt::WriteIni("Pictures/CombatScript.ini", script));
+        }
         plat::FlushPathCache();
         g_ItemList.Clear();
         g_ItemList.Load("Object.QEL");

@@ -303,7 +303,9 @@ TEST_F(CombatUITest, AnEnemyCalledInAsOneOfItsKindLeavesTakesAnIdOfItsOwnAndTheB
     for (int i = 0; i < 900 && COMBAT_GetScriptState() != 4; ++i) {
         Frames(1);
         for (int s = 0; s < COMBAT_SLOTS; ++s)
-            if (CCombatRole* r = g_pCombat->GetSlot(s)) ASSERT_GT(r->GetId(), 0) << "a released picture on the field";
+            if (CCombatRole* r = g_pCombat->GetSlot(s)) {
+                ASSERT_GT(r->GetId(), 0) << "a released picture on the field";
+            }
     }
     EXPECT_EQ(COMBAT_GetScriptState(), 4);
     EXPECT_EQ(g_pCombat->CountEnemies(), 0);

@@ -121,8 +121,12 @@ TEST_F(EnemyPicTest, FadesInOver11FramesAndOutOver13) {
     std::vector<int> opened, changed;
     for (int frame = 1; frame <= 11; ++frame) {
         pic.Update();
-        if (frame == 1) EXPECT_EQ(Back(100, 100), WORD(0x0001)) << "the key pixel is not drawn";
-        if (frame == 1) EXPECT_EQ(Back(105, 110) >> 11, 25 * 25 / 256) << "red at alpha 25";
+        if (frame == 1) {
+            EXPECT_EQ(Back(100, 100), WORD(0x0001)) << "the key pixel is not drawn";
+        }
+        if (frame == 1) {
+            EXPECT_EQ(Back(105, 110) >> 11, 25 * 25 / 256) << "red at alpha 25";
+        }
         for (const Message& m : Messages()) {
             EXPECT_EQ(m.wParam, 7u);
             (m.msg == UI_MSG_OPENED ? opened : changed).push_back(frame);

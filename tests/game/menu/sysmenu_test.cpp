@@ -379,7 +379,9 @@ TEST_F(SysMenuTest, EquippingSwapsThroughTheInventoryAndShowsTheBonus) {
         Keys({X, X, X, U, E, E});  // to the status page of member 0
         ASSERT_EQ(menu->GetLastID(), SYS_STATUS_PAGE_ID) << c.what;
         EXPECT_EQ(menu->GetStatusBonus(0), c.attackBonus) << c.what;
-        if (!c.attackBonus.empty()) EXPECT_EQ(menu->GetStatusBonusColour(0), static_cast<COLORREF>(SYS_BONUS_COLOUR));
+        if (!c.attackBonus.empty()) {
+            EXPECT_EQ(menu->GetStatusBonusColour(0), static_cast<COLORREF>(SYS_BONUS_COLOUR));
+        }
         Keys({X, X, X});
         Frame(6);
         EXPECT_EQ(g_MenuStatus.GetState(), MENU_STATE_NONE) << c.what;

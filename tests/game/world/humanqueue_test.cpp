@@ -335,7 +335,9 @@ TEST_F(Party, RemovePartyMemberShiftsCellsAndOccupants) {
         SCOPED_TRACE(s);
         EXPECT_EQ(Scene().GetRoleCell(s).x, want[s].x);
         EXPECT_EQ(Scene().GetRoleCell(s).y, want[s].y);
-        if (want[s].x >= 0) EXPECT_EQ(Cell(want[s].x, want[s].y).nOccupant, s);
+        if (want[s].x >= 0) {
+            EXPECT_EQ(Cell(want[s].x, want[s].y).nOccupant, s);
+        }
     }
     EXPECT_EQ(Cell(3, 2).nOccupant, -1);
     EXPECT_EQ(Scene().GetRole(1)->GetId(), 3);

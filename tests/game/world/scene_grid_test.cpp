@@ -131,7 +131,9 @@ TEST_F(SceneGrid, MoveRoleToFollowsTheWalkingRules) {
         if (c.ok) {
             EXPECT_EQ(Cell(want.x, want.y).fSubX, float(c.x % 16));
             EXPECT_EQ(Cell(want.x, want.y).fSubY, float(c.y % 16));
-            if (want.x != c.fromX || want.y != c.fromY) EXPECT_EQ(Cell(c.fromX, c.fromY).nOccupant, -1);
+            if (want.x != c.fromX || want.y != c.fromY) {
+                EXPECT_EQ(Cell(c.fromX, c.fromY).nOccupant, -1);
+            }
         }
     }
     EXPECT_FALSE(Scene().MoveRoleTo(99, 5 * 16, 5 * 16, TRUE));

@@ -91,7 +91,9 @@ TEST_F(ScenePlay, FollowersGoWhereTheRoleAheadStoodFiveMovesEarlier) {
         } else {
             EXPECT_EQ(Pixel(1).x, 64) << "not yet";
         }
-        if (frame >= 11) EXPECT_EQ(Pixel(2).x, leader[frame - 11].x);
+        if (frame >= 11) {
+            EXPECT_EQ(Pixel(2).x, leader[frame - 11].x);
+        }
     }
 }
 
@@ -122,7 +124,9 @@ TEST_F(ScenePlay, WhenTheLeaderStopsAndTurnsTheFollowerCatchesUpStandsAndTurnsWi
         EXPECT_EQ(Pixel(1).x, f.x);
         EXPECT_EQ(Pixel(1).y, f.y);
         EXPECT_EQ(Scene().GetRole(1)->GetAction(), f.action);
-        if (i + 1 == 16) EXPECT_EQ(Scene().GetRole(1)->GetDirection(), ROLE_DIR_RIGHT) << "towards the leader's cell";
+        if (i + 1 == 16) {
+            EXPECT_EQ(Scene().GetRole(1)->GetDirection(), ROLE_DIR_RIGHT) << "towards the leader's cell";
+        }
     }
     EXPECT_EQ(Pixel(0).x, 160);
     EXPECT_EQ(Pixel(0).y, 160);
@@ -259,7 +263,9 @@ TEST_F(ScenePlay, TheCameraKeepsTheFocusRoleInItsRectangleAndTheViewOnTheMap) {
         const POINT o = Scene().GetScrollOrigin();
         most = std::max<int>(most, o.x);
         const int sx = Pixel(0).x - o.x;
-        if (o.x > 0 && o.x < 360) EXPECT_EQ(sx, 420) << frame;
+        if (o.x > 0 && o.x < 360) {
+            EXPECT_EQ(sx, 420) << frame;
+        }
     }
     EXPECT_EQ(most, 360) << "a 1,000-pixel map scrolls to 1000 - 640 and no further";
     EXPECT_GT(Pixel(0).x, 900);

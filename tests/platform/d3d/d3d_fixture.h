@@ -19,10 +19,14 @@ protected:
     }
 
     void TearDown() override {
-        if (device) EXPECT_EQ(device->Release(), 0u);
+        if (device) {
+            EXPECT_EQ(device->Release(), 0u);
+        }
         device = nullptr;
         if (zbuffer && target) target->DeleteAttachedSurface(0, zbuffer);
-        if (d3d) EXPECT_EQ(d3d->Release(), 0u) << "a device or vertex buffer was left alive";
+        if (d3d) {
+            EXPECT_EQ(d3d->Release(), 0u) << "a device or vertex buffer was left alive";
+        }
         d3d = nullptr;
         DDrawTest::TearDown();
         plat::d3dtest::Reset();

@@ -169,6 +169,26 @@ TEST_F(D3DTest, InjectedFailuresAreReturnedAndCounted) {
     EXPECT_EQ(plat::d3dtest::LiveDevices(), 1);
 }
 
+// State numbers outside the device's tables (a number read from a file, a stray cast) are
+// refused, and a refused read leaves the caller's value alone.
+TEST_F(D3DTest, StateNumbersOutsideTheTablesAreRefused) {
+    OpenDevice();
+    for (int state : {0, 256, 300, -1}) {
+        SCOPED_TRACE(state);
+        DWORD value = 0xABCD;
+        EXPECT_EQ(device->SetRenderState(D3DRENDERSTATETYPE(state), 1), DDERR_INVALIDPARAMS);
+        EXPECT_EQ(device->GetRenderState(D3DRENDERSTATETYPE(state), &value), DDERR_INVALIDPARAMS);
+        EXPECT_EQ(value, 0xABCDu);
+    }
+    for (int type : {0, 32, 40, -1}) {
+        SCOPED_TRACE(type);
+        DWORD value = 0xABCD;
+        EXPECT_EQ(device->SetTextureStageState(0, D3DTEXTURESTAGESTATETYPE(type), 1), DDERR_INVALIDPARAMS);
+        EXPECT_EQ(device->GetTextureStageState(0, D3DTEXTURESTAGESTATETYPE(type), &value), DDERR_INVALIDPARAMS);
+        EXPECT_EQ(value, 0xABCDu);
+    }
+}
+
 TEST_F(D3DTest, StageOperationsSpecularAndFog) {
     OpenDevice();
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFF0000FF), D3D_OK);

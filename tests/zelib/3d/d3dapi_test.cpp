@@ -92,7 +92,9 @@ TEST_F(Graph3DTest, FailedStepsShowTheirBoxes) {
         for (size_t i = 0; i < boxes.size(); ++i) {
             const std::string head = "DirectDraw init FAILED (" + std::to_string(c.boxes[i]) + "): ";
             EXPECT_EQ(boxes[i].rfind(head, 0), 0u) << boxes[i];
-            if (stepTexts.count(c.boxes[i])) EXPECT_EQ(boxes[i], head + stepTexts.at(c.boxes[i]));
+            if (stepTexts.count(c.boxes[i])) {
+                EXPECT_EQ(boxes[i], head + stepTexts.at(c.boxes[i]));
+            }
         }
         EXPECT_FALSE(DD_IfGraphInitialized());
         EXPECT_EQ(DD_GetDirectDraw(), nullptr);

@@ -137,6 +137,25 @@ TEST(Text, ClosingMarks) {
     EXPECT_EQ(StrClosingMarkBytes(nullptr), 0);
 }
 
+// A bounded copy reads no further than it writes: the text need not end within the field.
+TEST(Text, CopyKeepsAtMostSizeLessOneBytesAndTerminates) {
+    const char unended[6] = {'a', 'b', 'c', 'd', 'e', 'f'};
+    struct Case {
+        const char* text;
+        int size;
+        const char* out;
+    } cases[] = {
+        {"abc", 8, "abc"}, {"abcd", 5, "abcd"}, {"abcdef", 5, "abcd"}, {unended, 4, "abc"}, {"", 4, ""}, {nullptr, 4, ""},
+    };
+    for (const auto& c : cases) {
+        char out[10];
+        std::memset(out, '#', sizeof out);
+        StrCopy(out, c.size, c.text);
+        EXPECT_STREQ(out, c.out) << c.size;
+        EXPECT_EQ(out[c.size], '#') << c.size << ": nothing written past the field";
+    }
+}
+
 TEST(Text, DropHalfCharacterLeftByACut) {
     struct Case {
         const char* in;

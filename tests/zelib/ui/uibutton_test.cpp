@@ -249,7 +249,9 @@ TEST_F(ButtonTest, ListTextTakesTheColourOfTheFrameShown) {
         ASSERT_TRUE(item.Draw());
         EXPECT_GT(count(c.text), 10);
         for (WORD other : {WORD(0xFFFF), WORD(0xF800), WORD(0x07E0), WORD(0x001F)})
-            if (other != c.text) EXPECT_EQ(count(other), 0) << std::hex << other;
+            if (other != c.text) {
+                EXPECT_EQ(count(other), 0) << std::hex << other;
+            }
     }
 }
 
