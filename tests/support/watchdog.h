@@ -1,12 +1,19 @@
-// A bound on a wait in a test: a wait that gets no further for a few seconds of wall time
-// fails its test with a message and is ended, so a broken road (a timer that never fires, a
-// message never posted, a thread that never signals) fails fast instead of running into the
-// test's time limit. The bound is on progress, not on the whole wait, so a long run on a
-// loaded machine is not cut short while it still moves.
+// Bounds on waits in a test, so that a broken road (a timer that never fires, a message never
+// posted, a thread that never signals, a loop whose end never comes) fails its test with a
+// message naming the wait instead of running into the test's time limit, while a long wait
+// on a loaded machine is not cut short as long as it gets on:
+// - a wait whose progress can be seen (a run of the game, a loop of steps) fails when it gets
+//   no further for the stall bound of wall time, however long it takes as a whole;
+// - a loop of steps the test takes itself (frames, calls) fails after a number of steps,
+//   which a loaded machine does not change;
+// - a wait on another thread whose progress cannot be seen from here (a join, a thread's
+//   work) fails after the wait bound of wall time, a limit far above what such a wait takes
+//   on a machine loaded to several times its cores.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +32,16 @@ namespace testsupport {
 // frame or a tick of its clock (the start, a map's or a battle's load) takes well under a
 // second under the sanitizers; a machine loaded to twice its cores makes that a few.
 inline constexpr std::chrono::milliseconds kStallBound{10000};
+
+// Wall time a wait on another thread may take as a whole when its progress cannot be seen.
+// Those waits are for a thread to be scheduled and do a little work (a block refilled, a
+// timer's callback, a few thousand locks): milliseconds under the sanitizers, well under a
+// second on a machine loaded to ten times its cores.
+inline constexpr std::chrono::milliseconds kWaitBound{60000};
+
+// Steps a loop of the test's own may take before what it waits for must hold. The longest
+// such loop, a whole battle a frame at a time, takes about five hundred.
+inline constexpr long kStepBound = 20000;
 
 class Watchdog {
 public:
@@ -66,14 +83,20 @@ private:
             if (Clock::now() - since < m_bound) continue;
             const long long secs = std::chrono::duration_cast<std::chrono::seconds>(m_bound).count();
             if (ended || !m_end) {
-                std::fprintf(stderr, "%s: still waiting %lld s after it was told to end; stopping the program\n",
+                std::fprintf(stderr,
+                             ended         ? "%s: still waiting %lld s after it was told to end; stopping the program\n"
+                             : m_progress ? "%s: no progress for %lld s of wall time, and nothing can end the wait; "
+                                            "stopping the program\n"
+                                          : "%s: not ended within %lld s of wall time, and nothing can end the wait; "
+                                            "stopping the program\n",
                              m_what.c_str(), secs);
                 std::fflush(stderr);
                 std::abort();
             }
             ended = true;
             since = Clock::now();
-            ADD_FAILURE() << m_what << ": no progress for " << secs << " s of wall time; the wait was ended";
+            ADD_FAILURE() << m_what << (m_progress ? ": no progress for " : ": not ended within ") << secs
+                          << " s of wall time; the wait was ended";
             if (m_end) m_end();
         }
     }
@@ -88,18 +111,38 @@ private:
     std::thread m_thread;
 };
 
-// A blocking call (a join, a wait without a time limit) that must return within the bound;
-// `end` (if any) makes it return when it does not.
+// A blocking call (a join, a wait without a time limit) that must return within the wait
+// bound; `end` (if any) makes it return when it does not.
 template <class Wait>
-auto Bounded(const std::string& what, Wait wait, std::function<void()> end = {}) {
-    Watchdog dog(what, nullptr, std::move(end));
+auto Bounded(const std::string& what, Wait wait, std::function<void()> end = {},
+             std::chrono::milliseconds bound = kWaitBound) {
+    Watchdog dog(what, nullptr, std::move(end), bound);
     return wait();
 }
 
-// Steps until `done` holds (`step` once between looks: a frame, a yield), for at most the
-// bound of wall time; false, with a failure naming `what`, when it never does.
+// Steps until `done` holds (`step` once between looks: a frame, a call). False, with a
+// failure naming `what`, when it still does not after `maxSteps` steps; a look or a step that
+// does not return within the stall bound stops the program with a message naming `what`.
 template <class Done, class Step>
-bool StepUntil(const std::string& what, Done done, Step step, std::chrono::milliseconds bound = kStallBound) {
+bool StepUntil(const std::string& what, Done done, Step step, long maxSteps = kStepBound,
+               std::chrono::milliseconds stall = kStallBound) {
+    std::atomic<uint64_t> steps{0};
+    Watchdog dog(what, [&steps] { return steps.load(); }, nullptr, stall);
+    while (!done()) {
+        if (steps.load() >= uint64_t(maxSteps)) {
+            ADD_FAILURE() << what << ": not reached in " << maxSteps << " steps";
+            return false;
+        }
+        step();
+        ++steps;
+    }
+    return true;
+}
+
+// Waits for another thread to make `done` hold, for at most the wait bound of wall time;
+// false, with a failure naming `what`, when it never does.
+template <class Done>
+bool WaitUntil(const std::string& what, Done done, std::chrono::milliseconds bound = kWaitBound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -107,15 +150,9 @@ bool StepUntil(const std::string& what, Done done, Step step, std::chrono::milli
                           << std::chrono::duration_cast<std::chrono::seconds>(bound).count() << " s of wall time";
             return false;
         }
-        step();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
-}
-
-// Waits for another thread to make `done` hold.
-template <class Done>
-bool WaitUntil(const std::string& what, Done done) {
-    return StepUntil(what, done, [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
 }
 
 }  // namespace testsupport

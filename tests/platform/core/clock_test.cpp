@@ -121,7 +121,7 @@ struct KillRace {
 void SlowCallback(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     auto* race = reinterpret_cast<KillRace*>(user);
     race->inside = true;
-    testsupport::StepUntil("the kill's start", [race] { return race->killStarted.load(); }, [] { std::this_thread::yield(); });
+    testsupport::WaitUntil("the kill's start", [race] { return race->killStarted.load(); });
     for (int i = 0; i < 20000 && !race->returnedWhileInside.load(); ++i) {
         if (race->killReturned.load()) race->returnedWhileInside = true;
         std::this_thread::yield();
@@ -134,7 +134,7 @@ TEST_F(Clock, KillWaitsForACallbackRunningOnAnotherThread) {
     UINT id = timeSetEvent(10, 0, SlowCallback, reinterpret_cast<DWORD_PTR>(&race), TIME_PERIODIC);
     ASSERT_NE(id, 0u);
     std::thread advancer([] { hl::AdvanceTime(10); });
-    if (!testsupport::StepUntil("the callback's start", [&] { return race.inside.load(); }, [] { std::this_thread::yield(); })) {
+    if (!testsupport::WaitUntil("the callback's start", [&] { return race.inside.load(); })) {
         timeKillEvent(id);
         advancer.join();
         return;
