@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "3d/d3dpresent.h"
 #include "3d/d3dstate.h"
@@ -235,6 +236,71 @@ TEST_F(RenderTest, TheFrameMatrixComesBeforeTheWorldInRenderAndPickAlike) {
     pick.Destroy();
 }
 
+// The object's texture matrix moves and turns its texture on the drawn square, wherever the
+// object stands: the square, moved and turned, shows the quarters of a picture of four
+// colours where the matrix puts them. The picture's quarters: red top left, green top right,
+// blue bottom left, white bottom right; the square's texture (0, 0) is at its corner
+// (-1, -1) and (1, 1) at (1, 1).
+TEST_F(RenderTest, TheObjectsTextureMatrixMovesAndTurnsItsTexture) {
+    kt::Picture quarters(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            quarters.At(x, y) = y < 8 ? (x < 8 ? kt::Rgb{255, 0, 0} : kt::Rgb{0, 255, 0})
+                                      : (x < 8 ? kt::Rgb{0, 0, 255} : kt::Rgb{255, 255, 255});
+    ASSERT_TRUE(kt::WritePcx("quarters.pcx", quarters, true));
+    plat::FlushPathCache();
+    CM3DAnimation* anim = nullptr;
+    CM3DModel* model = Model({{"Face", 0, 0, 0, {"quarters.pcx"}}}, 1, &anim);
+    CM3DObject* o = Object();
+    ASSERT_EQ(o->Create(model, anim, nullptr), 1);
+    o->Translate(0.75f, -0.5f, 0);
+    o->RotateZ(float(M_PI / 6));
+    // The colour nearest to a drawn pixel.
+    auto colourAt = [](const D3DXVECTOR3& p) -> std::string {
+        D3DVECTOR screen{};
+        D3D_ProjectXYZ(&screen, p.x, p.y, p.z);
+        const WORD w = Pixel(int(screen.x), int(screen.y));
+        const int r = (w >> 11) * 255 / 31, g = ((w >> 5) & 63) * 255 / 63, b = (w & 31) * 255 / 31;
+        const struct {
+            const char* name;
+            int r, g, b;
+        } colours[] = {{"red", 255, 0, 0}, {"green", 0, 255, 0}, {"blue", 0, 0, 255}, {"white", 255, 255, 255}, {"black", 0, 0, 0}};
+        const char* nearest = "";
+        int best = 1 << 30;
+        for (const auto& c : colours) {
+            const int d = (r - c.r) * (r - c.r) + (g - c.g) * (g - c.g) + (b - c.b) * (b - c.b);
+            if (d < best) best = d, nearest = c.name;
+        }
+        return nearest;
+    };
+    struct Case {
+        const char* what;
+        float m11, m12, m21, m22, m31, m32;  // the rest of the matrix as the identity's
+        // At the middles of the square's quarters: (-0.5, -0.5), (0.5, -0.5), (-0.5, 0.5), (0.5, 0.5).
+        const char* want[4];
+    } cases[] = {
+        {"identity", 1, 0, 0, 1, 0, 0, {"red", "green", "blue", "white"}},
+        {"mirrored across: u' = 1 - u", -1, 0, 0, 1, 1, 0, {"green", "red", "white", "blue"}},
+        {"a quarter turn: u' = v, v' = 1 - u", 0, -1, 1, 0, 0, 1, {"blue", "red", "white", "green"}},
+    };
+    const float middles[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        D3DXMATRIX m;
+        D3DXMatrixIdentity(&m);
+        m._11 = c.m11, m._12 = c.m12, m._21 = c.m21, m._22 = c.m22, m._31 = c.m31, m._32 = c.m32;
+        o->m_matTexture = m;
+        Frame();
+        const D3DXMATRIX world(o->m_matWorld);
+        for (int i = 0; i < 4; ++i) {
+            const D3DXVECTOR3 local(middles[i][0], middles[i][1], 0);
+            D3DXVECTOR3 placed;
+            D3DXVec3TransformCoord(&placed, &local, &world);
+            EXPECT_EQ(colourAt(placed), c.want[i]) << "the quarter round (" << local.x << ", " << local.y << ")";
+        }
+    }
+}
+
 // The planar shadow flattens the model onto its plane along each shadow light: a plane whose
 // normal faces the light catches it; facing away, every flattened point falls behind the
 // light and nothing is drawn.
@@ -450,7 +516,9 @@ TEST(Pick, SegmentAgainstTriangle) {
         const BOOL hit = c.reversed ? M3D_IntersectSegmentTriangle(&c.p0, &c.p1, &A, &C, &B, &out)
                                     : M3D_IntersectSegmentTriangle(&c.p0, &c.p1, &A, &B, &C, &out);
         EXPECT_EQ(hit, c.hit) << c.p0.x << "," << c.p0.z << " -> " << c.p1.z;
-        if (hit) EXPECT_FLOAT_EQ(out.z, 0.f);
+        if (hit) {
+            EXPECT_FLOAT_EQ(out.z, 0.f);
+        }
     }
     D3DVECTOR out{};
     const D3DVECTOR p0 = {{5}, {5}, {-10}}, p1 = {{5}, {5}, {10}};
