@@ -101,7 +101,9 @@ TEST_F(MenuIni, PicturePackMissingOrDamagedIsTold) {
         plat::FlushPathCache();
         char why[64] = "unchanged";
         EXPECT_EQ(MENU_CheckPicturePack(why, sizeof why), c.why[0] == 0) << c.what;
-        if (c.why[0] != 0) EXPECT_STREQ(why, c.why) << c.what;
+        if (c.why[0] != 0) {
+            EXPECT_STREQ(why, c.why) << c.what;
+        }
         EXPECT_TRUE(plat::headless::MessageBoxes().empty()) << c.what;
     }
 }
