@@ -309,6 +309,7 @@ void CSystemMenu::OpenQuestion() {
     // Without its picture the question cannot be asked: the main list keeps the keys.
     if (!m_Question.IsCreated()) return;
     m_Question.Open(-1, -1, -1);
+    m_QuestionKey.Reset();
     m_nLastID = SYS_QUESTION_ID;
 }
 
@@ -321,11 +322,14 @@ void CSystemMenu::OnKey(HWND hWnd, int nKey) {
         CloseResult();
         return;
     }
+    // The Enter that asked the question, held on, does not answer it.
+    if (m_nLastID == SYS_QUESTION_ID && !m_Reply.IsActive() && !m_QuestionKey.Pressed()) return;
     CMenuBase::OnKey(hWnd, nKey);
 }
 
 void CSystemMenu::OnOtherMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
     m_ResultKey.Watch(msg, wParam, lParam, m_bResultShown && m_ResultBox.GetState() == UIDS_OPEN);
+    m_QuestionKey.Watch(msg, wParam, lParam, m_nLastID == SYS_QUESTION_ID && m_Question.GetState() == UIDS_OPEN);
 }
 
 void CSystemMenu::OnLeft(HWND) {

@@ -124,11 +124,12 @@ public:
     void OnOk(HWND hWnd) override;
     void OnCancel(HWND hWnd) override;
     // The mixing result box takes any key first: a key pressed after it stood open closes
-    // it, any other key goes to nobody.
+    // it, any other key goes to nobody. The back-to-title question takes only keys pressed
+    // after it stood open.
     void OnKey(HWND hWnd, int nKey) override;
     void OnDialogOpened(HWND hWnd, int nID) override;
     void OnDialogClosed(HWND hWnd, int nID) override;
-    // Key-downs: which of them came after the result box stood open.
+    // Key-downs: which of them came after the result box or the question stood open.
     void OnOtherMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     int Draw() override;
     void Release() override;
@@ -250,6 +251,7 @@ private:
     int m_nMixFocus;
     BOOL m_bResultShown;
     CFreshKey m_ResultKey;
+    CFreshKey m_QuestionKey;
     std::vector<FOOD_RecipeRow> m_Recipes;
 
     char m_szStatusLabels[SYS_STATUS_VALUES][64];

@@ -31,8 +31,8 @@ private:
     int m_nValue;
 };
 
-// Keeps a box that any key closes (a notice, a result) open until it has been read: only a
-// menu key pressed after the box stood fully open counts. A key held from before, and the
+// Keeps a box that any key closes (a notice, a result), or a question a key answers, open
+// until it has been read: only a menu key pressed after the box stood fully open counts. A key held from before, and the
 // repeats it sends while held, or a key pressed while the box still zooms in, would close
 // it before anyone could read it.
 class CFreshKey {

@@ -842,7 +842,8 @@ void Road(Driver& d) {
     d.Until([] { return road::SystemMenuOn(SYS_MAIN_LIST_ID); });
     for (int i = 0; i < 7; ++i) d.Press(VK_DOWN);
     d.Press(VK_RETURN);
-    d.Until([] { return road::SystemMenuOn(SYS_QUESTION_ID); });
+    // A key pressed while the question still opens answers nothing.
+    d.Until([] { return road::SystemMenuOn(SYS_QUESTION_ID) && g_GameMenu->GetSystemMenu()->GetQuestion()->GetState() == UIDS_OPEN; });
     d.Press(VK_RETURN);
     d.Until(road::TitleMenu);
     d.Wait(30);

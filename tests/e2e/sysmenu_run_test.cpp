@@ -35,6 +35,8 @@ class SysMenuRun : public testsupport::DemoCopyRun {};
 
 CSystemMenu* Menu() { return g_GameMenu->GetSystemMenu(); }
 bool MenuHas(int id) { return MenuState() == MENU_STATE_SYSTEM && Menu()->GetLastID() == id; }
+// The back-to-title question stands fully open: a key pressed while it opens answers nothing.
+bool QuestionOpen() { return MenuHas(SYS_QUESTION_ID) && Menu()->GetQuestion()->GetState() == UIDS_OPEN; }
 // Esc opens the menu only on a map that no screen change is drawing over.
 bool EscOpens() { return Walking() && !g_pScene->GetSwitch().IsRunning(); }
 
@@ -139,7 +141,7 @@ TEST_F(SysMenuRun, TheMenuPlaysEveryPageSavesAndGoesBackToTheTitle) {
     d.Key(kEsc);
     d.Until([] { return MenuHas(SYS_MAIN_LIST_ID); });
     Keys(d, {kDown, kDown, kDown, kDown, kDown, kDown, kDown, kEnter});
-    d.Until([] { return MenuHas(SYS_QUESTION_ID); });
+    d.Until(QuestionOpen);
     d.Key(kEnter);
     d.Until([] { return g_GameState->GetState() == CGameState::TITLE && MenuState() == MENU_STATE_START_OR_SAVE; });
     d.Do([&] {
@@ -195,6 +197,69 @@ TEST_F(SysMenuRun, TheMenuPlaysEveryPageSavesAndGoesBackToTheTitle) {
 // third slot and put on again. The record keeps those two slots' ids exchanged: the charm
 // at the third stored place, the sandals at the fourth, which a battle takes as the hero's
 // treasure.
+// Enter held on the way back to the title, as a person holds it, its repeats and all: the
+// question it opened stands while the key is held and after it is let go; a fresh Esc says
+// No, and a fresh Enter then goes back to the title.
+TEST_F(SysMenuRun, EnterHeldOnTheTitleRowLeavesTheQuestionForAFreshKey) {
+    namespace hl = plat::headless;
+    int repeats = 0, answeredWhileHeld = 0, answeredAfterRelease = 0;
+    uint64_t openFrames = 0;
+    bool backOnList = false, title = false;
+
+    Driver d;
+    ToTheMainList(d, true);
+    Held(d, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN});
+    d.Until([] { return MenuHas(SYS_MAIN_LIST_ID) && Menu()->GetMainList()->GetTop() + Menu()->GetMainList()->GetCursor() == SYS_ROW_TITLE; });
+    // Enter down, then the key's repeats every second frame, for 90 frames after the
+    // question stood open.
+    d.Until([&, down = false, lastRepeat = uint64_t(0), openedAt = uint64_t(0)]() mutable {
+        const uint64_t frame = hl::LoopFrames();
+        if (!down) {
+            hl::InjectKeyDown(VK_RETURN);
+            down = true;
+            lastRepeat = frame;
+            return false;
+        }
+        if (frame >= lastRepeat + 2) {
+            hl::InjectKeyDown(VK_RETURN, true);
+            lastRepeat = frame;
+            ++repeats;
+        }
+        const bool asked = MenuHas(SYS_QUESTION_ID);
+        if (asked && openedAt == 0) openedAt = frame;
+        else if (!asked && openedAt != 0) ++answeredWhileHeld;
+        if (openedAt == 0 || frame < openedAt + 90) return false;
+        hl::InjectKeyUp(VK_RETURN);
+        openFrames = frame - openedAt;
+        return true;
+    });
+    d.Until([&, since = uint64_t(0)]() mutable {
+        if (since == 0) since = hl::LoopFrames();
+        if (!MenuHas(SYS_QUESTION_ID)) ++answeredAfterRelease;
+        return hl::LoopFrames() >= since + 20;
+    });
+    d.Hold(VK_ESCAPE);
+    d.Until([] { return MenuHas(SYS_MAIN_LIST_ID); });
+    d.Do([&] { backOnList = g_GameState->GetState() == CGameState::SCENE; });
+    d.Hold(VK_RETURN);
+    d.Until(QuestionOpen);
+    d.Hold(VK_RETURN);
+    d.Until([] { return g_GameState->GetState() == CGameState::TITLE && MenuState() == MENU_STATE_START_OR_SAVE; });
+    d.Do([&] {
+        title = true;
+        PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+    });
+
+    // Played to the end or not, what the held key did is told.
+    EXPECT_TRUE(testsupport::PlayNewGame(d, 90000)) << "stopped at step " << d.Reached();
+    EXPECT_GT(repeats, 40) << "Enter was not held on";
+    EXPECT_GE(openFrames, 90u);
+    EXPECT_EQ(answeredWhileHeld, 0) << "the held Enter answered the question";
+    EXPECT_EQ(answeredAfterRelease, 0) << "the question went with no key pressed";
+    EXPECT_TRUE(backOnList);
+    EXPECT_TRUE(title);
+}
+
 TEST_F(SysMenuRun, TheThirdAndFourthSlotsReachTheRecordAndTheBattlesTreasure) {
     constexpr int kSandals = 30001, kCharm = 40001;
     const int kEnter = VK_RETURN, kEsc = VK_ESCAPE, kUp = VK_UP, kDown = VK_DOWN, kLeft = VK_LEFT, kRight = VK_RIGHT;
