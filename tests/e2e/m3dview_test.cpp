@@ -185,3 +185,44 @@ TEST_F(M3DViewRun, PlaysTheDemoSceneWithItsKeysCamerasFountainAndPicking) {
 }
 
 }  // namespace
+
+// A damaged scene file, model or fountain: the viewer names the scene in its box and ends,
+// and no box or debug line names a source line.
+TEST_F(M3DViewRun, ADamagedSceneFileIsNamedWithoutAnAssertion) {
+    struct Case {
+        const char* file;  // host path inside the data set
+        const char* state;
+    };
+    for (const Case c : {Case{"3D/Demo.ini", "header"}, Case{"3D/Robot.m3d", "cut"}, Case{"3D/Fountain.m3p", "empty"}}) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.state);
+        hl::Reset();
+        hl::SetDebugEcho(false);
+        plat::d3dtest::Reset();
+        const testsupport::ScratchDir copy;
+        fs::copy(s_dir, fs::current_path(), fs::copy_options::recursive);
+        std::string bytes = testsupport::ReadBytes(c.file);
+        ASSERT_GT(bytes.size(), 32u);
+        if (std::string(c.state) == "header") {
+            for (size_t i = 0; i < 16; ++i) bytes[i] = char(0xA5 ^ i);
+        } else if (std::string(c.state) == "cut") {
+            bytes.resize(bytes.size() / 2);
+        } else {
+            bytes.clear();
+        }
+        testsupport::WriteBytes(c.file, bytes);
+
+        kt::M3DViewOptions opt;
+        opt.scene = "3D\\Demo.ini";
+        opt.frames = 2;
+        EXPECT_EQ(kt::RunM3DView(opt), 1);
+        bool named = false;
+        for (const auto& box : hl::MessageBoxes()) {
+            named = named || box.text.find("3D\\Demo.ini") != std::string::npos;
+            EXPECT_EQ(box.text.find("Assert("), std::string::npos) << box.text;
+            EXPECT_EQ(box.caption.find("Assert("), std::string::npos) << box.caption;
+        }
+        EXPECT_TRUE(named);
+        EXPECT_EQ(hl::DebugOutput().find("Assert("), std::string::npos) << hl::DebugOutput();
+        EXPECT_EQ(plat::d3dtest::LiveDevices(), 0);
+    }
+}

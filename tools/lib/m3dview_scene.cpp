@@ -90,6 +90,11 @@ bool M3DScene::Load(const char* file) {
     m_file = file;
     CIniFile ini;
     if (!ini.OpenFileRead(file)) return Fail("the file cannot be opened");
+    // Every way out, a faulty field's included, closes the file before it goes.
+    struct CloseOnReturn {
+        CIniFile& ini;
+        ~CloseOnReturn() { ini.CloseFile(); }
+    } closer{ini};
     SceneIni in(ini);
     int objects = 0, cameras = 0, lights = 0, particles = 0;
     std::string robotKeys;
@@ -189,7 +194,6 @@ bool M3DScene::Load(const char* file) {
         m_particles.push_back(p);
         D3DXMatrixTranslation(static_cast<D3DXMATRIX*>(&p->m_matWorld), x, y, z);
     }
-    ini.CloseFile();
 
     // The robot takes the cameras and the light keys of its key file; the others the lights.
     const char* keys = robotKeys.empty() ? nullptr : robotKeys.c_str();
