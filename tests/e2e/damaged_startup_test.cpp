@@ -767,12 +767,8 @@ TEST_P(DamagedDataSet, NamesTheFileOrGoesOn) {
     // Told in words, or played on: a box or a notice naming the file, or the game went on to
     // the village (and to where the file is read).
     const bool told = Names(said, file);
-    // An opening script that is empty or cut leaves New Game without a map: telling the
-    // player so and going back to the title is being built apart; until then the run asks
-    // only that the game goes on.
-    const bool noMapYet = strcasecmp(file.c_str(), "Script/GameStart.scr") == 0;
     for (const Road& r : roads) {
-        EXPECT_TRUE(r.blackAt.empty() || noMapYet) << "a black screen at " << r.blackAt;
+        EXPECT_TRUE(r.blackAt.empty()) << "a black screen at " << r.blackAt;
         EXPECT_TRUE(told || r.villageAt != 0) << "the game stopped at " << r.where << " without naming " << file << ":"
                                               << said;
         std::printf("%s%s at %s%s\n", r.battleOnly ? "second run: " : "",
