@@ -32,6 +32,15 @@ inline void WriteMenuIni() {
     plat::FlushPathCache();
 }
 
+// The menus' INI file and a picture pack that opens but holds no start-menu picture.
+inline void WriteMenuPackWithout() {
+    std::filesystem::create_directories("Pictures");
+    kt::BmpBagDesc bag;
+    bag.pictures.push_back({"menu\\Unused.bmp", kt::Picture(4, 4, kt::Rgb{30, 30, 30})});
+    ASSERT_TRUE(kt::WriteBmpBag("Pictures/bitmap.gd", bag));
+    WriteMenuIni();
+}
+
 inline void WriteStartMenuPicture() {
     std::filesystem::create_directories("Pictures");
     kt::BmpBagDesc bag;

@@ -45,7 +45,7 @@ protected:
         if (withStartMenuPicture)
             testsupport::WriteStartMenuPicture();
         else
-            testsupport::WriteMenuIni();
+            testsupport::WriteMenuPackWithout();
     }
 
     void TearDown() override {

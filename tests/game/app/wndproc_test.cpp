@@ -66,7 +66,8 @@ TEST_F(GameTest, ATapBetweenTwoFramesHoldsItsFlagForOneFrame) {
         GameDrawFrame();
         EXPECT_EQ(*flag, 0) << "released once a frame has seen it";
     }
-    // Pressed again before the frame: the key is held, the earlier release forgotten.
+    // Pressed again before the frame: the key is held, and the second press has a frame of
+    // its own after its release.
     Send(WM_KEYDOWN, VK_LEFT);
     Send(WM_KEYUP, VK_LEFT);
     Send(WM_KEYDOWN, VK_LEFT);
@@ -74,6 +75,9 @@ TEST_F(GameTest, ATapBetweenTwoFramesHoldsItsFlagForOneFrame) {
     GameDrawFrame();
     EXPECT_EQ(g_KeyLeft, 1);
     Send(WM_KEYUP, VK_LEFT);
+    EXPECT_EQ(g_KeyLeft, 1) << "the second press has not had a frame of its own yet";
+    UpdateFrame();
+    GameDrawFrame();
     EXPECT_EQ(g_KeyLeft, 0);
     // An activation change forgets a waiting release with the flags.
     Send(WM_KEYDOWN, VK_UP);

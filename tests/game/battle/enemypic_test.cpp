@@ -299,10 +299,12 @@ TEST_F(EnemyPicTest, ARecordClaimingAHugeSizeFailsOnlyItsPicture) {
     EXPECT_EQ(pic.Load("menu\\enemypic\\huge.bmp", 1, 0), 0);
     EXPECT_FALSE(pic.IsCreated());
     EXPECT_NE(DD_GetBackScreen(), nullptr) << "graph mode stays";
-    // The bag's own report of the record, and nothing from the display.
-    const std::vector<std::string> boxes = TakeBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("the picture lies inside the file"), std::string::npos) << boxes[0];
+    // The bag's own report of the record in the log, no box, and nothing from the display.
+    EXPECT_TRUE(TakeBoxes().empty());
+    const std::string log = plat::headless::DebugOutput();
+    const size_t fault = log.find("<Pictures\\bitmap.gd> is damaged: ");
+    ASSERT_NE(fault, std::string::npos) << log;
+    EXPECT_NE(log.find("<menu\\enemypic\\huge.bmp>", fault), std::string::npos) << log;
     EXPECT_NE(plat::headless::DebugOutput().find("<menu\\enemypic\\huge.bmp> in <Pictures\\bitmap.gd> does not load"),
               std::string::npos)
         << plat::headless::DebugOutput();

@@ -223,7 +223,7 @@ TEST_F(StartMenuBrokenListTest, AMainListWithoutItsPictureIsReportedAndTheMenuSt
     CStartMenu* menu = g_GameMenu->GetStartMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->GetMainList()->IsCreated());
-    EXPECT_FALSE(plat::headless::MessageBoxes().empty()) << "the missing picture is reported";
+    EXPECT_NE(plat::headless::DebugOutput().find("holds no picture"), std::string::npos) << "the missing picture is reported";
     plat::headless::ClearMessageBoxes();
     Frame(3);
     EXPECT_EQ(menu->GetLastID(), START_LIST_ID);
@@ -245,7 +245,8 @@ protected:
 
 TEST_F(StartMenuBrokenLoadListTest, ALoadListWithoutItsPicturesLeavesTheFocusOnTheMainList) {
     g_GameMenu->OpenStartMenu();
-    EXPECT_FALSE(plat::headless::MessageBoxes().empty()) << "the missing pictures are reported";
+    EXPECT_NE(plat::headless::DebugOutput().find("holds no picture <menu\\save\\"), std::string::npos)
+        << "the missing pictures are reported";
     plat::headless::ClearMessageBoxes();
     Frame(3);
     CStartMenu* menu = g_GameMenu->GetStartMenu();

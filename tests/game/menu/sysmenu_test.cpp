@@ -623,7 +623,7 @@ protected:
 }  // namespace
 
 TEST_F(SysMenuMissingTest, PagesWithoutPicturesOpenAndCloseEmpty) {
-    EXPECT_FALSE(plat::headless::MessageBoxes().empty()) << "the missing pictures are reported";
+    EXPECT_NE(plat::headless::DebugOutput().find("holds no picture"), std::string::npos) << "the missing pictures are reported";
     plat::headless::ClearMessageBoxes();
     CSystemMenu* menu = Open({1}, {{kShroom, 1}});
     struct Case {

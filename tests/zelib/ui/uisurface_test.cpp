@@ -325,7 +325,8 @@ TEST_F(SurfaceWidgetTest, BagPicturesLoadInTheScreenLayoutAndComeBackAfterLoss) 
     CUISurface missing;
     EXPECT_FALSE(missing.Create("menu\\none.bmp", 0, DDSURF_SYSTEMMEMORY));
     EXPECT_FALSE(missing.IsCreated());
-    EXPECT_EQ(TakeAssertions(), (std::vector<std::string>{"Search_Mark"}));
+    EXPECT_TRUE(TakeAssertions().empty()) << "the bag's fault, not the program's";
+    EXPECT_NE(plat::headless::DebugOutput().find("holds no picture <menu\\none.bmp>"), std::string::npos);
     EXPECT_EQ(ListedCount(&missing), 0);
 }
 
@@ -357,9 +358,13 @@ TEST_F(SurfaceWidgetTest, ABagRecordClaimingAHugeSizeFailsOnlyItsWidget) {
         EXPECT_EQ(ListedCount(&bad), 0) << name;
         EXPECT_NE(DD_GetBackScreen(), nullptr) << name << ": graph mode stays";
         for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.caption, "DirectX ERROR") << box.text;
-        // The bag reports the record whose pixels it does not hold before any surface is made.
-        const std::vector<std::string> asserted = TakeAssertions();
-        EXPECT_EQ(asserted.size(), name == std::string("menu\\wide.bmp") ? 1u : 0u) << name;
+        // The bag reports the record whose pixels it does not hold in the log (the file's
+        // fault, no assertion) before any surface is made.
+        EXPECT_TRUE(TakeAssertions().empty()) << name;
+        if (name == std::string("menu\\wide.bmp")) {
+            EXPECT_NE(plat::headless::DebugOutput().find("is damaged: a picture lies outside the file: <menu\\wide.bmp>"),
+                      std::string::npos);
+        }
         EXPECT_NE(plat::headless::DebugOutput().find(std::string("the picture does not load : <") + name + ">"),
                   std::string::npos)
             << name;
@@ -390,14 +395,20 @@ TEST_F(SurfaceWidgetTest, AMissingPictureFailsOnlyItsWidgetAndAMissingPackIsRepo
     CUISurface::SetPackFile("Nothing.gd");
     CUISurface widgets[3];
     EXPECT_FALSE(widgets[0].Create("menu\\ok.bmp", 0, DDSURF_SYSTEMMEMORY));
-    const size_t first = TakeAssertions().size();
+    const auto said = [](const std::string& pack) {
+        const std::string log = plat::headless::DebugOutput(), line = "<" + pack + "> is missing";
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    const size_t first = said("Nothing.gd");
     EXPECT_GT(first, 0u) << "the first widget reports the pack";
     for (int i = 1; i < 3; ++i) EXPECT_FALSE(widgets[i].Create("menu\\ok.bmp", 0, DDSURF_SYSTEMMEMORY));
-    EXPECT_EQ(TakeAssertions().size(), 0u) << "the others do not again";
+    EXPECT_EQ(said("Nothing.gd"), first) << "the others do not again";
     // Another missing pack is news again.
     CUISurface::SetPackFile("Other.gd");
     EXPECT_FALSE(widgets[0].Create("menu\\ok.bmp", 0, DDSURF_SYSTEMMEMORY));
-    EXPECT_EQ(TakeAssertions().size(), first);
+    EXPECT_EQ(said("Other.gd"), first);
 }
 
 TEST_F(SurfaceWidgetTest, LWCPackPicturesAreFoundByTheFilesLastName) {
