@@ -373,7 +373,7 @@ void BuildWorldMap(const Context& c) {
 
 // The story's later places: the harbour and the ruins with their pictures, the chest and
 // the seal, the scripts their characters and triggers run, and the film between chapters.
-const char* const kStoryScripts[] = {"Captain.scr", "Cook.scr", "Fisher.scr", "Chest.scr", "RuinsBoss.scr"};
+const char* const kStoryScripts[] = {"Captain.scr", "Cook.scr", "Fisher.scr", "Chest.scr", "RuinsBoss.scr", "Net.scr"};
 
 void BuildStory(const Context& c) {
     kt::BmpPackDesc pics;
@@ -458,8 +458,8 @@ std::vector<Job> Jobs() {
          Build3DScene},
         {"story",
          {"Map/Harbour.map", "Map/Ruins.map", "Map/StoryPic.GD", "StoryAni.GD", "Script/Captain.scr", "Script/Cook.scr",
-          "Script/Fisher.scr", "Script/Chest.scr", "Script/RuinsBoss.scr", "Video/Chapter2.mpg"},
-         {"Harbour.map.desc", "Ruins.map.desc", "Captain.scr", "Cook.scr", "Fisher.scr", "Chest.scr", "RuinsBoss.scr"},
+          "Script/Fisher.scr", "Script/Chest.scr", "Script/RuinsBoss.scr", "Script/Net.scr", "Video/Chapter2.mpg"},
+         {"Harbour.map.desc", "Ruins.map.desc", "Captain.scr", "Cook.scr", "Fisher.scr", "Chest.scr", "RuinsBoss.scr", "Net.scr"},
          {&kKaiFontFile, &kHeiFontFile},
          BuildStory},
         {"worldmap", {"Map/WorldMap.ini", "Map/WorldMapPic.GD", "Map/WorldMapAni.GD"}, {"WorldMap.desc"}, {}, BuildWorldMap},

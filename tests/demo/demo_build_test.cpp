@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -313,12 +314,10 @@ TEST_F(DemoData, ItemDatabaseAndRecipesLoadIntoTheGame) {
     ASSERT_EQ(food->Load("Food.fod"), 1);
     EXPECT_EQ(food->Get(80101, 80102, 0), 80103);
     EXPECT_EQ(food->Get(80102, 80101, 0), 80103);
-    // That recipe keeps its ingredients: its dish must not sell for money, or cooking it
-    // over and over would make money without end.
-    const ITEM_Struct* porridge = g_ItemList.Get(80103, -1);
-    ASSERT_NE(porridge, nullptr);
-    EXPECT_TRUE(porridge->nTradeKind != 7 || porridge->nPrice / 2 == 0);
-    // Every dish the table names is in the database (pair cells [a][0] mirror [0][a]).
+    // Every dish the table names is in the database (pair cells [a][0] mirror [0][a]). Cooking
+    // keeps its ingredients, so no shop may buy a dish back for money: the shop that deals in
+    // the dish's category buys only its own trade kind (weapons 0, jade 4, food 7).
+    const std::map<int, int> shopTrade = {{0, 0}, {4, 4}, {7, 7}};
     int recipes = 0;
     for (int a = 0; a < ingredients; ++a)
         for (int b = 0; b < ingredients; ++b)
@@ -326,6 +325,12 @@ TEST_F(DemoData, ItemDatabaseAndRecipesLoadIntoTheGame) {
                 if (const std::int32_t dish = food->GetCell(a, b, tool); dish != 0) {
                     ++recipes;
                     EXPECT_NE(std::find(ids.begin(), ids.end(), dish), ids.end()) << dish;
+                    const ITEM_Struct* item = g_ItemList.Get(dish, -1);
+                    ASSERT_NE(item, nullptr) << dish;
+                    bool bought = false;
+                    for (const auto& [category, trade] : shopTrade)
+                        bought |= ITEM_InCategory(dish, category) && item->nTradeKind == trade && item->nPrice / 2 > 0;
+                    EXPECT_FALSE(bought) << item->szName << " (" << dish << ") sells for " << item->nPrice / 2;
                 }
     EXPECT_GE(recipes, 3);
     g_ItemList.Clear();

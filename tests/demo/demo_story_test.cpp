@@ -1,5 +1,6 @@
 // The story's scripts against the rest of the demo data set: every mission a script adds
-// has its text, every item it gives is in the database, every character it loads is in the
+// has its text and is completed by the story, a text that sends the player into the system
+// menu names the entry as the menu shows it, every item it gives is in the database, every character it loads is in the
 // character file, every shop a character opens has its stock, every animation and film it
 // plays is there, every world-map place it opens exists, and every dialogue fits the box
 // (each part within 255 bytes, portraits that load under names the markup can hold) and
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -18,11 +20,14 @@
 
 #include "demo/demo_display_fixture.h"
 #include "menu/salestock.h"
+#include "menu/sysmenu.h"
+#include "core/stringsheet.h"
 #include "draw/ttffont.h"
 #include "platform/files.h"
 #include "ui/uisurface.h"
 #include "world/gamemission.h"
 #include "world/itemlist.h"
+#include "world/mapfile.h"
 #include "world/dialog.h"
 #include "world/rolerecord.h"
 #include "world/worldmap.h"
@@ -52,19 +57,31 @@ std::vector<std::string> SplitArgs(const std::string& text) {
 }
 
 // Every innermost call "Name(args)" of every stored line of the data set's scripts, and the
-// talk lines of the characters that run a command.
+// command lines that the maps' triggers run.
 std::vector<Call> StoryCalls() {
     std::vector<Call> calls;
     const std::regex call("([A-Za-z]+)\\(([^()]*)\\)");
+    auto add = [&](const std::string& file, const std::string& line) {
+        for (std::sregex_iterator m(line.begin(), line.end(), call), end; m != end; ++m)
+            calls.push_back({file, (*m)[1], SplitArgs((*m)[2])});
+    };
     for (const auto& e : fs::directory_iterator("Script")) {
         std::ifstream in(e.path(), std::ios::binary);
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.rfind("//", 0) == 0 || line.rfind(":", 0) == 0) continue;
-            for (std::sregex_iterator m(line.begin(), line.end(), call), end; m != end; ++m)
-                calls.push_back({e.path().filename().string(), (*m)[1], SplitArgs((*m)[2])});
+            add(e.path().filename().string(), line);
         }
+    }
+    for (const auto& e : fs::directory_iterator("Map")) {
+        if (e.path().extension() != ".map") continue;
+        const std::string name = "Map\\" + e.path().filename().string();
+        std::unique_ptr<MAP_Struct> map = MAP_ReadFile(name.c_str());
+        EXPECT_NE(map, nullptr) << name;
+        if (map == nullptr) continue;
+        for (const MAP_Trigger& t : map->Triggers)
+            if (t.nKind == MAP_TRIGGER_COMMAND) add(name, t.szText);
     }
     return calls;
 }
@@ -154,6 +171,54 @@ TEST_F(DemoStory, WhatTheScriptsNameIsInTheDataSet) {
     world.reset();
     CUISurface::SetPackFile("");
     g_ItemList.Clear();
+}
+
+// A mission the story adds and nothing completes stays "in progress" in the quest log for
+// good: every one added by a script or a map's trigger is completed by one.
+TEST_F(DemoStory, EveryMissionTheStoryAddsItAlsoCompletes) {
+    std::map<int, std::string> added;
+    std::set<int> completed;
+    for (const Call& c : StoryCalls()) {
+        if (c.name == "AddMission" && !c.args.empty()) added.emplace(std::stoi(c.args[0]), c.file);
+        if (c.name == "CompleteMission" && !c.args.empty()) completed.insert(std::stoi(c.args[0]));
+    }
+    EXPECT_GE(added.size(), 5u);
+    for (const auto& [id, file] : added) EXPECT_EQ(completed.count(id), 1u) << "mission " << id << " added in " << file;
+}
+
+// A text that sends the player to an entry of the system menu names it as the menu's main
+// list shows it (read from the string sheet as the menu reads it): what the text asks for
+// there is done under that entry.
+TEST_F(DemoStory, TextsNameTheSystemMenuEntriesAsTheMenuShowsThem) {
+    ASSERT_TRUE(g_StringSheet.Open());
+    std::vector<std::string> rows;
+    for (int i = 0; i < SYS_MAIN_ROWS; ++i) rows.emplace_back(g_StringSheet.GetString("SysFucList"));
+    g_StringSheet.Close();
+    // What a text says the player does there, and the entry it is done under.
+    const struct {
+        const char* deed;
+        int row;
+    } deeds[] = {{"调和", SYS_ROW_COOKING}, {"穿上", SYS_ROW_EQUIP}, {"吃", SYS_ROW_FOOD}};
+    const std::string menu = "菜单的“", close = "”";
+    int named = 0;
+    for (const Call& c : StoryCalls()) {
+        if (c.name != "DIALOG" || c.args.size() != 2) continue;
+        const std::string& text = c.args[1];
+        for (size_t at = text.find(menu); at != std::string::npos; at = text.find(menu, at + 1)) {
+            const size_t from = at + menu.size(), to = text.find(close, from);
+            ASSERT_NE(to, std::string::npos) << text;
+            const std::string entry = text.substr(from, to - from), after = text.substr(to, 24);
+            SCOPED_TRACE(c.file + ": " + text);
+            ++named;
+            EXPECT_NE(std::find(rows.begin(), rows.end(), entry), rows.end()) << entry << " is no entry of the menu";
+            for (const auto& d : deeds) {
+                if (after.find(d.deed) != std::string::npos) {
+                    EXPECT_EQ(entry, rows[d.row]) << d.deed;
+                }
+            }
+        }
+    }
+    EXPECT_GE(named, 2);
 }
 
 // Every item's description fits the system menu's description box: its text stands 10

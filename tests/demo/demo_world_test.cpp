@@ -74,6 +74,18 @@ std::unique_ptr<CRoleRecord> Character(int32_t id) {
 }
 
 // "Name(a,b)" split into the name and its arguments.
+// Whether a trigger under an entry place would run as the party arrives and take it
+// elsewhere at once: any that changes the map or runs a script (which may). One that only
+// notes the arrival in the quest log may lie there.
+bool SendsAway(const MAP_Trigger& t) {
+    return t.nKind != MAP_TRIGGER_COMMAND || std::string(t.szText).rfind("CompleteMission(", 0) != 0;
+}
+
+bool EntryIsClear(const MAP_SceneCopy& map, const MAP_Place& p) {
+    const int t = map.Cells[p.nCellY][p.nCellX].nTrigger;
+    return t < 0 || (t < MAP_TRIGGERS && !SendsAway(map.Triggers[t]));
+}
+
 bool SplitCall(const std::string& line, std::string& name, std::string& a, std::string& b) {
     const auto open = line.find('('), comma = line.find(','), close = line.rfind(')');
     if (open == std::string::npos || comma == std::string::npos || close == std::string::npos) return false;
@@ -122,7 +134,7 @@ TEST_F(DemoWorld, EveryMapLoadsAndWhatItNamesExists) {
             EXPECT_EQ(Character(scene->nEncounter[i])->m_nId, scene->nEncounter[i]);
 
         // Triggers named by cells run scripts that exist or change to maps and entries
-        // that exist; a stepping trigger never lies under an entry place.
+        // that exist; no trigger that sends the party away lies under an entry place.
         std::set<int> used;
         for (int y = 0; y < rows; ++y)
             for (int x = 0; x < cols; ++x)
@@ -139,6 +151,11 @@ TEST_F(DemoWorld, EveryMapLoadsAndWhatItNamesExists) {
                 EXPECT_EQ(trig.nActivation, 1);
                 continue;
             }
+            // Arriving somewhere completes the mission that asks to go there.
+            if (std::string(trig.szText).rfind("CompleteMission(", 0) == 0) {
+                EXPECT_EQ(trig.nActivation, 0);
+                continue;
+            }
             std::string name, target, entry;
             ASSERT_TRUE(SplitCall(trig.szText, name, target, entry)) << trig.szText;
             EXPECT_EQ(name, "LoadScene");
@@ -153,7 +170,7 @@ TEST_F(DemoWorld, EveryMapLoadsAndWhatItNamesExists) {
             EXPECT_GE(e.Places[0].nCellX, 1) << target << " entry " << entry;
             for (const MAP_Place& p : e.Places) {
                 if (p.nCellX >= 0) {
-                    EXPECT_EQ(next->Cells[p.nCellY][p.nCellX].nTrigger, -1) << target;
+                    EXPECT_TRUE(EntryIsClear(*next, p)) << target << " " << p.nCellX << "," << p.nCellY;
                 }
             }
         }
@@ -256,7 +273,7 @@ TEST_F(DemoWorld, TheWorldMapLoadsAndItsPlacesLeadToMapsThatExist) {
         ASSERT_TRUE(next->LoadFile(p.szConnectedMap)) << p.szConnectedMap;
         for (const MAP_Place& at : next->Entries[p.nSceneEntry].Places)
             if (at.nCellX >= 0) {
-                EXPECT_EQ(next->Cells[at.nCellY][at.nCellX].nTrigger, -1) << p.szConnectedMap;
+                EXPECT_TRUE(EntryIsClear(*next, at)) << p.szConnectedMap << " " << at.nCellX << "," << at.nCellY;
             }
         EXPECT_GE(next->Entries[p.nSceneEntry].Places[0].nCellX, 1);
     }

@@ -400,6 +400,7 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
          }},
         {"jade", "the shop is on the screen", NotBlack},
         {"field", "the east gate opens the field", [] { return Is(road::Map(), std::string("Map\\Field.map")); }},
+        {"field", "reaching the field completes mission 2", [] { return Is(Mission(2), 1); }},
         {"field", "the party stands on the field's entry 0", [] { return Is(g_pScene->GetRoleCell(0).x * 100 + g_pScene->GetRoleCell(0).y, 444); }},
         {"field", "the field's music plays", [] { return Holds(MusicOpen("Music\\Field.mp3"), "no field music"); }},
         {"field", "the field is on the screen", [] { return ShowsMap("Field.bmp"); }},
@@ -468,7 +469,7 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
         {"joined", "the ruins open on the world map", [] { return Is(g_pScene->GetWorldMapPoint(4), 1); }},
         {"errands", "the cook gives a grill to the one from home", [] { return Is(g_pScene->GetParty().CountItem(kGrill), 2); }},
         {"errands", "the cook gives mushrooms to try", [] { return Holds(g_pScene->GetParty().CountItem(kMushroom) >= 3, "no mushrooms"); }},
-        {"errands", "the fisherman's mission stays open", [] { return Is(Mission(5), 0); }},
+        {"errands", "the fisherman's mission is open until his net is brought back", [] { return Is(Mission(5), 0); }},
         {"questlog", "the system menu opens the quest log",
          [] { return Holds(road::SystemMenuOn(SYS_MISSION_PAGE_ID), "no mission page"); }},
         {"questlog", "the quest log lists the five missions given",
@@ -572,8 +573,8 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
              self->saved["credits"] = CreditsText();
              return NotBlack();
          }},
-        {"credits-end", "the quest log at the end: 1, 3 and 4 completed, 5 open",
-         [] { return Is(Mission(1) * 1000 + Mission(3) * 100 + Mission(4) * 10 + Mission(5), 1110); }},
+        {"credits-end", "the quest log at the end: 1 to 4 completed, 5 open (the road leaves the net under the pier)",
+         [] { return Is(Mission(1) * 10000 + Mission(2) * 1000 + Mission(3) * 100 + Mission(4) * 10 + Mission(5), 11110); }},
         {"the-end", "the end screen", [] { return Is(g_pScene->GetState().GetState(), int(CSceneState::ENDING)); }},
         {"the-end", "the end screen is drawn", NotBlack},
         {"title-end", "Enter on the end screen goes back to the start menu", [] { return Holds(road::StartMenu(), "no start menu"); }},

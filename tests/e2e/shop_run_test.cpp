@@ -1,6 +1,7 @@
 // The village's shops and inn in the whole game: New Game, the leader walked by held arrows
 // to the smith, the grocer and the innkeeper, trading and resting with menu keys, a save
-// from the inn into slot 2, and a second run that loads the slot from the Load list.
+// from the inn into slot 2, and a second run that loads the slot from the Load list; the
+// grocer's sell list, which takes no dish.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,7 +36,7 @@ using testsupport::Walking;
 
 namespace {
 
-constexpr int kSword = 10001, kBronze = 10002, kRice = 80101;
+constexpr int kSword = 10001, kBronze = 10002, kRice = 80101, kPorridge = 80103, kRoast = 80105, kChicken = 80107;
 
 class ShopRun : public testing::Test {
 protected:
@@ -173,4 +174,47 @@ TEST_F(ShopRun, TheVillageShopsTradeTheInnRestsAndSavesAndTheSlotLoads) {
     EXPECT_EQ(loaded.rice, 3);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(loaded.hp[i], loaded.maxHp[i]) << i;
     for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
+
+// Cooking keeps its ingredients, so a dish the grocer bought back would be money without
+// end: his sell list shows the ingredients the party holds and none of its dishes (the
+// chicken from home, and the porridge and roast mushroom as cooking leaves them in the bag).
+TEST_F(ShopRun, TheGrocerBuysNoDish) {
+    std::vector<std::string> rows;
+    int moneyBefore = -1, moneyAfter = -1, chickens = -1, roasts = -1;
+    Driver d;
+    d.Until(Walking);
+    d.Do([] {
+        g_pScene->StopAllWanderers();
+        Party().AddItem(kPorridge, 1, 0);
+        Party().AddItem(kRoast, 1, 0);
+    });
+    d.Walk({{30, 30}, {26, 30}, {26, 34}, {34, 34}, {34, 33}, {35, 33}, {35, 34}});
+    d.Hold(VK_SPACE);
+    d.Until([] { return MenuState() == MENU_STATE_FOOD_SHOP && g_GameMenu->GetSaleMenu()->GetLastID() == SALE_FUNC_LIST_ID; });
+    d.Hold(VK_DOWN);
+    d.Hold(VK_RETURN);  // sell
+    d.Do([&] {
+        CColumnList* list = g_GameMenu->GetSaleMenu()->GetItemList();
+        for (int r = 0; r < list->GetCount(); ++r) rows.push_back(list->GetCell(r, 0));
+        moneyBefore = Party().GetMoney();
+    });
+    // Enter on the last row sells one mushroom, the cheapest ingredient.
+    for (int r = 0; r < 5; ++r) d.Hold(VK_DOWN);
+    d.Hold(VK_RETURN);
+    d.Do([&] {
+        moneyAfter = Party().GetMoney();
+        chickens = Party().CountItem(kChicken);
+        roasts = Party().CountItem(kRoast);
+    });
+    d.Hold(VK_ESCAPE);
+    d.Hold(VK_ESCAPE);
+    d.Until(Walking);
+    d.Do([] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    ASSERT_TRUE(testsupport::PlayNewGame(d, 120000)) << "stopped at step " << d.Reached();
+
+    EXPECT_EQ(rows, (std::vector<std::string>{"大米", "鲜鱼", "野菇"}));
+    EXPECT_EQ(moneyAfter, moneyBefore + 8 / 2);
+    EXPECT_EQ(chickens, 2);
+    EXPECT_EQ(roasts, 1);
 }

@@ -1,7 +1,8 @@
 // The story's road past the village, played through the whole game on the demo data set:
-// the elder asked again after resting at the well (the branch that meets the board's), the
-// film between the chapters, the harbour where the captain's grandson walks up the pier and
-// joins, the cook's gift and the fisherman's errand, the ruins' chest and the boss's hall
+// the field outside the east gate, the elder asked again after resting at the well (the
+// branch that meets the board's), the film between the chapters, the harbour where the
+// captain's grandson walks up the pier and joins, the cook's gift and the fisherman's errand
+// (his net found under the west pier and brought back), the ruins' chest and the boss's hall
 // with the seal bursting, and the elder's ending through the credits to the end screen and
 // back to the start menu. The places are reached as the story command a map trigger runs
 // would reach them; the world map's own road is played elsewhere.
@@ -42,6 +43,8 @@ int Flag(const char* name) {
         if (std::string(f.szName) == name) return f.nValue;
     return -9999;
 }
+
+constexpr int kNet = 90003;
 
 int MissionState(int id) {
     MISSION_Struct* m = g_GameMission.Find(id);
@@ -115,7 +118,8 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
     int pointFiveBefore = -1, pointFiveAfter = -1, pointFourBefore = -1, pointFourAfter = -1;
     int herbsBefore = 0, herbsAfterWell = 0, herbsBeforeChest = 0, herbsAfterChest = 0, armour = 0, stone = 0, stoneAfterEnd = -1;
     int chestObject = -1, grillsBefore = 0, grills = 0, mushroomsBefore = 0, mushrooms = 0;
-    int m1 = -1, m3 = -1, m4Open = -1, m4Done = -1, m5 = -1;
+    int m1 = -1, m2Before = -1, m2 = -1, m3 = -1, m4Open = -1, m4Done = -1, m5 = -1, m5Found = -1, m5Done = -1;
+    int herbsBeforeNet = 0, netFound = 0, netKept = -1;
     int chapterAfterVideo = -1;
 
     const std::vector<Step> road = {
@@ -126,6 +130,13 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
         }),
         talk({31, 17}, 3),  // the elder asks
         settle(),
+        check([&] { m2Before = MissionState(2); }),
+        go("Map\\Field.map"),  // a look at the field: the errand of the opening is done
+        settle(),
+        check([&] { m2 = MissionState(2); }),
+        go("Map\\Village.map"),
+        settle(),
+        check([&] { s->StopAllWanderers(); }),
         talk({16, 26}, 3),  // the well: rest instead of signing at the board
         settle(),
         check([&] { EXPECT_EQ(Flag("Answer"), 2); }),
@@ -165,6 +176,19 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
         settle(),
         check([&] {
             m5 = MissionState(5);
+            herbsBeforeNet = s->GetParty().CountItem(80108);
+        }),
+        talk({10, 30}, 1),  // the end of the west pier, looking down into the water
+        settle(),
+        check([&] {
+            netFound = s->GetParty().CountItem(kNet);
+            m5Found = MissionState(5);
+        }),
+        talk({14, 23}, 3),  // the net back to the fisherman
+        settle(),
+        check([&] {
+            netKept = s->GetParty().CountItem(kNet);
+            m5Done = MissionState(5);
             herbsBeforeChest = s->GetParty().CountItem(80108);
         }),
         go("Map\\Ruins.map"),
@@ -273,6 +297,8 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
     EXPECT_EQ(herbsAfterWell, herbsBefore + 3);
     EXPECT_TRUE(videoSeen) << "the film between the chapters played";
     EXPECT_EQ(chapterAfterVideo, 2);
+    EXPECT_EQ(m2Before, 0) << "the field is to be seen from the new game on";
+    EXPECT_EQ(m2, 1) << "reaching the field completes its mission";
     EXPECT_EQ(m1, 1) << "the elder's errand is done";
     EXPECT_EQ(pointFiveBefore, 0) << "the harbour is closed at the start";
     EXPECT_EQ(pointFiveAfter, 1);
@@ -296,7 +322,12 @@ TEST_F(StoryRoad, FromTheWellToTheHarbourTheRuinsAndTheEnding) {
     EXPECT_EQ(m4Open, 0);
     EXPECT_EQ(grills, grillsBefore + 1) << "the cook's grill on top of what the party holds";
     EXPECT_EQ(mushrooms, mushroomsBefore + 3);
-    EXPECT_EQ(m5, 0) << "the fisherman's errand stays open";
+    EXPECT_EQ(m5, 0) << "the fisherman's errand is given";
+    EXPECT_EQ(netFound, 1) << "the net under the west pier";
+    EXPECT_EQ(m5Found, 0) << "open until the net is his again";
+    EXPECT_EQ(netKept, 0);
+    EXPECT_EQ(m5Done, 1) << "the net brought back completes the errand";
+    EXPECT_EQ(herbsBeforeChest, herbsBeforeNet + 2) << "his thanks";
     // The ruins: the chest opens once, the armour and two herbs; the seal bursts.
     EXPECT_EQ(armour, 1);
     EXPECT_EQ(herbsAfterChest, herbsBeforeChest + 2);
