@@ -157,10 +157,11 @@ int CSaveMenu::ReadSlot(int nSlot) {
     }
     TakeText(banner, sizeof banner, header + SAVE_OFFSET_BANNER, SAVE_BANNER_SIZE);
     // The scene's check is the one its load makes; without a scene the header's.
+    char unfit[SAVE_UNFIT_SIZE] = {};
     if (std::strcmp(banner, SAVE_BANNER) != 0 || ReadLE32(header + SAVE_OFFSET_VERSION) != SAVE_VERSION ||
-        (g_pScene != nullptr && !g_pScene->CheckSave(nSlot))) {
+        (g_pScene != nullptr && !g_pScene->CheckSave(nSlot, unfit, sizeof unfit))) {
         std::fclose(fp);
-        return MarkDamaged(nSlot);
+        return unfit[0] != 0 ? MarkUnfit(nSlot, unfit) : MarkDamaged(nSlot);
     }
 
     const unsigned char* time = header + SAVE_OFFSET_TIME;
@@ -207,6 +208,13 @@ int CSaveMenu::ReadSlot(int nSlot) {
 int CSaveMenu::MarkDamaged(int nSlot) {
     m_nSlotState[nSlot - 1] = SAVE_SLOT_DAMAGED;
     std::snprintf(m_szTexts[nSlot - 1][0], sizeof m_szTexts[nSlot - 1][0], "%s", "存档已损坏，无法读取");
+    return 1;
+}
+
+int CSaveMenu::MarkUnfit(int nSlot, const char* szMissing) {
+    m_nSlotState[nSlot - 1] = SAVE_SLOT_UNFIT;
+    std::snprintf(m_szTexts[nSlot - 1][0], sizeof m_szTexts[nSlot - 1][0], "%s", "存档与游戏数据不符");
+    std::snprintf(m_szTexts[nSlot - 1][1], sizeof m_szTexts[nSlot - 1][1], "%s", szMissing);
     return 1;
 }
 

@@ -15,12 +15,14 @@ class CBmpAni;
 #define SAVE_LIST_ID 2000
 #define SAVE_MODE_LOAD 1
 #define SAVE_MODE_SAVE 2
-// What a row shows: no saved game, one that loads, or one that is there but cannot load
-// (cut, another version or banner, a map that is missing or outside the data folder,
-// values no game reaches).
+// What a row shows: no saved game, one that loads, one that is there but damaged (cut,
+// another version or banner, a map outside the data folder, values no game writes), or one
+// that is whole but needs what this data set lacks (a member of the character file, a map
+// or its background), named on the row.
 #define SAVE_SLOT_EMPTY 0
 #define SAVE_SLOT_GOOD 1
 #define SAVE_SLOT_DAMAGED 2
+#define SAVE_SLOT_UNFIT 3
 
 class CSaveMenu : public CMemObject {
 public:
@@ -48,7 +50,8 @@ public:
     CBmpAni* GetFigure(int nSlot, int nMember, BOOL bActive) const;
     // A slot's texts as written on its row: 0 place, 1 money, 2 date; empty for an empty slot.
     const char* GetSlotText(int nSlot, int nText) const;
-    // SAVE_SLOT_EMPTY, SAVE_SLOT_GOOD or SAVE_SLOT_DAMAGED for row 0 to 3, as last read.
+    // SAVE_SLOT_EMPTY, SAVE_SLOT_GOOD, SAVE_SLOT_DAMAGED or SAVE_SLOT_UNFIT for row 0 to 3,
+    // as last read.
     int GetSlotState(int nRow) const;
 
 private:
@@ -58,6 +61,8 @@ private:
     int ReadSlot(int nSlot);
     // The row of a slot that is there but does not load.
     int MarkDamaged(int nSlot);
+    // The row of a whole slot that needs what this data set lacks: that, in words.
+    int MarkUnfit(int nSlot, const char* szMissing);
     void DrawRowTexts(int nRow);
 
     // The list background and the slot row picture (two frames: normal, selected).

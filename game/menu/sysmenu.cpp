@@ -624,8 +624,10 @@ void CSystemMenu::OpenMissionPage() {
     for (int i = g_GameMission.GetCount() - 1; i >= 0 && row < LIST_MAX_STRINGS; --i) {
         const MISSION_Struct* mission = g_GameMission.GetAt(i);
         if (!mission || mission->nID < 0) continue;
+        // A mission whose text this data set lacks would stand as a blank row.
         const char* text = g_GameMission.GetTextById(mission->nID);
-        m_MissionPage.SetCell(row, 0, text ? text : "");
+        if (text == nullptr || text[0] == 0) continue;
+        m_MissionPage.SetCell(row, 0, text);
         m_MissionPage.SetCell(row, 1, mission->nState == 1 ? labels[0] : labels[1]);
         ++row;
     }

@@ -95,10 +95,21 @@ int CFoodTable::Load(const char* file) {
     if (fp == nullptr) return 0;
     // Read whole before the table changes; left unfilled, as fread overwrites it all.
     const auto raw = std::make_unique_for_overwrite<uint8_t[]>(kTableBytes);
-    const bool ok = std::fread(raw.get(), 1, kTableBytes, fp) == kTableBytes;
+    // A table is exactly its cells: a file cut short or grown past them is something else.
+    const bool ok = std::fread(raw.get(), 1, kTableBytes, fp) == kTableBytes && std::fgetc(fp) == EOF;
     std::fclose(fp);
     if (!ok) return 0;
     std::memcpy(m_Pair, raw.get(), sizeof m_Pair);
     std::memcpy(m_Single, raw.get() + sizeof m_Pair, sizeof m_Single);
     return 1;
+}
+
+bool CFoodTable::AsSetLeavesIt() const {
+    for (int a = 0; a < FOOD_INGREDIENTS; ++a)
+        for (int k = 0; k < FOOD_TOOLS; ++k) {
+            if (m_Single[a][k] < 0) return false;
+            for (int b = 0; b < FOOD_INGREDIENTS; ++b)
+                if (m_Pair[a][b][k] < 0 || m_Pair[a][b][k] != m_Pair[b][a][k]) return false;
+        }
+    return true;
 }

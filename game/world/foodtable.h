@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "tools/debugapi.h"
+
 #define FOOD_INGREDIENTS 99
 #define FOOD_TOOLS 4
 
-class CFoodTable {
+class CFoodTable : public CMemObject {
 public:
     CFoodTable();
     ~CFoodTable();
@@ -36,9 +38,12 @@ public:
     int Save(const char* file) const;
     // The raw table at the stream's position; false when a write failed.
     bool Write(FILE* fp) const;
-    // 1 when the whole table was read, 0 when the file cannot be opened or is short
-    // (the table is then left as it was).
+    // 1 when the whole table was read, 0 when the file cannot be opened or is not a table
+    // (shorter or longer than one); the table is then left as it was.
     int Load(const char* file);
+    // What Set leaves in a table that started empty, as the party's does: no cell below 0,
+    // each pair cell the same both ways.
+    bool AsSetLeavesIt() const;
 
 private:
     int32_t* Cell(int a, int b, int tool);

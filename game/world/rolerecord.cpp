@@ -1,11 +1,14 @@
 #include "world/rolerecord.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/files.h"
+#include "world/saveformat.h"
 
 // Records are read as they lie in the file: the layout is little-endian and pointer-free.
 static_assert(std::endian::native == std::endian::little);
@@ -32,6 +35,62 @@ void CRoleRecord::Terminate() {
 void CRoleRecord::Reset() {
     std::memset(static_cast<void*>(this), 0, sizeof *this);
     m_nId = -1;
+}
+
+namespace {
+
+template <size_t N>
+bool Ends(const char (&text)[N]) {
+    return std::memchr(text, 0, N) != nullptr;
+}
+
+// The most pieces of one item that joining can add: the inventory's whole size.
+constexpr int32_t kJoinMax = 1000;
+
+}  // namespace
+
+const char* ROLE_HoldRule(CRoleRecord& r) {
+    const char* wrong = nullptr;
+    auto note = [&wrong](const char* why) {
+        if (wrong == nullptr) wrong = why;
+    };
+    bool ends = Ends(r.m_szName) && Ends(r.m_szTalk) && Ends(r.m_szAniPack) && Ends(r.m_szAttackAni) && Ends(r.m_szEnemyPic);
+    for (const auto& action : r.m_szAniNames)
+        for (const auto& name : action) ends = ends && Ends(name);
+    if (!ends) {
+        note("a record holds a text without its end\n");
+        r.Terminate();
+    }
+    for (auto [value, max] : {std::pair{&r.m_nHP, &r.m_nMaxHP}, {&r.m_nMP, &r.m_nMaxMP}, {&r.m_nRage, &r.m_nMaxRage}}) {
+        if (*max >= 0 && *value >= 0 && *value <= *max) continue;
+        note("a record's HP, MP or rage lies outside 0 to its maximum\n");
+        *max = std::max(*max, 0);
+        *value = std::clamp(*value, 0, *max);
+    }
+    for (int32_t& id : r.m_nEquip)
+        if (id != 0 && !ROLE_IsItemId(id)) {
+            note("a record wears an id no item has\n");
+            id = 0;
+        }
+    int kept = 0, e = 0;
+    for (; e < ROLE_ITEMS && r.m_Items[e].nCount != 0; ++e) {
+        ROLE_ItemEntry entry = r.m_Items[e];
+        if (!ROLE_IsItemId(entry.nId) || entry.nCount < 0) {
+            note("a record's joining items are no items\n");
+            continue;
+        }
+        if (entry.nCount > kJoinMax) {
+            note("a record's joining items are no items\n");
+            entry.nCount = kJoinMax;
+        }
+        r.m_Items[kept++] = entry;
+    }
+    for (; kept < e; ++kept) r.m_Items[kept] = ROLE_ItemEntry{};
+    if (!SAVE_IsDataName(r.m_szAniPack)) {
+        note("a record's pictures lie outside the data folder\n");
+        r.m_szAniPack[0] = 0;
+    }
+    return wrong;
 }
 
 namespace {
@@ -85,7 +144,13 @@ bool ROLE_ReadFromFile(int32_t nId, const char* szFile, CRoleRecord* record) {
     }
     std::fclose(fp);
     if (!found) return false;
+    // Texts are cut at their fields' ends as ever, without a word: every other mend is told.
     candidate->Terminate();
+    if (const char* wrong = ROLE_HoldRule(*candidate)) {
+        char text[200];
+        std::snprintf(text, sizeof text, "the character file's record %d was brought to the rule: %s", nId, wrong);
+        OutputDebugStringA(text);
+    }
     std::memcpy(static_cast<void*>(record), candidate.get(), sizeof *record);
     return true;
 }

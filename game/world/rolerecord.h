@@ -112,8 +112,22 @@ static_assert(offsetof(CRoleRecord, m_nMoney) == 9784);
 static_assert(offsetof(CRoleRecord, m_szAttackAni) == 9788);
 static_assert(offsetof(CRoleRecord, m_szEnemyPic) == 9852);
 
+// The rule every record the game holds keeps, so that a party saved with any record the
+// character file gives loads back: texts end inside their fields; HP, MP and rage lie from 0
+// to their maxima, which are not below 0; a worn id is 0 or an item id; the joining items, up
+// to the first entry of count 0 (where joining stops reading), are item ids of 1 to 1,000
+// pieces; the animation pack lies inside the data folder. Brings `record` to the rule: a text
+// is cut at its field's end, a value held to its bounds, a worn id that is no item id
+// emptied, a joining entry that adds nothing taken out (the later ones move up) and one of
+// more pieces than an inventory holds cut to 1,000, a pack outside the data folder emptied
+// (the character is then drawn without pictures). What was wrong first (for the log), or
+// null when the record already kept the rule.
+const char* ROLE_HoldRule(CRoleRecord& record);
+// An item id: inside one of the ten categories' ranges.
+inline bool ROLE_IsItemId(int32_t id) { return id > 10000 && id < 110000; }
+
 // Fills `record` with the first record of the character file (null: "QEL.hmn") whose id is
-// `nId`; its texts are terminated inside their fields. False, with the record unchanged,
+// `nId`, brought to ROLE_HoldRule. False, with the record unchanged,
 // when the file cannot be opened or is no character file (both told to the debugger
 // output), or when no whole record holds the id.
 bool ROLE_ReadFromFile(int32_t nId, const char* szFile, CRoleRecord* record);

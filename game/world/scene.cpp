@@ -196,11 +196,14 @@ void CScene::StartGame(int slot) {
 }
 
 bool CScene::LoadRunningGame(int slot) {
-    if (!LoadOverRunningGame(slot)) {
-        char text[160];
+    char unfit[SAVE_UNFIT_SIZE];
+    if (!LoadOverRunningGame(slot, unfit, sizeof unfit)) {
+        char text[200];
         const SAVE_SlotFiles files = SAVE_FilesToRead(slot);
         if (GetFileAttributes(files.main) == INVALID_FILE_ATTRIBUTES)
             std::snprintf(text, sizeof text, "没有可读取的存档 %s。", files.main);
+        else if (unfit[0] != 0)
+            std::snprintf(text, sizeof text, "存档 %s 与游戏数据不符，%s。", files.main, unfit);
         else
             std::snprintf(text, sizeof text, "存档 %s 已损坏，无法读取。", files.main);
         TellPlayer(text, false);

@@ -36,6 +36,8 @@ class CWorldMap;
 struct SAVE_Checked;
 
 #define SCENE_ROLES 64
+// The words that name what a save slot needs and this data set lacks, with their end.
+#define SAVE_UNFIT_SIZE 96
 #define SCENE_PARTY_SLOTS 10
 #define SCENE_SCRIPT_SLOT_FIRST 10
 #define SCENE_MAP_ROLE_LAST 29
@@ -154,8 +156,11 @@ public:
     bool SaveGameOrTell(int slot);
     // A slot that any check refuses changes nothing (false).
     bool LoadGame(int slot);
-    // Every check of LoadGame; nothing changes.
-    bool CheckSave(int slot);
+    // Every check of LoadGame; nothing changes. A slot refused that is whole but needs what
+    // this data set lacks (a member the character file lacks, a map or its background) gets
+    // the words that name it in `unfit` (up to `size` bytes, SAVE_UNFIT_SIZE is enough); a
+    // damaged or missing one leaves it empty.
+    bool CheckSave(int slot, char* unfit = nullptr, size_t size = 0);
 
     CScriptEngine& GetScript() { return m_Script; }
     CDialog& GetDialog() { return m_Dialog; }
@@ -299,8 +304,9 @@ private:
     // Every check of a load; `whole` also reads the main file whole into `out` for ApplySave.
     bool ReadSave(int slot, SAVE_Checked& out, bool whole);
     // ReadSave whole; once it passes, the running game cleared (Reset, the event queue, the
-    // quest log) and the slot applied. False, with nothing changed, when it is refused.
-    bool LoadOverRunningGame(int slot);
+    // quest log) and the slot applied. False, with nothing changed, when it is refused;
+    // `unfit` as CheckSave's.
+    bool LoadOverRunningGame(int slot, char* unfit, size_t size);
     bool ApplySave(const SAVE_Checked& save);
     // The member on its saved cell, or the nearest free one.
     void PutMemberNear(int slot, int cellX, int cellY);

@@ -27,6 +27,7 @@
 #include "core/gameglobals.h"
 #include "core/random.h"
 #include "core/stringsheet.h"
+#include "world/foodtable.h"
 #include "world/gamemission.h"
 #include "world/human.h"
 #include "world/itemlist.h"
@@ -49,7 +50,10 @@ struct SAVE_Checked {
     const MAP_Struct* map = nullptr;  // the scene's m_pSaveMap
     bool hasEvents = false;
     char eventFile[64] = {};
-    char foodFile[64] = {};
+    // The slot's recipes as the check read them; null when the slot has no recipe file.
+    std::unique_ptr<CFoodTable> food;
+    // A slot that is whole but needs what this data set lacks: the words that name it.
+    char unfit[SAVE_UNFIT_SIZE] = {};
 };
 
 namespace {
@@ -318,39 +322,11 @@ bool Ends(const char (&text)[N]) {
     return std::memchr(text, 0, N) != nullptr;
 }
 
-// An item id: inside one of the ten categories' ranges.
-bool IsItemId(int32_t id) { return id > 10000 && id < 110000; }
-
-// Why a saved character record holds what no game gives a record, or null. The character
-// file's reader ends every text inside its field; the battle, the menus and the story keep
-// HP, MP and rage from 0 to their maxima; a worn id is 0 or an item id of any kind (a
-// treasure may be a jade, and an id the item database lacks is worn as nothing); the joining
-// items, up to the first empty entry, where the party stops reading them, are item ids of
-// 1 to 1,000 pieces (each piece takes an inventory slot). The data builder refuses others.
-const char* RecordWrong(const CRoleRecord& r) {
-    bool ends = Ends(r.m_szName) && Ends(r.m_szTalk) && Ends(r.m_szAniPack) && Ends(r.m_szAttackAni) && Ends(r.m_szEnemyPic);
-    for (const auto& action : r.m_szAniNames)
-        for (const auto& name : action) ends = ends && Ends(name);
-    if (!ends) return "a member's record holds a text without its end\n";
-    auto within = [](int32_t v, int32_t max) { return v >= 0 && v <= max; };
-    if (!within(r.m_nHP, r.m_nMaxHP) || !within(r.m_nMP, r.m_nMaxMP) || !within(r.m_nRage, r.m_nMaxRage))
-        return "a member's HP, MP or rage lies outside 0 to its maximum\n";
-    for (int32_t id : r.m_nEquip)
-        if (id != 0 && !IsItemId(id)) return "a member wears an id no item has\n";
-    for (const ROLE_ItemEntry& e : r.m_Items) {
-        if (e.nCount == 0) break;
-        if (!IsItemId(e.nId) || e.nCount < 0 || e.nCount > SAVE_ITEM_SLOTS) return "a member's joining items are no items\n";
-    }
-    return nullptr;
-}
-
-// An item record of the inventory or of a worn slot is a copy of the item database's record
-// of its id: the id is one the database holds and the texts end inside their fields.
-bool ItemHeld(const ITEM_Struct& item) {
-    if (!Ends(item.szName) || !Ends(item.szDescription) || !Ends(item.szShortText) || !Ends(item.szText3) || !Ends(item.szText4))
-        return false;
-    const ITEM_Struct* known = item.nID > 0 ? g_ItemList.Get(item.nID, ITEM_CATEGORY_ALL) : nullptr;
-    return known != nullptr && known->nID == item.nID;
+// An item record of the inventory or of a worn slot as a load can take it: an id above 0 and
+// texts that end inside their fields. The id need not be one the item database holds: the
+// record is whole in the slot, and an item a newer data set dropped stays the party's.
+bool ItemWhole(const ITEM_Struct& item) {
+    return item.nID > 0 && Ends(item.szName) && Ends(item.szDescription) && Ends(item.szShortText) && Ends(item.szText3) && Ends(item.szText4);
 }
 
 }  // namespace
@@ -362,13 +338,17 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
         SaveLog("Open Load File Error!!! name:'%s'\n", label, reason);
         return false;
     };
+    // Whole, but for another data set: what it needs and this one lacks, in the player's words.
+    auto unfit = [&](const char* format, const char* what) {
+        if (out.unfit[0] == 0) std::snprintf(out.unfit, sizeof out.unfit, format, what);
+    };
     if (slot < SAVE_QUICK_SLOT || slot > SAVE_LAST_SLOT) return refuse("no such save slot\n");
     const SAVE_SlotFiles names = SAVE_FilesToRead(slot);
     if (names.previous)
         SaveLog("Load File Note!!! name:'%s'\n", label,
                 "the last save of this slot did not finish: loading the whole save before it\n");
     std::snprintf(out.eventFile, sizeof out.eventFile, "%s", names.events);
-    std::snprintf(out.foodFile, sizeof out.foodFile, "%s", names.food);
+    out.unfit[0] = 0;
 
     const long largest = SAVE_FileSize(SAVE_MAX_MEMBERS, SAVE_QUEST_MAX);
     const long size = FileSize(names.main);
@@ -410,28 +390,36 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
             if (f.Int(member + SAVE_MEMBER_OFFSET_FORM + ROLE_OFFSET_ID) < -1) return "a member's other form has a wrong id\n";
             // The load builds each member from the character file before it takes the saved
             // record: a member the file lacks would be left out of the party.
-            if (!ROLE_ReadFromFile(id, nullptr, record.get())) return "a member the character file lacks\n";
+            if (!ROLE_ReadFromFile(id, nullptr, record.get())) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%d", id);
+                unfit("缺少人物 %s", number);
+            }
+            // Every record the game holds keeps the character file reader's rule: one it
+            // would have to mend was written by no game.
             for (long at : {SAVE_MEMBER_OFFSET_RECORD, SAVE_MEMBER_OFFSET_FORM}) {
                 f.Get(member + at, record.get(), ROLE_RECORD_SIZE);
-                if (const char* why = RecordWrong(*record)) return why;
-                if (!SAVE_IsDataName(record->m_szAniPack)) return "a member's pictures lie outside the data folder\n";
+                if (const char* why = ROLE_HoldRule(*record)) return why;
             }
             for (int e = 0; e < SAVE_EQUIP_COUNT; ++e) {
                 ITEM_Struct worn;
                 f.Get(member + SAVE_MEMBER_OFFSET_EQUIP + static_cast<long>(e) * SAVE_EQUIP_SIZE, &worn, SAVE_ITEM_SIZE);
-                if (worn.nID != 0 && !ItemHeld(worn)) return "a member wears an item the item database lacks\n";
+                if (worn.nID != 0 && !ItemWhole(worn)) return "a member wears a record that is no whole item\n";
             }
         }
         for (int i = 0; i < items; ++i) {
             ITEM_Struct item;
             f.Get(SAVE_InventoryOffset(n) + SAVE_INVENTORY_OFFSET_SLOTS + static_cast<long>(i) * SAVE_ITEM_SIZE, &item, SAVE_ITEM_SIZE);
-            if (!ItemHeld(item)) return "the inventory holds an item the item database lacks\n";
+            if (!ItemWhole(item)) return "the inventory holds a record that is no whole item\n";
         }
-        // The quest log keeps given (0) and finished (1) missions of ids from 0 up.
+        // The quest log as the load reads it: given (0) and finished (1) missions of ids
+        // from 0 up.
+        CGameMission log;
+        if (std::fseek(fp.get(), questAt, SEEK_SET) != 0) return "the file cannot be read\n";
+        log.Read(fp.get());
         for (int i = 0; i < q; ++i) {
-            const long at = questAt + 4 + static_cast<long>(i) * SAVE_QUEST_RECORD_SIZE;
-            const int state = f.Int(at + 4);
-            if (f.Int(at) < 0 || (state != 0 && state != 1)) return "a quest the quest log cannot hold\n";
+            const MISSION_Struct* m = log.GetAt(i);
+            if (m == nullptr || m->nID < 0 || (m->nState != 0 && m->nState != 1)) return "a quest the quest log cannot hold\n";
         }
         for (int i = 0; i < SAVE_FLAG_COUNT; ++i) {
             char name[SAVE_FLAG_NAME_SIZE];
@@ -469,19 +457,35 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
         }
         if (!wholeEvents) return refuse("the event file has a wrong size\n");
     }
+    // The recipes as the load takes them; a slot without its recipe file loads knowing none.
+    out.food.reset();
+    if (Exists(names.food)) {
+        out.food.reset(ZE_NEW CFoodTable);
+        if (out.food->Load(names.food) != 1) return refuse("the recipe file is no whole recipe table\n");
+        if (!out.food->AsSetLeavesIt()) return refuse("the recipe file holds recipes no game writes\n");
+    }
 
     if (!SAVE_IsDataName(out.mapFile)) return refuse("the saved map name leaves the data folder\n");
-    if (m_pSaveMap == nullptr) m_pSaveMap.reset(ZE_NEW MAP_Struct);
-    if (!MAP_ReadFileInto(out.mapFile, *m_pSaveMap)) return refuse("the saved map cannot be read\n");
-    // A load shows the map: its background must come with it.
-    if (!SCENE_BackgroundReadable(*m_pSaveMap)) return refuse("the saved map's background cannot be read\n");
+    if (out.unfit[0] == 0) {
+        if (m_pSaveMap == nullptr) m_pSaveMap.reset(ZE_NEW MAP_Struct);
+        if (!MAP_ReadFileInto(out.mapFile, *m_pSaveMap))
+            unfit(Exists(out.mapFile) ? "无法读取地图 %s" : "缺少地图 %s", out.mapFile);
+        // A load shows the map: its background must come with it.
+        else if (!SCENE_BackgroundReadable(*m_pSaveMap))
+            unfit("缺少地图背景 %s", out.mapFile);
+    }
+    if (out.unfit[0] != 0) {
+        return refuse((std::string("the slot needs what this data set lacks: ") + out.unfit + "\n").c_str());
+    }
     out.map = m_pSaveMap.get();
     return true;
 }
 
-bool CScene::CheckSave(int slot) {
+bool CScene::CheckSave(int slot, char* unfit, size_t size) {
     SAVE_Checked save;
-    return ReadSave(slot, save, false);
+    const bool loads = ReadSave(slot, save, false);
+    if (unfit != nullptr && size > 0) std::snprintf(unfit, size, "%s", save.unfit);
+    return loads;
 }
 
 bool CScene::LoadGame(int slot) {
@@ -491,7 +495,7 @@ bool CScene::LoadGame(int slot) {
     return loaded;
 }
 
-bool CScene::LoadOverRunningGame(int slot) {
+bool CScene::LoadOverRunningGame(int slot, char* unfit, size_t size) {
     SAVE_Checked save;
     const bool read = ReadSave(slot, save, true);
     if (read) {
@@ -500,6 +504,7 @@ bool CScene::LoadOverRunningGame(int slot) {
         g_GameMission.Clear();
         ApplySave(save);
     }
+    std::snprintf(unfit, size, "%s", save.unfit);
     m_pSaveMap.reset();
     return read;
 }
@@ -525,7 +530,8 @@ bool CScene::ApplySave(const SAVE_Checked& save) {
         g_GameMission.Read(fp);
         std::fclose(fp);
     }
-    m_Party.GetFoodTable().Load(save.foodFile);
+    // Reset left the party knowing no recipe: a slot without its recipe file stays so.
+    if (save.food != nullptr) m_Party.GetFoodTable() = *save.food;
     MirrorParty();
     TellUndrawableRoles();
     for (int r = 0; r < SAVE_ROLE_CELL_COUNT; ++r) {

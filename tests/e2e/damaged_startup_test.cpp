@@ -366,15 +366,45 @@ namespace {
 struct SlotCase {
     const char* name;
     std::function<void(std::string&)> damage;
+    // Whole, but needing what the data set lacks: the words that name it on the row and in
+    // F5's notice.
+    const char* unfit = nullptr;
+    bool loads = false;  // whole and fitting: the row lists its place and the slot loads
 };
 
+// The slots' recipe files (99 x 99 pair cells of 16 bytes, then 99 single ones: 158,400
+// bytes), in place of what the mirror links to.
+void WriteRecipes(const std::string& table) {
+    fs::create_directories("Save");
+    for (const char* name : {"Save/FoodFile0", "Save/FoodFile1"}) {
+        fs::remove(name);
+        testsupport::WriteBytes(name, table);
+    }
+}
+
 const SlotCase kSlotCases[] = {
-    {"Whole", [](std::string&) {}},
+    {"Whole", [](std::string&) {}, nullptr, true},
+    // The first inventory record (after the two members and the scratch record) of an item
+    // the item database lacks: the record is whole in the slot.
+    {"ItemTheDatabaseLacks",
+     [](std::string& b) {
+         testsupport::PutLE32(b, 9357 + 2 * 27228 + 1808, 12345);
+         testsupport::PutLE32(b, 9357 + 2 * 27228 + 1809808, 1);
+     },
+     nullptr, true},
+    {"RecipesCut", [](std::string&) { WriteRecipes(std::string(158400 / 2, '\0')); }},
+    // Cell [0][1] (at 16) holds a dish that [1][0] (at 1,584) lacks: no game stores so.
+    {"RecipesOneWay",
+     [](std::string&) {
+         std::string table(158400, '\0');
+         testsupport::PutLE32(table, 16, 80103);
+         WriteRecipes(table);
+     }},
     {"Cut", [](std::string& b) { b.resize(b.size() / 2); }},
     {"OtherVersion", [](std::string& b) { testsupport::PutLE32(b, 192, 2000); }},
     {"OtherBanner", [](std::string& b) { b[3] = char(b[3] ^ 0x20); }},
     {"MapOutsideTheData", [](std::string& b) { std::memcpy(&b[213], "..\\Map\\Village.map", 19); }},
-    {"MapMissing", [](std::string& b) { std::memcpy(&b[213], "Map\\Nowhere.map\0", 16); }},
+    {"MapMissing", [](std::string& b) { std::memcpy(&b[213], "Map\\Nowhere.map\0", 16); }, "缺少地图 Map\\Nowhere.map"},
     // The hero's record (member 0 at 9357, its record at + 4): id at 12, worn ids at 320,
     // the joining items {id, count, percent} at 336; its first equipment record at + 19964.
     {"RecordIdMinusOne", [](std::string& b) { testsupport::PutLE32(b, 9357 + 4 + 12, 0xFFFFFFFFu); }},
@@ -389,7 +419,8 @@ const SlotCase kSlotCases[] = {
      [](std::string& b) {
          testsupport::PutLE32(b, 9357, 77);
          testsupport::PutLE32(b, 9357 + 4 + 12, 77);
-     }},
+     },
+     "缺少人物 77"},
     // A map whose background its pack lacks: the village's map file with the background's
     // name (file offset 68 + 332, 260 bytes) changed.
     {"MapBackgroundMissing",
@@ -398,7 +429,8 @@ const SlotCase kSlotCases[] = {
          map.replace(400, 260, std::string("Gone.bmp").append(252, '\0'));
          testsupport::WriteBytes("Map/Bare.map", map);
          std::memcpy(&b[213], "Map\\Bare.map\0", 13);
-     }},
+     },
+     "缺少地图背景 Map\\Bare.map"},
 };
 
 class DamagedSlot : public MirroredRun<SlotCase> {
@@ -425,11 +457,12 @@ void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
 // slot says so in a notice and the party stays where it was. A whole slot lists its place and
 // loads.
 TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
-    const bool whole = std::string(GetParam().name) == "Whole";
+    const bool whole = GetParam().loads;
+    const char* unfit = GetParam().unfit;
     HeldKeys keys;
     int step = 0, lit = 0, state = -1;
     uint64_t chosenAt = 0, f5At = 0, noticeAt = 0;
-    std::string row, text;
+    std::string row, row2, text;
     bool started = false, backOnMap = false;
     POINT before{-1, -1}, after{-2, -2};
     // What a load would replace: the map, the party, the money, the quest log and the flags.
@@ -461,6 +494,7 @@ TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
             case 3:
                 if (!StartMenuTakesKeys(SAVE_LIST_ID)) return;
                 row = menu->GetLoadList()->GetSlotText(0, 0);
+                row2 = menu->GetLoadList()->GetSlotText(0, 1);
                 state = menu->GetLoadList()->GetSlotState(0);
                 keys.Press(VK_RETURN);  // slot 1
                 chosenAt = now;
@@ -515,9 +549,18 @@ TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
         EXPECT_TRUE(started) << "the whole slot did not load";
         return;
     }
-    EXPECT_EQ(state, SAVE_SLOT_DAMAGED);
-    EXPECT_EQ(row, "存档已损坏，无法读取");
-    EXPECT_FALSE(started) << "a damaged slot was loaded";
+    if (unfit != nullptr) {
+        // Whole, for another data set: said so, and what it lacks named, never "damaged".
+        EXPECT_EQ(state, SAVE_SLOT_UNFIT);
+        EXPECT_EQ(row, "存档与游戏数据不符");
+        EXPECT_EQ(row2, unfit);
+        EXPECT_NE(text.find(unfit), std::string::npos) << text;
+        EXPECT_EQ(text.find("损坏"), std::string::npos) << text;
+    } else {
+        EXPECT_EQ(state, SAVE_SLOT_DAMAGED);
+        EXPECT_EQ(row, "存档已损坏，无法读取");
+    }
+    EXPECT_FALSE(started) << "a slot that does not load was loaded";
     ASSERT_NE(f5At, 0u) << "New Game did not reach the map (step " << step << ")";
     ASSERT_NE(noticeAt, 0u) << "F5 on the damaged quick slot told nothing";
     // The dots of the quick load take 1.6 s.

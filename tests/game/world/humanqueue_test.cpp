@@ -28,7 +28,7 @@ std::vector<kt::RoleDesc> PartyRoles() {
     for (int id = 1; id <= 8; ++id) {
         kt::RoleDesc r = Role(id);
         r.money = 100 * id;
-        r.hp = id;
+        r.hp = r.maxHp = id;
         all.push_back(r);
     }
     all[0].altForm = 101;

@@ -31,7 +31,7 @@ Bytes Hmn(const std::vector<int32_t>& ids, const std::string& name = "甲") {
     for (size_t i = 0; i < ids.size(); ++i) {
         kt::RoleDesc r;
         r.id = ids[i];
-        r.hp = int32_t(i + 1);
+        r.hp = r.maxHp = int32_t(i + 1);
         r.name = name;
         file.roles.push_back(r);
     }

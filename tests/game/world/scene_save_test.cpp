@@ -3,7 +3,10 @@
 // anywhere leaves the slot's old files byte for byte; a new game forgets the last one.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,10 +108,16 @@ protected:
         const std::string n = std::to_string(slot);
         testsupport::WriteBytes("Save/SaveFile" + n, Str(kt::MakeSaveFile(s)));
         testsupport::WriteBytes("Save/File" + n + ".dat", Str(kt::MakeAliasTable(aliases)));
-        std::string table(158400, '\0');
-        table[16] = static_cast<char>(food);
-        testsupport::WriteBytes("Save/FoodFile" + n, table);
+        testsupport::WriteBytes("Save/FoodFile" + n, Recipes(food));
         plat::FlushPathCache();
+    }
+    // A recipe table as a party keeps it: `dish` for the first ingredient with the second
+    // and tool 0, stored both ways (cells [0][1] at 16 and [1][0] at 1,584).
+    static std::string Recipes(uint8_t dish) {
+        std::string table(158400, '\0');
+        table[16] = static_cast<char>(dish);
+        table[1584] = static_cast<char>(dish);
+        return table;
     }
 
     struct Slot {
@@ -189,7 +198,7 @@ TEST_F(SceneSave, ABuiltSlotLoadsAndSavesBackToTheSameBytes) {
 }
 
 TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
-    WriteSlot(2, Save("Map\\Away.map", 70), {{"x", "y"}, {"z", "w"}}, 0);
+    WriteSlot(2, Save("Map\\Away.map", 70), {{"x", "y"}, {"z", "w"}}, 7);
     ASSERT_TRUE(Scene().LoadGame(2));
     const GameState running = State();
 
@@ -199,8 +208,6 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
         PutI32(b, at, v);
         return b;
     };
-    kt::SaveDesc gone = Save("Map\\Gone.map", 500);
-    kt::SaveDesc notMap = Save("QEL.hmn", 500);
     // The running folder's own map, reached from outside the data folder.
     const std::string here = fs::current_path().filename().string();
     kt::SaveDesc climbs = Save(("..\\" + here + "\\Map\\Home.map").c_str(), 500);
@@ -209,8 +216,15 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
         const char* what;
         std::string main;
         std::string events;
+        std::optional<std::string> recipes = std::nullopt;  // none: the slot has no recipe file
     };
     const std::string events = Str(kt::MakeAliasTable({{"a", "b"}}));
+    // Recipe tables as no game writes them: cut or grown by a byte, a dish id below 0, a
+    // pair recipe stored one way only (cell [0][1] at 16, its twin [1][0] at 1,584).
+    std::string recipeBelowZero = Recipes(0), recipeOneWay = Recipes(0);
+    PutI32(recipeBelowZero, 16, -5);
+    PutI32(recipeBelowZero, 1584, -5);
+    PutI32(recipeOneWay, 16, 80103);
     // The second member's alternate form takes its pictures from outside the data folder.
     std::string packClimbs = good;
     const std::string outside = "..\\" + here + "\\Roles.GD";
@@ -224,8 +238,6 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
         b.replace(at, n, std::string(n, 'A'));
         return b;
     };
-    std::string stranger = with(9357, 7);
-    PutI32(stranger, 9361 + 12, 7);
     std::string joinNegative = with(9361 + 336, 80101), joinMany = joinNegative;
     PutI32(joinNegative, 9361 + 336 + 4, -3);
     PutI32(joinMany, 9361 + 336 + 4, 1001);
@@ -251,8 +263,6 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
         {"cell x -2", with(9297, -2), events},
         {"event file one byte long", good, events + "x"},
         {"event file shorter than its count", good, events.substr(0, 700)},
-        {"saved map missing", Str(kt::MakeSaveFile(gone)), events},
-        {"saved map not a map", Str(kt::MakeSaveFile(notMap)), events},
         {"saved map name climbing out of the data folder", Str(kt::MakeSaveFile(climbs)), events},
         {"absolute saved map name", Str(kt::MakeSaveFile(absolute)), events},
         {"a member's pictures climbing out of the data folder", packClimbs, events},
@@ -263,7 +273,6 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
         {"rage -1", with(9361 + 9772, -1), events},
         {"the other form's HP above its maximum", with(19341 + 280, 5), events},
         {"money -1000", with(9353, -1000), events},
-        {"a member the character file lacks", stranger, events},
         {"a name without its end", fill(9361 + 16, 128), events},
         {"a talk command without its end", fill(9361 + 148, 128), events},
         {"an animation name without its end", fill(9361 + 2044 + 256 + 64, 64), events},
@@ -276,24 +285,32 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
         {"quest 99999 in state -7", questState, events},
         {"quest state 2", with(QuestAt(2) + 16, 2), events},
         {"quest id -1", with(QuestAt(2) + 4, -1), events},
-        {"an inventory record of an id the database lacks", with(65621, 777), events},
         {"an inventory record of id 0", with(65621, 0), events},
         {"an inventory record whose name has no end", fill(65621 + 4, 128), events},
         {"an inventory record whose long text has no end", fill(65621 + 784, 1024), events},
         {"two items counted, one written", with(InventoryCountAt(2), 2), events},
-        {"a worn item record of an id the database lacks", with(29321 + 1816, 777), events},
         {"a worn jade whose name has no end", jadeNoEnd, events},
         {"a story flag's name without its end", fill(473 + 68, 64), events},
-        {"the saved map's background missing from its pack", Str(kt::MakeSaveFile(Save("Map\\Bare.map", 500))), events},
+        {"a recipe file a byte short", good, events, Recipes(0).substr(1)},
+        {"a recipe file a byte long", good, events, Recipes(0) + '\0'},
+        {"an empty recipe file", good, events, ""},
+        {"a recipe of dish -5", good, events, recipeBelowZero},
+        {"a pair recipe stored one way only", good, events, recipeOneWay},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::WriteBytes("Save/SaveFile1", c.main);
         testsupport::WriteBytes("Save/File1.dat", c.events);
+        fs::remove("Save/FoodFile1");
+        if (c.recipes) testsupport::WriteBytes("Save/FoodFile1", *c.recipes);
+        plat::FlushPathCache();
         hl::ClearDebugOutput();
-        EXPECT_FALSE(Scene().CheckSave(1));
+        char unfit[SAVE_UNFIT_SIZE] = "x";
+        EXPECT_FALSE(Scene().CheckSave(1, unfit, sizeof unfit));
+        EXPECT_STREQ(unfit, "") << "a damaged slot is told as damaged";
         EXPECT_FALSE(Scene().LoadGame(1));
         EXPECT_TRUE(State() == running);
+        EXPECT_EQ(Scene().GetParty().GetFoodTable().GetCell(0, 1, 0), 7) << "the running game's recipes";
         EXPECT_NE(hl::DebugOutput().find("Open Load File Error!!! name:'Save\\SaveFile1'"), std::string::npos);
     }
     fs::remove("Save/SaveFile1");
@@ -302,10 +319,51 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
     EXPECT_FALSE(Scene().LoadGame(5));
     EXPECT_TRUE(State() == running);
     // The good slot loads.
+    fs::remove("Save/FoodFile1");
     testsupport::WriteBytes("Save/SaveFile1", good);
     testsupport::WriteBytes("Save/File1.dat", events);
     EXPECT_TRUE(Scene().LoadGame(1));
     EXPECT_EQ(State().money, 500);
+}
+
+// A whole slot that needs what this data set lacks is refused with words that name it, not
+// as damaged, in the check, the load and the load during play, and the game goes on unchanged.
+TEST_F(SceneSave, SlotsForAnotherDataSetNameWhatTheyLack) {
+    WriteSlot(2, Save("Map\\Away.map", 70), {{"x", "y"}, {"z", "w"}}, 7);
+    ASSERT_TRUE(Scene().LoadGame(2));
+    const GameState running = State();
+    // Member 1 (id at 9357, its record's id at 9361 + 12) as character 7, whom the file lacks.
+    std::string stranger = Str(kt::MakeSaveFile(Save("Map\\Home.map", 500)));
+    PutI32(stranger, 9357, 7);
+    PutI32(stranger, 9361 + 12, 7);
+    const struct {
+        const char* what;
+        std::string main;
+        const char* words;
+    } cases[] = {
+        {"a member the character file lacks", stranger, "缺少人物 7"},
+        {"a map the data set lacks", Str(kt::MakeSaveFile(Save("Map\\Gone.map", 500))), "缺少地图 Map\\Gone.map"},
+        {"a map file that is no map", Str(kt::MakeSaveFile(Save("QEL.hmn", 500))), "无法读取地图 QEL.hmn"},
+        {"a map whose background its pack lacks", Str(kt::MakeSaveFile(Save("Map\\Bare.map", 500))),
+         "缺少地图背景 Map\\Bare.map"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WriteBytes("Save/SaveFile1", c.main);
+        testsupport::WriteBytes("Save/File1.dat", Str(kt::MakeAliasTable({{"a", "b"}})));
+        plat::FlushPathCache();
+        hl::ClearDebugOutput();
+        char unfit[SAVE_UNFIT_SIZE] = {};
+        EXPECT_FALSE(Scene().CheckSave(1, unfit, sizeof unfit));
+        EXPECT_STREQ(unfit, c.words);
+        EXPECT_FALSE(Scene().LoadGame(1));
+        EXPECT_FALSE(Scene().LoadRunningGame(1));
+        EXPECT_TRUE(State() == running);
+        EXPECT_EQ(Scene().GetParty().GetFoodTable().GetCell(0, 1, 0), 7);
+        const std::string log = hl::DebugOutput();
+        EXPECT_NE(log.find(std::string("与游戏数据不符，") + c.words), std::string::npos) << log;
+        EXPECT_EQ(log.find("已损坏"), std::string::npos) << log;
+    }
 }
 
 TEST_F(SceneSave, WhatTheGameOrTheDataMayHoldPassesTheCheckAndLoads) {
@@ -321,6 +379,7 @@ TEST_F(SceneSave, WhatTheGameOrTheDataMayHoldPassesTheCheckAndLoads) {
         const char* what;
         std::string main;
         int32_t money, worn0, treasure, slot2Item, hp;
+        int32_t firstItem = 80101, slot1Item = 0;
     };
     const Case cases[] = {
         {"as saved", good, 500, 0, 0, 0, 0},
@@ -332,6 +391,11 @@ TEST_F(SceneSave, WhatTheGameOrTheDataMayHoldPassesTheCheckAndLoads) {
          with({{9361 + 284, 50}, {9361 + 280, 50}, {9361 + 292, 9}, {9361 + 288, 9}, {9361 + 9776, 100}, {9361 + 9772, 100}}), 500, 0,
          0, 0, 50},
         {"quest 99999 given", with({{QuestAt(2) + 4, 99999}}), 500, 0, 0, 0, 0},
+        // Items are whole records in the slot: one the item database lacks (a newer data set
+        // dropped it) stays the party's.
+        {"an inventory record of an id the database lacks", with({{65621, 12345}}), 500, 0, 0, 0, 0, 12345},
+        {"a worn item record of an id the database lacks", with({{9361 + 320 + 4, 12345}, {29321 + 1816, 12345}}), 500, 0, 0, 0,
+         0, 80101, 12345},
     };
     fs::create_directories("Save");
     for (const Case& c : cases) {
@@ -350,6 +414,73 @@ TEST_F(SceneSave, WhatTheGameOrTheDataMayHoldPassesTheCheckAndLoads) {
         EXPECT_EQ(hero->GetRecord().m_nEquip[3], c.treasure);
         EXPECT_EQ(hero->GetEquip(2).Item.nID, c.slot2Item);
         EXPECT_EQ(hero->GetRecord().m_nHP, c.hp);
+        EXPECT_EQ(hero->GetEquip(1).Item.nID, c.slot1Item);
+        ASSERT_EQ(Scene().GetParty().GetInventory().GetCount(ITEM_CATEGORY_ALL), 1);
+        EXPECT_EQ(Scene().GetParty().GetInventory().Get(0, ITEM_CATEGORY_ALL)->nID, c.firstItem);
+    }
+}
+
+// Whatever record the character file gives, the member joins as the game holds every record,
+// and the game saved with it passes the load list's check and loads back the same.
+TEST_F(SceneSave, AGameSavedWithAnyRecordTheCharacterFileGivesLoadsBack) {
+    struct Case {
+        const char* what;
+        std::function<void(kt::RoleDesc&)> odd;
+        std::function<void(std::string&)> patch;  // the file's bytes; character 3 at 72 + 2 x 9,980
+        std::function<void(const CRoleRecord&)> joined;
+    };
+    const Case cases[] = {
+        {"HP 120 of 100", [](kt::RoleDesc& r) { r.hp = 120, r.maxHp = 100; }, nullptr,
+         [](const CRoleRecord& r) { EXPECT_EQ(r.m_nHP, 100); }},
+        {"MP 9 of -4", [](kt::RoleDesc& r) { r.mp = 9, r.maxMp = -4; }, nullptr,
+         [](const CRoleRecord& r) {
+             EXPECT_EQ(r.m_nMP, 0);
+             EXPECT_EQ(r.m_nMaxMP, 0);
+         }},
+        {"rage -7 of 50", [](kt::RoleDesc& r) { r.rage = -7, r.maxRage = 50; }, nullptr,
+         [](const CRoleRecord& r) { EXPECT_EQ(r.m_nRage, 0); }},
+        {"worn id 5", [](kt::RoleDesc& r) { r.equip = {5, 0, 0, 50001}; }, nullptr,
+         [](const CRoleRecord& r) {
+             EXPECT_EQ(r.m_nEquip[0], 0);
+             EXPECT_EQ(r.m_nEquip[3], 50001);
+         }},
+        {"joining items that add nothing or more than an inventory holds",
+         [](kt::RoleDesc& r) { r.items = {{5, 3, 0}, {80101, 1001, 0}, {80101, -2, 0}, {50001, 1, 0}}; }, nullptr,
+         [](const CRoleRecord& r) {
+             EXPECT_EQ(r.m_Items[0].nId, 80101);
+             EXPECT_EQ(r.m_Items[0].nCount, 1000);
+             EXPECT_EQ(r.m_Items[1].nId, 50001);
+             EXPECT_EQ(r.m_Items[1].nCount, 1);
+             EXPECT_EQ(r.m_Items[2].nCount, 0);
+         }},
+        {"pictures outside the data folder", [](kt::RoleDesc& r) { r.aniPack = "..\\Roles.GD"; }, nullptr,
+         [](const CRoleRecord& r) { EXPECT_STREQ(r.m_szAniPack, ""); }},
+        {"a name without its end", nullptr,
+         [](std::string& b) { b.replace(72 + 2 * 9980 + 16, 128, std::string(128, 'A')); },
+         [](const CRoleRecord& r) { EXPECT_EQ(std::string(r.m_szName), std::string(127, 'A')); }},
+    };
+    WriteSlot(2, Save("Map\\Away.map", 70), {{"x", "y"}}, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kt::RoleDesc odd = Role(3);
+        if (c.odd) c.odd(odd);
+        roletest::WriteCharacterFile({Role(1), Role(2), odd, Role(201)});
+        if (c.patch) {
+            std::string bytes = testsupport::ReadBytes("QEL.hmn");
+            c.patch(bytes);
+            testsupport::WriteBytes("QEL.hmn", bytes);
+            plat::FlushPathCache();
+        }
+        ASSERT_TRUE(Scene().LoadGame(2));
+        ASSERT_TRUE(Scene().GetParty().AddMember(3));
+        const CRoleRecord joined = Scene().GetParty().GetMember(2)->GetRecord();
+        c.joined(joined);
+        ASSERT_TRUE(Scene().SaveGame(1));
+        hl::ClearDebugOutput();
+        EXPECT_TRUE(Scene().CheckSave(1)) << hl::DebugOutput();
+        ASSERT_TRUE(Scene().LoadGame(1)) << hl::DebugOutput();
+        ASSERT_EQ(Scene().GetParty().GetMemberCount(), 3);
+        EXPECT_EQ(std::memcmp(&Scene().GetParty().GetMember(2)->GetRecord(), &joined, sizeof joined), 0);
     }
 }
 
