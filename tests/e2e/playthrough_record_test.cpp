@@ -409,8 +409,9 @@ private:
 constexpr POINT kElderFront{31, 17}, kWellFront{16, 26}, kBoardFront{18, 21}, kSmithFront{26, 34}, kGrocerFront{35, 34},
     kJadeFront{27, 37},
     kInnFront{35, 38}, kEastGate{58, 22}, kFieldEntry{4, 44};
-// The harbour: the captain, the cook and the fisherman, each talked to from the cell below.
-constexpr POINT kCaptainFront{31, 24}, kCookFront{8, 20}, kFisherFront{14, 23};
+// The harbour: the captain, the cook and the fisherman, each talked to from the cell below;
+// the end of the west pier, where the fisherman's net lies in the water below.
+constexpr POINT kCaptainFront{31, 24}, kCookFront{8, 20}, kFisherFront{14, 23}, kPierEnd{10, 30};
 // The ruins: the chest, talked to from the cell below; the corridor's last cell below the
 // hall's threshold.
 constexpr POINT kChestFront{9, 16}, kThresholdFront{19, 10};
@@ -862,6 +863,16 @@ void Road(Driver& d) {
     TalkUp(d, kFisherFront, [] { return road::Flag("NetAsked") == 1 && road::Walking(); });
     d.Wait(5);
     d.Mark("errands");
+    // His net, from the end of the west pier looking down, and back to him.
+    d.Walk(kPierEnd);
+    d.Face(VK_DOWN);
+    d.Press(VK_SPACE);
+    d.Talk([] { return road::Flag("NetFound") == 1 && road::Walking(); }, true);
+    d.Wait(5);
+    d.Mark("net");
+    TalkUp(d, kFisherFront, [] { return road::Flag("NetBack") == 1 && road::Walking(); });
+    d.Wait(5);
+    d.Mark("net-back");
 
     // The system menu's quest log.
     d.Press(VK_ESCAPE);

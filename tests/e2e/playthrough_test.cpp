@@ -44,7 +44,7 @@ namespace hl = plat::headless;
 namespace {
 
 constexpr int kWoodenSword = 10001, kBronzeSword = 10002, kRice = 80101, kGrill = 70003, kHerb = 80108, kMushroom = 80104,
-              kRoastMushroom = 80105, kArmour = 20003, kCloth = 20001, kMoonstone = 90002;
+              kRoastMushroom = 80105, kArmour = 20003, kCloth = 20001, kMoonstone = 90002, kNet = 90003;
 // Roles by id: on the maps, and in battle.
 constexpr int kHero = 1, kElder = 201, kGrandson = 212, kBoss = 220, kBeastInBattle = 10490,
               kBossInBattle = 4010;
@@ -469,7 +469,17 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
         {"joined", "the ruins open on the world map", [] { return Is(g_pScene->GetWorldMapPoint(4), 1); }},
         {"errands", "the cook gives a grill to the one from home", [] { return Is(g_pScene->GetParty().CountItem(kGrill), 2); }},
         {"errands", "the cook gives mushrooms to try", [] { return Holds(g_pScene->GetParty().CountItem(kMushroom) >= 3, "no mushrooms"); }},
-        {"errands", "the fisherman's mission is open until his net is brought back", [] { return Is(Mission(5), 0); }},
+        {"errands", "the fisherman's mission is given", [] { return Is(Mission(5), 0); }},
+        {"errands", "the herbs before the net",
+         [&self] {
+             self->saved["herbs"] = std::to_string(g_pScene->GetParty().CountItem(kHerb));
+             return std::string();
+         }},
+        {"net", "the net under the west pier is found", [] { return Is(g_pScene->GetParty().CountItem(kNet), 1); }},
+        {"net", "the mission stays open until the net is his again", [] { return Is(Mission(5), 0); }},
+        {"net-back", "the net brought back completes mission 5", [] { return Is(Mission(5), 1); }},
+        {"net-back", "the net is his again", [] { return Is(g_pScene->GetParty().CountItem(kNet), 0); }},
+        {"net-back", "his thanks: two herbs", [&self] { return Is(g_pScene->GetParty().CountItem(kHerb), self->Number("herbs") + 2); }},
         {"questlog", "the system menu opens the quest log",
          [] { return Holds(road::SystemMenuOn(SYS_MISSION_PAGE_ID), "no mission page"); }},
         {"questlog", "the quest log lists the five missions given",
@@ -573,8 +583,8 @@ TEST_F(Playthrough, FromTheTitleOverEveryChapterToTheEndingAndTheCredits) {
              self->saved["credits"] = CreditsText();
              return NotBlack();
          }},
-        {"credits-end", "the quest log at the end: 1 to 4 completed, 5 open (the road leaves the net under the pier)",
-         [] { return Is(Mission(1) * 10000 + Mission(2) * 1000 + Mission(3) * 100 + Mission(4) * 10 + Mission(5), 11110); }},
+        {"credits-end", "the quest log at the end: every mission the story gave is completed",
+         [] { return Is(Mission(1) * 10000 + Mission(2) * 1000 + Mission(3) * 100 + Mission(4) * 10 + Mission(5), 11111); }},
         {"the-end", "the end screen", [] { return Is(g_pScene->GetState().GetState(), int(CSceneState::ENDING)); }},
         {"the-end", "the end screen is drawn", NotBlack},
         {"title-end", "Enter on the end screen goes back to the start menu", [] { return Holds(road::StartMenu(), "no start menu"); }},
