@@ -5,7 +5,9 @@
 // file in words or carries on; it never shows an assertion box, crashes or hangs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +16,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <new>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -30,6 +35,8 @@
 #include "world/scene.h"
 #include "world/scriptengine.h"
 #include "menu/savemenu.h"
+#include "menu/sysmenu.h"
+#include "core/input.h"
 #include "menu/startmenu.h"
 #include "platform/ddraw_test.h"
 #include "platform/files.h"
@@ -99,8 +106,7 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 }
 
 // A run in a mirror of the data set, damaged as the case asks once the mirror is entered.
-template <class Param>
-class MirroredRun : public testing::TestWithParam<Param> {
+class Mirrored : public testing::Test {
 protected:
     void Enter(const std::string& name, const std::function<void()>& damage) {
         m_previous = fs::current_path();
@@ -116,17 +122,24 @@ protected:
         plat::FlushPathCache();
         if (g_GameState == nullptr) g_GameState = new CGameState;
     }
-    void TearDown() override {
+    void TearDown() override { Leave(); }
+    // Ends the run and drops the mirror; Enter may make a new one.
+    void Leave() {
+        if (m_copy.empty()) return;
         testsupport::EndGameRun();
         demotest::EnterDir(m_previous);
         plat::ddtest::Reset();
         plat::headless::Reset();
         std::error_code ec;
         fs::remove_all(m_copy, ec);
+        m_copy.clear();
     }
 
     fs::path m_previous, m_copy;
 };
+
+template <class Param>
+class MirroredRun : public Mirrored, public testing::WithParamInterface<Param> {};
 
 class DamagedStartup : public MirroredRun<Case> {
 protected:
@@ -581,7 +594,8 @@ namespace {
 
 // What the game writes into its data folder as it plays (the saved games, the start menu's
 // marker): left out of the table, so that the table is the build's listing whatever earlier
-// runs left there. The folder 3D is the 3D viewer's set, which the game never opens.
+// runs left there. The folder 3D is the 3D viewer's set, which the game never opens (the
+// viewer's own test damages it).
 bool LeftOut(const fs::path& relative) {
     const std::string first = relative.begin()->string();
     return strcasecmp(first.c_str(), "Save") == 0 || strcasecmp(first.c_str(), "3D") == 0 ||
@@ -606,25 +620,6 @@ std::vector<std::string> DataSetFiles() {
     return files;
 }
 
-// Places the run goes to after New Game reached the village, one after another while the
-// damaged file has not been reached, each by a statement in the developer console (as the
-// story's scripts go there), then `settle` ms of the clock. A story script is run where the
-// file is one.
-struct Place {
-    const char* name;
-    std::string statement;  // empty: the damaged file's own script
-    uint64_t settle;
-};
-
-const Place kPlaces[] = {
-    {"its script", "", 1500},
-    {"the field", "/Script LoadScene(Map\\Field.map,0)", 1500},
-    {"the harbour", "/Script LoadScene(Map\\Harbour.map,0)", 1500},
-    {"the ruins", "/Script LoadScene(Map\\Ruins.map,0)", 1500},
-    {"the film", "/Script VideoPlay(Video\\Chapter2.mpg)", 1500},
-    {"the world map", "/Script LoadScene(Map\\WorldMap.ini,1)", 1500},
-};
-
 bool IsStoryScript(const std::string& file) {
     return strncasecmp(file.c_str(), "Script/", 7) == 0 && file.size() > 4 &&
            strcasecmp(file.c_str() + file.size() - 4, ".scr") == 0;
@@ -637,198 +632,476 @@ int LitPixels() {
     return lit;
 }
 
+// A path as the file layer notes it: lower case, forward slashes.
+std::string Noted(std::string path) {
+    for (char& c : path) c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
+    return path;
+}
+
 // Whether the text names the file in words: its name, any case, with either slash.
 bool Names(std::string text, std::string file) {
-    for (std::string* s : {&text, &file})
-        for (char& c : *s) c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
+    text = Noted(text);
+    file = Noted(file);
     return text.find(file) != std::string::npos || text.find(fs::path(file).filename().string()) != std::string::npos;
 }
 
-class DamagedDataSet : public DamagedStartup {};
-
-}  // namespace
-
-namespace {
-
 using testsupport::Console;
+using testsupport::Driver;
+using testsupport::MenuState;
+using testsupport::Walking;
 
-// One run of the game: start-up, the title's intro, the start menu, New Game into the
-// village, then the places (or the battle alone) while the file has not been reached.
-struct Road {
-    bool battleOnly = false;
-    uint64_t villageAt = 0;
-    std::string where = "start-up";  // the last thing the run reached
-    std::string notice;              // the text of a notice that opened
-    std::string blackAt;             // where the screen was black
-    bool reached = false;            // the game reached for the file
-    bool stopped = false;            // a notice or a box ended the run, or the game did
+// ---- The road ---------------------------------------------------------------------------
+//
+// A fixed road through the game, stop after stop. One undamaged run plays all of it and
+// notes at which stop the game first reaches for each file; a damaged file's run then goes
+// straight to that stop (through what the stop needs) and must see the game reach for the
+// file there. A story script that no stop reads is run on its own ("its script").
+
+enum Stop : int {
+    kProgramStart,  // the input object reads the key map as the program starts
+    kStartMenu,     // start-up, the title's intro and its rest skipped with Esc
+    kVillage,       // New Game into the village
+    kMissions,      // the system menu's missions page
+    kShop,          // the smith's weapon shop in the village
+    kField,
+    kHarbour,
+    kRuins,
+    kChest,         // the chest in the ruins: a story picture and a speaker's portrait
+    kFilm,
+    kBattle,        // a battle that plays its attacks
+    kSecondBattle,  // the same battle again, which draws the other music
+    kWorldMap,
+    kItsScript,     // the damaged story script run from the console
+    kNowhere,
 };
 
-Road Play(const std::string& file, bool battleOnly) {
-    Road r;
-    r.battleOnly = battleOnly;
-    plat::test::WatchPath(file);
+const char* const kStopNames[] = {"the program's start", "the start menu", "New Game's village", "the missions page",
+                                  "a shop", "the field", "the harbour", "the ruins", "the chest in the ruins",
+                                  "the film", "a battle with an attack", "a battle with the other music", "the world map",
+                                  "its script", "nowhere on the road"};
+
+// Seeds of the game's random numbers before the battle, chosen so that the battle draws
+// one of its two pieces of music with the first and the other with the second.
+constexpr unsigned kBattleSeeds[2] = {1, 5};
+
+// Keys held as a person holds them, in the road's steps: down for four frames, then up.
+void Hold(Driver& d, int vk) { d.Hold(vk, 4); }
+
+// The key held again every `every` ms until `done` holds (never while a notice stands open).
+void HoldEvery(Driver& d, int vk, uint64_t every, std::function<bool()> done) {
+    d.Until([vk, every, done, down = false, downAt = uint64_t(0), lastAt = uint64_t(0)]() mutable {
+        const uint64_t frames = plat::headless::LoopFrames(), now = plat::headless::Now();
+        if (down) {
+            if (frames < downAt + 4) return false;
+            plat::headless::InjectKeyUp(vk);
+            down = false;
+            return false;
+        }
+        if (done()) return true;
+        if (now < lastAt + every || testsupport::OpenNotice() != nullptr) return false;
+        plat::headless::InjectKeyDown(vk);
+        downAt = frames;
+        lastAt = now;
+        down = true;
+        return false;
+    });
+}
+
+// Esc until the party walks on its map again (a menu or a shop closed page by page).
+void EscUntilWalking(Driver& d) { HoldEvery(d, VK_ESCAPE, 400, Walking); }
+
+bool SystemMenuHas(int id) {
+    return MenuState() == MENU_STATE_SYSTEM && g_GameMenu->GetSystemMenu()->GetLastID() == id;
+}
+
+// The party on its map, no screen change drawing over it.
+bool Settled() { return Walking() && !g_pScene->GetSwitch().IsRunning(); }
+
+// The party healed, then a battle with two wolves, Enter held every 300 ms (the first
+// command, attack, on each turn) until it is won, then back on the map.
+void Battle(Driver& d, unsigned seed) {
+    d.Until(Settled);
+    d.Do([] { Console("/Script RoleHealedAll()"); });
+    d.Until(Settled);
+    d.Do([seed] {
+        plat::srand(seed);
+        Console("/Script EnterCombat(AutoFight)");
+    });
+    d.Until([] { return MenuState() == MENU_STATE_COMBAT; });
+    HoldEvery(d, VK_RETURN, 300, [] { return MenuState() != MENU_STATE_COMBAT; });
+    d.Until(Settled);
+}
+
+void Place(Driver& d, const char* statement) {
+    d.Until(Settled);
+    d.Do([statement] { Console(statement); });
+    d.Pause(1500);
+    d.Until(Settled);
+}
+
+// A story script run from the console, its dialogues passed with Space.
+void Script(Driver& d, std::string file) {
+    std::replace(file.begin(), file.end(), '/', '\\');
+    d.Until(Settled);
+    d.Do([file] { Console(("/RunScriptFile " + file).c_str()); });
+    d.Pause(300);
+    d.SpaceThrough(Settled);
+}
+
+// The steps of one stop; `file` is the damaged story script for "its script".
+void AddStop(Driver& d, Stop stop, const std::string& file) {
+    switch (stop) {
+        case kProgramStart: return;
+        case kStartMenu:
+            // The rest of the intro skipped with Esc, unless the start menu is there already.
+            d.Until([] { return plat::headless::Now() >= 500 || StartMenuTakesKeys(START_LIST_ID); });
+            d.Until([down = false, downAt = uint64_t(0)]() mutable {
+                if (down) {
+                    if (plat::headless::LoopFrames() < downAt + 4) return false;
+                    plat::headless::InjectKeyUp(VK_ESCAPE);
+                    return true;
+                }
+                if (StartMenuTakesKeys(START_LIST_ID)) return true;
+                plat::headless::InjectKeyDown(VK_ESCAPE);
+                downAt = plat::headless::LoopFrames();
+                down = true;
+                return false;
+            });
+            d.Until([] { return StartMenuTakesKeys(START_LIST_ID); });
+            return;
+        case kVillage:
+            Hold(d, VK_RETURN);
+            d.Until(Settled);
+            return;
+        case kMissions:
+            d.Until(Settled);
+            d.Do([] { g_pScene->StopAllWanderers(); });
+            Hold(d, VK_ESCAPE);
+            d.Until([] { return SystemMenuHas(SYS_MAIN_LIST_ID); });
+            for (int row = 0; row < SYS_ROW_MISSIONS; ++row) Hold(d, VK_DOWN);
+            Hold(d, VK_RETURN);
+            d.Until([] { return SystemMenuHas(SYS_MISSION_PAGE_ID); });
+            EscUntilWalking(d);
+            return;
+        case kShop:
+            // From the plaza to the smith: up, left, down; he stands below.
+            d.Until(Settled);
+            d.Do([] { g_pScene->StopAllWanderers(); });
+            d.Walk({{30, 30}, {26, 30}, {26, 34}});
+            Hold(d, VK_SPACE);
+            d.Until([] { return MenuState() == MENU_STATE_WEAPON_SHOP; });
+            d.Pause(500);
+            EscUntilWalking(d);
+            return;
+        case kField: return Place(d, "/Script LoadScene(Map\\Field.map,0)");
+        case kHarbour: return Place(d, "/Script LoadScene(Map\\Harbour.map,0)");
+        case kRuins: return Place(d, "/Script LoadScene(Map\\Ruins.map,0)");
+        case kChest: return Script(d, "Script/Chest.scr");
+        case kFilm: return Place(d, "/Script VideoPlay(Video\\Chapter2.mpg)");
+        case kBattle: return Battle(d, kBattleSeeds[0]);
+        case kSecondBattle: return Battle(d, kBattleSeeds[1]);
+        case kWorldMap:
+            d.Until(Settled);
+            d.Do([] { Console("/Script LoadScene(Map\\WorldMap.ini,1)"); });
+            d.Pause(1500);
+            return;
+        case kItsScript: return Script(d, file);
+        case kNowhere: return;
+    }
+}
+
+// The stops a run to `stop` plays: the way to the village, what the stop needs, the stop.
+std::vector<Stop> RoadTo(Stop stop) {
+    std::vector<Stop> road{kProgramStart, kStartMenu, kVillage};
+    if (stop == kChest) road.push_back(kRuins);
+    if (stop > kVillage) road.push_back(stop);
+    return road;
+}
+
+// How long a stop may take in the game's clock before the run counts as stuck there.
+uint64_t StopLimit(Stop stop) {
+    switch (stop) {
+        case kStartMenu: return 20000;
+        case kBattle:
+        case kSecondBattle: return 60000;
+        default: return 15000;
+    }
+}
+
+// One run of the game along a road.
+struct Road {
+    std::vector<Stop> stops;
+    std::string file;               // the damaged file, watched; empty for the noting run
+    Stop target = kNowhere;         // where the file is read: the run ends soon after
+    std::map<std::string, Stop> firstAt;  // the noting run: where each path was first read
+    size_t at = 0;                  // the stop the run is on (an index into `stops`)
+    bool stuck = false;             // a stop took longer than its limit
+    uint64_t villageAt = 0;
+    std::string notices;            // the text of every notice, one a line
+    std::string blackAt;            // where the screen was black
+    bool reached = false;           // the game reached for the file after the damage
+    bool ended = false;             // the road's own end, not the time limit
+
+    std::string Where() const { return kStopNames[stops[std::min(at, stops.size() - 1)]]; }
+};
+
+// Plays the road's stops. A notice that opens is read and closed with Enter, and the road
+// goes on. The run ends a moment after the file was reached at (or after) its stop, or the
+// road's end, or at a stop that does not end within its limit.
+void Play(Road& r) {
+    const bool noting = r.file.empty();
+    if (noting) plat::test::NotePaths(true);
+    else plat::test::WatchPath(r.file);
+    const auto note = [&](Stop stop) {
+        for (const std::string& path : plat::test::TakeNotedPaths()) r.firstAt.emplace(path, stop);
+    };
+    // The program's start: the input object is made anew in the (damaged) data folder.
+    g_Input.~CInputMgr();
+    new (&g_Input) CInputMgr();
+    if (noting) note(kProgramStart);
+
+    Driver d;
+    std::vector<size_t> stepsOf;  // where each stop's steps begin among the driver's
+    for (Stop stop : r.stops) {
+        stepsOf.push_back(d.Steps());
+        AddStop(d, stop, r.file);
+    }
+    r.at = 1;  // the program's start is behind
     HeldKeys keys;
-    int step = 0;
-    size_t place = battleOnly ? std::size(kPlaces) : 0;
-    uint64_t until = 0, menuAt = 0;
-    bool ended = false, battle = false;
-    const auto reached = [] { return plat::test::WatchedPathResolves() > 0; };
+    uint64_t stopAt = 0, endAt = 0, lastNotice = 0;
     const auto end = [&] {
         PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
-        ended = true;
-        step = 100;
-    };
-    // Where the run settled: a black screen is a fault unless a notice tells why.
-    const auto look = [&] {
-        if (r.blackAt.empty() && testsupport::OpenNotice() == nullptr && LitPixels() == 0) r.blackAt = r.where;
+        r.ended = true;
     };
     Timeline t;
     t.Every(20, [&] {
-        if (keys.Busy() || step == 100) return;
+        if (r.ended || keys.Busy()) return;
         const uint64_t now = plat::headless::Now();
-        int lit = 0;
-        if (r.notice.empty() && NoticeOpen(&r.notice, &lit)) {
-            // The notice is read, Enter closes it, and the run ends a moment later.
+        if (const char* text = testsupport::OpenNotice(); text != nullptr && now >= lastNotice + 500) {
+            r.notices += std::string(text) + "\n";
             keys.Press(VK_RETURN);
-            r.stopped = true;
-            step = 50;
-            until = now + 1500;
+            lastNotice = now;
             return;
         }
-        switch (step) {
-            case 0:  // the rest of the intro
-                if (now < 500) return;
-                keys.Press(VK_ESCAPE);
-                ++step;
-                return;
-            case 1:  // New Game from the start menu
-                if (!StartMenuTakesKeys(START_LIST_ID)) {
-                    if (now > 20000) {
-                        look();
-                        end();
-                    }
-                    return;
-                }
-                menuAt = now;
-                r.where = "the start menu";
-                keys.Press(VK_RETURN);
-                ++step;
-                return;
-            case 2:  // the village
-                if (!testsupport::Walking() || g_pScene->GetSwitch().IsRunning()) {
-                    if (now > menuAt + 15000) {
-                        r.where = "New Game";
-                        look();
-                        end();
-                    }
-                    return;
-                }
-                r.villageAt = now;
-                r.where = "the village";
-                until = now + 500;
-                ++step;
-                return;
-            case 3:  // settled somewhere: done once the file was reached, else the next place
-                if (now < until) return;
-                look();
-                if (reached() || battle) return end();
-                while (place < std::size(kPlaces) && kPlaces[place].statement.empty() && !IsStoryScript(file)) ++place;
-                if (!testsupport::Walking()) {
-                    // Still on the way (a switch of maps, a script), or on the world map.
-                    if (now > until + 8000 || place == std::size(kPlaces)) return end();
-                    return;
-                }
-                if (place == std::size(kPlaces)) {
-                    if (!battleOnly) return end();
-                    r.where = "a battle";
-                    battle = true;
-                    Console("/Script EnterCombat(Boss)");
-                    until = now + 2000;
-                    return;
-                }
-                r.where = kPlaces[place].name;
-                if (kPlaces[place].statement.empty()) {
-                    std::string script = file;
-                    std::replace(script.begin(), script.end(), '/', '\\');
-                    Console(("/RunScriptFile " + script).c_str());
-                } else {
-                    Console(kPlaces[place].statement.c_str());
-                }
-                until = now + kPlaces[place].settle;
-                ++place;
-                return;
-            case 50:  // after a notice
-                if (now < until) return;
-                end();
-                return;
-            default: return;
+        // The stop the driver has come to; what was read before belongs to the stop left.
+        size_t at = r.at;
+        while (at + 1 < r.stops.size() && d.Reached() >= stepsOf[at + 1]) ++at;
+        if (stopAt == 0) stopAt = now;
+        if (at != r.at) {
+            if (noting) note(r.stops[r.at]);
+            if (r.stops[r.at] == kVillage) r.villageAt = now;
+            r.at = at;
+            stopAt = now;
         }
+        if (endAt == 0) {
+            if (d.Done()) {
+                if (r.stops[r.at] == kVillage) r.villageAt = now;
+                endAt = now + 500;
+            } else if (r.target > kVillage && r.at + 1 == r.stops.size() && plat::test::WatchedPathResolves() > 0) {
+                endAt = now + 1500;  // reached: a moment to show what the damage does
+            } else if (now > stopAt + StopLimit(r.stops[r.at])) {
+                r.stuck = true;
+                endAt = now;
+            }
+        }
+        if (endAt != 0 && now >= endAt) {
+            if (r.blackAt.empty() && testsupport::OpenNotice() == nullptr && LitPixels() == 0) r.blackAt = r.Where();
+            if (noting) note(r.stops[r.at]);
+            return end();
+        }
+        d.Tick();
     });
-    t.At(60000, [&] {
-        if (!ended) PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+    t.At(120000, [&] {
+        if (!r.ended) PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
     });
     t.Start();
     testsupport::RunGame();
     t.Stop();
-    r.reached = reached();
-    r.stopped = r.stopped || !ended;
+    r.reached = plat::test::WatchedPathResolves() > 0;
     plat::test::WatchPath("");
-    return r;
+    plat::test::NotePaths(false);
 }
 
 }  // namespace
 
-// The game started in a data set with one file missing, empty, cut to half or with its
-// first 16 bytes changed, played through the start-up, the title's intro, the start menu and
-// New Game into the village, then on to the places above until it has reached for the file;
-// a file not reached by then is looked for in a battle, in a second run (the console does
-// not reach past the world map). The game
-// either names the file in words (a box or a notice) or goes on; never a box or a debug line
-// naming a source line ("Assert("), never a black screen where it stopped.
-TEST_P(DamagedDataSet, NamesTheFileOrGoesOn) {
-    const std::string file = std::get<0>(GetParam());
-    std::vector<Road> roads{Play(file, false)};
-    if (!roads.back().reached && !roads.back().stopped && roads.back().villageAt != 0) {
-        testsupport::RestartGameRun();
-        roads.push_back(Play(file, true));
-    }
+namespace {
 
-    std::string said;
-    for (const Road& r : roads) said += r.notice.empty() ? "" : "\n" + r.notice;
-    const auto boxes = plat::headless::MessageBoxes();
-    // The first box is the full-screen question.
-    for (size_t i = 1; i < boxes.size(); ++i) {
-        EXPECT_EQ(boxes[i].caption.find("Assert("), std::string::npos) << "a box names a source line: " << boxes[i].text;
-        EXPECT_EQ(boxes[i].text.find("Assert("), std::string::npos) << "a box names a source line: " << boxes[i].text;
-        said += "\n" + boxes[i].caption + ": " + boxes[i].text;
+// Where the undamaged road first reaches for each path, and the stop it got stuck at if it
+// did not go the whole way.
+struct NotedRoad {
+    std::map<std::string, Stop> firstAt;
+    std::string stuckAt;
+};
+
+// The road is noted once per build of the test program, in a file beside the data set: the
+// table's processes take turns under a lock, and every one after the first reads the notes
+// (the first line is the test program's identity, as the data set's stamps are).
+const NotedRoad& TheRoad(const std::function<NotedRoad()>& note) {
+    static const NotedRoad road = [&] {
+        const fs::path data = demotest::BuildShared("e2e-data");
+        const std::string path = data.string() + ".road";
+        const std::string identity = demotest::SharedBuild(data).identity;
+        const int lock = open((path + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+        flock(lock, LOCK_EX);
+        NotedRoad r;
+        std::ifstream in(path);
+        std::string line;
+        if (std::getline(in, line) && line == identity && std::getline(in, r.stuckAt)) {
+            int stop;
+            while (in >> stop && std::getline(in >> std::ws, line)) r.firstAt.emplace(line, Stop(stop));
+        } else {
+            r = note();
+            std::ofstream out(path + ".new");
+            out << identity << "\n" << r.stuckAt << "\n";
+            for (const auto& [file, stop] : r.firstAt) out << int(stop) << " " << file << "\n";
+            out.close();
+            fs::rename(path + ".new", path);
+        }
+        flock(lock, LOCK_UN);
+        close(lock);
+        return r;
+    }();
+    return road;
+}
+
+// The table's runs: each in a mirror of the data set of its own.
+class RoadRuns : public Mirrored {
+protected:
+    const NotedRoad& Road() {
+        return TheRoad([this] {
+            Enter("road", [] {});
+            ::Road r;
+            for (int stop = kProgramStart; stop <= kWorldMap; ++stop) r.stops.push_back(Stop(stop));
+            Play(r);
+            Leave();
+            NotedRoad noted;
+            noted.firstAt = std::move(r.firstAt);
+            if (r.stuck) noted.stuckAt = r.Where();
+            return noted;
+        });
     }
-    const std::string log = plat::headless::DebugOutput();
-    const size_t assertAt = log.find("Assert(");
-    EXPECT_EQ(assertAt, std::string::npos) << "the debug log names a source line: "
-                                           << log.substr(assertAt == std::string::npos ? 0 : assertAt, 300);
-    // Told in words, or played on: a box or a notice naming the file, or the game went on to
-    // the village (and to where the file is read).
-    const bool told = Names(said, file);
-    for (const Road& r : roads) {
-        EXPECT_TRUE(r.blackAt.empty()) << "a black screen at " << r.blackAt;
-        EXPECT_TRUE(told || r.villageAt != 0) << "the game stopped at " << r.where << " without naming " << file << ":"
+    // The stop where the game first reaches for the file.
+    Stop StopOf(const std::string& file) {
+        const auto it = Road().firstAt.find(Noted(file));
+        if (it != Road().firstAt.end()) return it->second;
+        return IsStoryScript(file) ? kItsScript : kNowhere;
+    }
+};
+
+class DamagedDataSetRoad : public RoadRuns {};
+class DamagedDataSet : public RoadRuns, public testing::WithParamInterface<std::string> {};
+
+}  // namespace
+
+namespace {
+
+// Files of the set that the game itself never opens, so no road reaches them, and the tests
+// that take them damaged instead. A file here that the road comes to reach belongs in the
+// table again.
+struct LeftToAnotherTest {
+    const char* file;
+    const char* why;
+};
+const LeftToAnotherTest kLeftToOtherTests[] = {
+    {"Misc/QEL.EVE",
+     "the game names its event file and registers its actions, but no part of the game runs an event section: "
+     "EventTest.BadEventFilesFailWithTheirTextAndLeaveNothingOpen and the fuzz target event_run take it damaged"},
+};
+
+const LeftToAnotherTest* LeftToOthers(const std::string& file) {
+    for (const LeftToAnotherTest& left : kLeftToOtherTests)
+        if (Noted(left.file) == Noted(file)) return &left;
+    return nullptr;
+}
+
+}  // namespace
+
+// The undamaged game goes the whole road, and some stop of it reaches for every file of the
+// set (a story script no stop reads is run on its own).
+TEST_F(DamagedDataSetRoad, ReachesForEveryFileOfTheSet) {
+    ASSERT_EQ(Road().stuckAt, "") << "the road got stuck";
+    std::map<Stop, std::string> files;
+    for (const std::string& file : DataSetFiles()) {
+        const Stop stop = StopOf(file);
+        if (const LeftToAnotherTest* left = LeftToOthers(file)) {
+            EXPECT_EQ(stop, kNowhere) << file << " is read at " << kStopNames[stop] << ": it belongs in the table again";
+            std::printf("left to another test: %s (%s)\n", file.c_str(), left->why);
+            continue;
+        }
+        EXPECT_NE(stop, kNowhere) << "no stop of the road reaches for " << file;
+        files[stop] += " " + file;
+    }
+    for (const auto& [stop, list] : files) std::printf("%s:%s\n", kStopNames[stop], list.c_str());
+}
+
+// The game started in a data set with one file missing, empty, cut to half or with its
+// first 16 bytes changed, each a fresh run, played through the start-up, the title's intro,
+// the start menu and New Game into the village, and on to the stop where the game first
+// reaches for the file. The game reaches for it there, and either names the file in words
+// (a box or a notice) or goes on; never a box or a debug line naming a source line
+// ("Assert("), never a black screen where the run settled.
+TEST_P(DamagedDataSet, NamesTheFileOrGoesOn) {
+    const std::string file = GetParam();
+    ASSERT_EQ(Road().stuckAt, "") << "the undamaged road got stuck";
+    const Stop stop = StopOf(file);
+    ASSERT_NE(stop, kNowhere) << "no stop of the road reaches for " << file;
+    const std::pair<Damage, const char*> kDamages[] = {{Damage::Missing, "missing"},
+                                                       {Damage::Empty, "empty"},
+                                                       {Damage::Half, "cut to half"},
+                                                       {Damage::Header, "with its first 16 bytes changed"}};
+    for (const auto& [damage, words] : kDamages) {
+        const std::string what = file + " " + words;
+        Enter(CaseName({Case{file, damage}, 0}), [&] { Spoil(m_copy / file, damage); });
+        ::Road r;
+        r.file = file;
+        r.target = stop;
+        r.stops = RoadTo(stop);
+        Play(r);
+
+        EXPECT_TRUE(r.reached) << what << ": the game never reached for it at " << kStopNames[stop] << " (the run was at "
+                               << r.Where() << (r.stuck ? ", stuck there)" : ")");
+        std::string said = r.notices;
+        const auto boxes = plat::headless::MessageBoxes();
+        // The first box is the full-screen question.
+        for (size_t i = 1; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i].caption.find("Assert("), std::string::npos)
+                << what << ": a box names a source line: " << boxes[i].text;
+            EXPECT_EQ(boxes[i].text.find("Assert("), std::string::npos)
+                << what << ": a box names a source line: " << boxes[i].text;
+            said += boxes[i].caption + ": " + boxes[i].text + "\n";
+        }
+        const std::string log = plat::headless::DebugOutput();
+        const size_t assertAt = log.find("Assert(");
+        EXPECT_EQ(assertAt, std::string::npos)
+            << what << ": the debug log names a source line: "
+            << log.substr(assertAt == std::string::npos ? 0 : assertAt, 300);
+        EXPECT_TRUE(r.blackAt.empty()) << what << ": a black screen at " << r.blackAt;
+        // Told in words, or played on into the village.
+        const bool told = Names(said, file);
+        EXPECT_TRUE(told || r.villageAt != 0) << what << ": the game stopped at " << r.Where() << " without naming it:\n"
                                               << said;
-        std::printf("%s%s at %s%s\n", r.battleOnly ? "second run: " : "",
-                    r.reached ? "the game reached for the file" : "the game never reached for the file", r.where.c_str(),
-                    r.stopped ? " (stopped there)" : "");
+        std::printf("%s: %s at %s, the run ended at %s%s%s\n", what.c_str(), r.reached ? "reached" : "NOT reached",
+                    kStopNames[stop], r.Where().c_str(), r.stuck ? " (stuck)" : "", told ? ", named" : "");
+        Leave();
     }
-    if (told) std::printf("named:%s\n", said.c_str());
-    if (!told && Names(log, file)) std::printf("the debug log names the file\n");
 }
 
 namespace {
 
-std::string DataSetCaseName(const testing::TestParamInfo<Case>& info) { return CaseName(info); }
+std::string FileCaseName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+// Every file of the set but those left to other tests.
+std::vector<std::string> TableFiles() {
+    std::vector<std::string> files = DataSetFiles();
+    std::erase_if(files, [](const std::string& file) { return LeftToOthers(file) != nullptr; });
+    return files;
+}
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(EveryFile, DamagedDataSet,
-                         testing::Combine(testing::ValuesIn(DataSetFiles()),
-                                          testing::Values(Damage::Missing, Damage::Empty, Damage::Half, Damage::Header)),
-                         DataSetCaseName);
+INSTANTIATE_TEST_SUITE_P(EveryFile, DamagedDataSet, testing::ValuesIn(TableFiles()), FileCaseName);

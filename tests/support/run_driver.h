@@ -97,6 +97,7 @@ public:
     }
     bool Done() const { return m_next >= m_steps.size(); }
     size_t Reached() const { return m_next; }
+    size_t Steps() const { return m_steps.size(); }
 
 private:
     bool WalkTo(POINT target) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace plat::test {
 
@@ -12,5 +13,11 @@ namespace plat::test {
 void WatchPath(const std::string& path);
 // How many times the watched path was resolved since WatchPath.
 long WatchedPathResolves();
+// Notes from now on every game path resolved, in the watched path's form (lower case,
+// slashes); false stops the notes and forgets them. For tests that map where the game first
+// reaches for each file.
+void NotePaths(bool on);
+// The paths noted since the last call, each once, in no particular order.
+std::vector<std::string> TakeNotedPaths();
 
 }  // namespace plat::test

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "files_internal.h"
@@ -135,6 +136,8 @@ std::mutex g_watchLock;
 std::string g_watched;
 std::atomic<bool> g_watching{false};
 std::atomic<long> g_watchedResolves{0};
+std::atomic<bool> g_noting{false};
+std::set<std::string> g_noted;
 
 // Lower case with slashes and without "." components, for comparing relative paths.
 std::string Comparable(const std::string& path) {
@@ -158,10 +161,11 @@ std::string Comparable(const std::string& path) {
 }
 
 void CountIfWatched(const std::string& hostPath) {
-    if (!g_watching.load(std::memory_order_relaxed)) return;
+    if (!g_watching.load(std::memory_order_relaxed) && !g_noting.load(std::memory_order_relaxed)) return;
     const std::string resolved = Comparable(hostPath);
     std::lock_guard<std::mutex> lk(g_watchLock);
     if (!g_watched.empty() && resolved == g_watched) g_watchedResolves.fetch_add(1);
+    if (g_noting.load()) g_noted.insert(resolved);
 }
 
 }  // namespace
@@ -176,6 +180,19 @@ void WatchPath(const std::string& path) {
 }
 
 long WatchedPathResolves() { return g_watchedResolves.load(); }
+
+void NotePaths(bool on) {
+    std::lock_guard<std::mutex> lk(g_watchLock);
+    g_noted.clear();
+    g_noting.store(on);
+}
+
+std::vector<std::string> TakeNotedPaths() {
+    std::lock_guard<std::mutex> lk(g_watchLock);
+    std::vector<std::string> out(g_noted.begin(), g_noted.end());
+    g_noted.clear();
+    return out;
+}
 
 }  // namespace test
 

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/files_test.h"
@@ -98,6 +100,24 @@ TEST_F(Files, WatchedPathCountsItsResolves) {
     plat::test::WatchPath("");
     EXPECT_FALSE(plat::FileExists("存档\\missing.SAV"));
     EXPECT_EQ(plat::test::WatchedPathResolves(), 0);
+}
+
+// Noted paths are every path reached for since the last take, each once in the watched
+// form, missing or not; nothing is noted once the notes stop.
+TEST_F(Files, NotedPathsAreTakenOnceEach) {
+    plat::test::NotePaths(true);
+    EXPECT_FALSE(plat::FileExists("Pictures\\Nowhere.bmp"));
+    FILE* f = plat::OpenFile("pictures\\sub\\FACE.BMP", "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(plat::FileExists(".\\Pictures\\Sub\\face.bmp"));
+    std::vector<std::string> noted = plat::test::TakeNotedPaths();
+    std::sort(noted.begin(), noted.end());
+    EXPECT_EQ(noted, (std::vector<std::string>{"pictures/nowhere.bmp", "pictures/sub/face.bmp"}));
+    EXPECT_TRUE(plat::test::TakeNotedPaths().empty());
+    plat::test::NotePaths(false);
+    EXPECT_TRUE(plat::FileExists("Pictures\\Sub\\Face.bmp"));
+    EXPECT_TRUE(plat::test::TakeNotedPaths().empty());
 }
 
 TEST_F(Files, OpenReadsExistingFilesAndCreatesInTheExistingFolder) {
