@@ -291,7 +291,9 @@ bool CScene::WriteSave(int slot) {
 namespace {
 
 // The main file's fields, read from the bytes of a load, which reads the file whole, or one
-// field at a time from the open file for a check, which needs a few hundred of its 1.8 MB.
+// field at a time from the open file for a check, which reads only what it checks: under two
+// hundred fields of a small game's file, up to some 1,200 of a full one's 1.8 MB (a thousand
+// of them the inventory's slots, each item record read whole), and the quest log.
 // A field the file cannot give reads as zeros and marks the file unreadable.
 class SaveFields {
 public:
