@@ -80,7 +80,9 @@ TEST_F(BattleRun, ARandomBattleOnTheFieldPlaysToItsEnd) {
     int hpAfter[2] = {-2, -2}, moneyAfter = 0, lootAfter = 0, sceneAfter = -1;
 
     testsupport::QuickSaveRound quick;
-    FieldWalk walk(5);
+    // A seed whose first battle the party wins, so that what follows a won battle is played
+    // (a lost one ends on the end screen: tests/e2e/battle_screen_test.cpp).
+    FieldWalk walk(7);
     Timeline t;
     walk.NewGame(t);
     t.Every(10, [&] {
@@ -154,18 +156,16 @@ TEST_F(BattleRun, ARandomBattleOnTheFieldPlaysToItsEnd) {
     EXPECT_NE(enemies[0], 0);
     ASSERT_TRUE(out.seen) << "the battle never came to its end";
     ASSERT_GE(step, kBack);
-    if (out.result == COMBAT_RESULT_WON) {
-        EXPECT_EQ(sceneAfter, CSceneState::MAP);
-        EXPECT_TRUE(musicBack) << "the field's music is not back";
-        EXPECT_TRUE(walkedAfter) << "the party does not walk after the battle";
-        EXPECT_EQ(moneyAfter, moneyBefore + out.money);
-        EXPECT_EQ(lootAfter, lootBefore + out.lootCount);
-        for (int i = 0; i < 2; ++i) EXPECT_EQ(hpAfter[i], out.hp[i]) << i;
-        EXPECT_TRUE(quick.checked) << "the quick save after the battle is called damaged";
-        EXPECT_EQ(quick.loaded, quick.saved);
-    } else {
-        EXPECT_EQ(sceneAfter, CSceneState::ENDING);
-    }
+    ASSERT_EQ(out.result, COMBAT_RESULT_WON) << "the seed's battle is no longer won: choose one that is";
+    EXPECT_EQ(sceneAfter, CSceneState::MAP);
+    EXPECT_TRUE(musicBack) << "the field's music is not back";
+    EXPECT_TRUE(walkedAfter) << "the party does not walk after the battle";
+    EXPECT_EQ(moneyAfter, moneyBefore + out.money);
+    EXPECT_EQ(lootAfter, lootBefore + out.lootCount);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(hpAfter[i], out.hp[i]) << i;
+    EXPECT_TRUE(quick.checked) << "the quick save after the battle is called damaged";
+    EXPECT_NE(quick.changed, quick.saved) << "nothing changed between the quick save and the load";
+    EXPECT_EQ(quick.loaded, quick.saved);
     EXPECT_EQ(g_pCombat, nullptr);
     for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }

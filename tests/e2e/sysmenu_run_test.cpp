@@ -192,11 +192,6 @@ TEST_F(SysMenuRun, TheMenuPlaysEveryPageSavesAndGoesBackToTheTitle) {
     for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }
 
-// The third and fourth equipment slots, every key held as a person holds it: the charm taken
-// off the companion's fourth slot and put into the hero's, the hero's sandals taken off the
-// third slot and put on again. The record keeps those two slots' ids exchanged: the charm
-// at the third stored place, the sandals at the fourth, which a battle takes as the hero's
-// treasure.
 // Enter held on the way back to the title, as a person holds it, its repeats and all: the
 // question it opened stands while the key is held and after it is let go; a fresh Esc says
 // No, and a fresh Enter then goes back to the title.
@@ -260,6 +255,11 @@ TEST_F(SysMenuRun, EnterHeldOnTheTitleRowLeavesTheQuestionForAFreshKey) {
     EXPECT_TRUE(title);
 }
 
+// The third and fourth equipment slots, every key held as a person holds it: the charm taken
+// off the companion's fourth slot and put into the hero's, the hero's sandals taken off the
+// third slot and put on again. The record keeps those two slots' ids exchanged: the charm
+// at the third stored place, the sandals at the fourth, which a battle takes as the hero's
+// treasure.
 TEST_F(SysMenuRun, TheThirdAndFourthSlotsReachTheRecordAndTheBattlesTreasure) {
     constexpr int kSandals = 30001, kCharm = 40001;
     const int kEnter = VK_RETURN, kEsc = VK_ESCAPE, kUp = VK_UP, kDown = VK_DOWN, kLeft = VK_LEFT, kRight = VK_RIGHT;
@@ -320,6 +320,7 @@ TEST_F(SysMenuRun, TheThirdAndFourthSlotsReachTheRecordAndTheBattlesTreasure) {
     EXPECT_EQ(s.charmsOwned, 0);
     EXPECT_EQ(s.treasure, kSandals);
     EXPECT_TRUE(quick.checked) << "the quick save is called damaged";
+    EXPECT_NE(quick.changed, quick.saved) << "nothing changed between the quick save and the load";
     EXPECT_EQ(quick.loaded, quick.saved);
     for (const auto& box : plat::headless::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }

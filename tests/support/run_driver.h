@@ -161,8 +161,10 @@ inline std::string GameInWords() {
 }
 
 // On a map where the party stands: F4 held as a person holds it, the quick slot the game
-// wrote checked as the load list checks a slot, then F5 held; `saved` and `loaded` are the
-// game in words before F4 and after F5.
+// wrote checked as the load list checks a slot, the game then changed (the money, and the
+// bag's first item taken out when it holds one) so that only a load brings back what was
+// saved, then F5 held; `saved` and `loaded` are the game in words before F4 and after F5,
+// `changed` after the change.
 class QuickSaveRound {
 public:
     // One look at the game; true once the round is over.
@@ -181,14 +183,19 @@ public:
             case 4:
                 if (frames < m_downAt + 4) return false;
                 plat::headless::InjectKeyUp(m_key);
+                m_upAt = frames;
                 break;
+            // The game saves and loads on the key's release, inside one look at its queue
+            // (the clock moves, the frames do not): a whole frame after the release, it has.
             case 2:
-                if (!Walking() || !SlotWritten()) return false;
+                if (frames < m_upAt + 2 || !Walking() || !SlotWritten()) return false;
                 checked = g_pScene->CheckSave(0);
+                Change();
+                changed = GameInWords();
                 break;
             case 3: Press(VK_F5); break;
             case 5:
-                if (!Walking()) return false;
+                if (frames < m_upAt + 2 || !Walking()) return false;
                 loaded = GameInWords();
                 break;
             default: return true;
@@ -197,9 +204,18 @@ public:
         return false;
     }
     bool checked = false;
-    std::string saved = "nothing saved", loaded = "nothing loaded";
+    std::string saved = "nothing saved", changed = "nothing changed", loaded = "nothing loaded";
 
 private:
+    static void Change() {
+        CHumanQueue& party = Party();
+        party.AddMoney(party.GetMoney() < 1000 ? 1000 : -1000);
+        CItemList& bag = party.GetInventory();
+        if (bag.GetCount(ITEM_CATEGORY_ALL) > 0) {
+            const int id = bag.Get(0, ITEM_CATEGORY_ALL)->nID;
+            party.RemoveItem(id, party.CountItem(id));
+        }
+    }
     void Press(int vk) {
         plat::headless::InjectKeyDown(vk);
         m_key = vk;
@@ -207,7 +223,7 @@ private:
     }
     static bool SlotWritten() { return GetFileAttributes("Save\\SaveFile0") != INVALID_FILE_ATTRIBUTES; }
     int m_step = 0, m_key = 0;
-    uint64_t m_downAt = 0;
+    uint64_t m_downAt = 0, m_upAt = 0;
 };
 
 // What the open notice shows, read from the front buffer: the box's place on the screen, the
