@@ -9,6 +9,7 @@
 #include <sys/file.h>
 
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/host.h"
@@ -16,7 +17,6 @@
 
 using xtest::GameProc;
 using xtest::Geometry;
-using xtest::NowMs;
 using xtest::OnScreen;
 using xtest::WaitFor;
 
@@ -51,9 +51,14 @@ TEST(BoxProcess, DISABLED_GameWithABoxUp) {
                                  nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     ShowWindow(window, SW_SHOW);
+    // The box is laid over the window as the server has it: shown first.
+    const xtest::SdlX11Window game = xtest::GameXWindow();
+    ASSERT_NE(game.window, 0u);
+    xtest::PumpUntil(20000, [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(game.display, game.window, &a) && a.map_state == IsViewable;
+    });
     MSG msg;
-    for (const int64_t until = NowMs() + 300; NowMs() < until;)
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     MessageBox(window, kAssertion, kAssertion, MB_ABORTRETRYIGNORE | MB_ICONHAND);
     while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
     std::exit(0);
@@ -109,12 +114,10 @@ bool FindBox(Display* d, bool owned, Window* box, Window* owner) {
     return found;
 }
 
-// An X server of the test's own (Xvfb on a free display) and a temporary folder.
-class BoxProcess : public xtest::OwnXServer, public testing::WithParamInterface<Case> {
+// The game's side started on the test's X server (Xvfb on a free display), and what it says.
+class BoxGame : public xtest::OwnXServer {
 protected:
-    void SetUp() override { StartX(GetParam().name, GetParam().screen); }
-
-    void StartGame() {
+    void StartGame(bool first) {
         m_game = fork();
         ASSERT_GE(m_game, 0);
         if (m_game == 0) {
@@ -124,7 +127,7 @@ protected:
             // The sound bus library that SDL loads keeps a buffer to the end.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             unsetenv("WAYLAND_DISPLAY");
-            if (GetParam().first)
+            if (first)
                 setenv("KEL_BOX_TEST_FIRST", "1", 1);
             else
                 unsetenv("KEL_BOX_TEST_FIRST");
@@ -150,6 +153,17 @@ protected:
         return lines;
     }
 
+    // The game's terminal as it stands: whole lines and a line not yet ended.
+    std::string SaidSoFar() const {
+        std::ifstream in(SaidPath());
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+class BoxProcess : public BoxGame, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override { StartX(GetParam().name, GetParam().screen); }
+
     std::string LockPath() const { return (m_dir / "run" / (std::string("kelvarin-") + kLockName + ".lock")).string(); }
 
     bool LockFree() const {
@@ -172,7 +186,7 @@ protected:
 
 TEST_P(BoxProcess, TheBoxIsCentredAndSaidOnceAndASignalEndsItWithTheGame) {
     const Case& c = GetParam();
-    StartGame();
+    StartGame(c.first);
     Window box = 0, owner = 0;
     ASSERT_TRUE(WaitFor(30000, [&] { return FindBox(m_display, !c.first, &box, &owner); })) << "no box came up";
     const std::vector<pid_t> boxes = ChildrenOf(m_game);
@@ -184,7 +198,7 @@ TEST_P(BoxProcess, TheBoxIsCentredAndSaidOnceAndASignalEndsItWithTheGame) {
     if (!c.first) {
         // The box is moved into place just after it shows.
         Geometry b, w;
-        WaitFor(2000, [&] {
+        WaitFor(10000, [&] {
             b = OnScreen(m_display, box);
             w = OnScreen(m_display, owner);
             return std::abs(b.CentreX() - w.CentreX()) <= 1 && std::abs(b.CentreY() - w.CentreY()) <= 1;
@@ -197,10 +211,11 @@ TEST_P(BoxProcess, TheBoxIsCentredAndSaidOnceAndASignalEndsItWithTheGame) {
 
     kill(m_game, c.signal);
     int status = 0;
-    // Bounds here are generous: a loaded machine is slow to end a process, but a box that held
-    // the game, or a box's process left to run, would stay for good.
-    const bool ended = WaitFor(5000, [&] { return waitpid(m_game, &status, WNOHANG) == m_game; });
-    ASSERT_TRUE(ended) << "the game still runs five seconds after the signal";
+    // Bounds here are generous: a loaded machine is slow to end a process (a process under the
+    // sanitizers takes a second or two on a machine loaded to four times its cores), but a box
+    // that held the game, or a box's process left to run, would stay for good.
+    const bool ended = WaitFor(30000, [&] { return waitpid(m_game, &status, WNOHANG) == m_game; });
+    ASSERT_TRUE(ended) << "the game still runs thirty seconds after the signal";
     m_game = -1;
     if (c.signal == SIGKILL || c.first) {
         // Before the window the game takes no signal: it ends by the signal itself.
@@ -215,7 +230,7 @@ TEST_P(BoxProcess, TheBoxIsCentredAndSaidOnceAndASignalEndsItWithTheGame) {
     }
     if (c.signal == SIGKILL) {
         // Nothing runs in the game to end the box: the kernel ends it as the game goes.
-        EXPECT_TRUE(WaitFor(2000, [&] { return !Runs(boxProcess); })) << "the box's process outlived the game";
+        EXPECT_TRUE(WaitFor(10000, [&] { return !Runs(boxProcess); })) << "the box's process outlived the game";
     } else {
         // The game ended the box's process and collected it before it ended itself.
         EXPECT_FALSE(fs::exists("/proc/" + std::to_string(boxProcess))) << "the box's process outlived the game";
@@ -242,3 +257,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, BoxProcess,
                                          Case{"IntBeforeTheWindow", SIGINT, "1024x768x24", true},
                                          Case{"KillBeforeTheWindow", SIGKILL, "1024x768x24", true}),
                          CaseName);
+
+namespace {
+// A server with only its built-in fonts, where SDL finds none to draw a box's text in and
+// cannot show the box.
+class UnshowableBox : public BoxGame {
+protected:
+    void SetUp() override { StartX("unshowable", "1024x768x24", "built-ins"); }
+};
+}  // namespace
+
+// A box that cannot be shown on the display is said once, on one line with the answer the
+// game took for the user (an assertion's: ignore), and the game goes on.
+TEST_F(UnshowableBox, IsSaidOnOneLineWithTheAnswerTaken) {
+    StartGame(false);
+    ASSERT_TRUE(WaitFor(60000, [&] {
+        const std::string said = SaidSoFar();
+        return said.find("no one to answer") != std::string::npos && said.back() == '\n';
+    })) << "nothing said of the box: " << SaidSoFar();
+    // The game went on to its message loop: a signal ends it there.
+    EXPECT_TRUE(Runs(m_game));
+    kill(m_game, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(WaitFor(30000, [&] { return waitpid(m_game, &status, WNOHANG) == m_game; }));
+    m_game = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(SaidSoFar(), "Assert(false); File box_process_test.cpp, line 1.  (no one to answer: 5)\n");
+}

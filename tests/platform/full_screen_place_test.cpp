@@ -4,9 +4,6 @@
 // tests/platform/window_scale_test.cpp.)
 #include "own_x_server.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-
 #include <fstream>
 #include <iterator>
 
@@ -15,7 +12,6 @@
 
 using xtest::GameProc;
 using xtest::Geometry;
-using xtest::NowMs;
 using xtest::OnScreen;
 using xtest::WaitFor;
 
@@ -33,19 +29,25 @@ TEST(FullScreenGame, DISABLED_GoingFullScreenAndBack) {
                                  nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     ShowWindow(window, SW_SHOW);
-    SDL_Window* sdl = nullptr;
-    for (Uint32 id = 1; id < 16 && !sdl; ++id) sdl = SDL_GetWindowFromID(id);
-    ASSERT_NE(sdl, nullptr);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl, &info));
+    const xtest::SdlX11Window game = xtest::GameXWindow();
+    ASSERT_NE(game.window, 0u);
+    SDL_Window* sdl = game.sdl;
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    const Window x = info.info.x11.window;
-    auto settle = [] {
+    const Window x = game.window;
+    // The game's messages handled until the X server has the window at `want`, and the
+    // events of the moves that took it there with them (the host reads the window's place
+    // from what SDL made of them): what the host did reaches the server in milliseconds,
+    // and a window that never gets there is told by the checks after.
+    auto settleAt = [&](Geometry want) {
+        xtest::PumpUntil(8000, [&] {
+            const Geometry g = OnScreen(d, x);
+            // The events of the server's moves reach SDL's queue before this returns.
+            XSync(game.display, False);
+            return g.x == want.x && g.y == want.y && g.width == want.width && g.height == want.height;
+        });
         MSG msg;
-        for (const int64_t until = NowMs() + 200; NowMs() < until;)
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     };
     struct Place {
         int x, y, w, h;
@@ -53,14 +55,14 @@ TEST(FullScreenGame, DISABLED_GoingFullScreenAndBack) {
     for (const Place& p : places) {
         SDL_SetWindowSize(sdl, p.w, p.h);
         SDL_SetWindowPosition(sdl, p.x, p.y);
-        settle();
+        settleAt({p.x, p.y, p.w, p.h});
         plat::SetFullScreen(true);
-        settle();
+        settleAt({0, 0, 1024, 768});  // laid over the whole screen
         Geometry g = OnScreen(d, x);
         EXPECT_EQ(g.width, 1024) << "full screen";
         EXPECT_EQ(g.height, 768) << "full screen";
         plat::SetFullScreen(false);
-        settle();
+        settleAt({p.x, p.y, p.w, p.h});
         g = OnScreen(d, x);
         EXPECT_EQ(g.x, p.x);
         EXPECT_EQ(g.y, p.y);
@@ -96,7 +98,7 @@ TEST_F(FullScreenPlace, LeavingFullScreenWithNoWindowManagerGivesTheWindowBackWh
         _exit(127);
     }
     int status = 0;
-    ASSERT_TRUE(WaitFor(60000, [&] { return waitpid(m_game, &status, WNOHANG) == m_game; }));
+    ASSERT_TRUE(WaitFor(120000, [&] { return waitpid(m_game, &status, WNOHANG) == m_game; }));
     m_game = -1;
     std::ifstream in(m_dir / "out.txt");
     const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

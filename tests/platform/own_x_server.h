@@ -5,6 +5,8 @@
 // gtest before Xlib, whose None macro would rename a gtest type.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -34,6 +36,34 @@ bool WaitFor(int64_t boundMs, F done) {
         usleep(10000);
     }
     return done();
+}
+
+// The game's messages handled until done() holds, for at most boundMs; whether it came to hold.
+template <typename F>
+bool PumpUntil(int64_t boundMs, F done) {
+    return WaitFor(boundMs, [&] {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        return done();
+    });
+}
+
+// SDL's window under the game's one, its X window and SDL's connection to the server.
+struct SdlX11Window {
+    SDL_Window* sdl = nullptr;
+    Display* display = nullptr;
+    Window window = 0;
+};
+inline SdlX11Window GameXWindow() {
+    SdlX11Window w;
+    for (Uint32 id = 1; id < 16 && !w.sdl; ++id) w.sdl = SDL_GetWindowFromID(id);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (w.sdl != nullptr && SDL_GetWindowWMInfo(w.sdl, &info) && info.subsystem == SDL_SYSWM_X11) {
+        w.display = info.info.x11.display;
+        w.window = info.info.x11.window;
+    }
+    return w;
 }
 
 // The game's window procedure: the window's end ends the message loop.
@@ -67,7 +97,8 @@ inline Geometry OnScreen(Display* d, Window w) {
 // its own (m_game), ended with the server when the test ends.
 class OwnXServer : public testing::Test {
 protected:
-    void StartX(const std::string& name, const char* screen) {
+    // `fontPath` (Xvfb's -fp) names the server's fonts; none: its usual ones.
+    void StartX(const std::string& name, const char* screen, const char* fontPath = nullptr) {
         if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) {
             // scripts/test.sh installs it and asks for it: there a missing one fails.
             const char* required = std::getenv("KEL_REQUIRE_TOOLS");
@@ -89,8 +120,12 @@ protected:
             const std::string fd = std::to_string(pipeFds[1]);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            if (fontPath != nullptr)
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-fp",
+                       fontPath, static_cast<char*>(nullptr));
+            else
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipeFds[1]);

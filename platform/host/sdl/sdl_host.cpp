@@ -55,14 +55,19 @@ bool UsableVideoDriver(const char* driver) {
 // inherits the handler below.
 pid_t g_gamePid = 0;
 
+// A box's line stands on the terminal without its end while the box is up: the end comes
+// with what became of the box.
+std::atomic<bool> g_boxLineOpen{false};
+
 // Once the X server is gone nothing more can be shown and every further call through the
 // connection would fail or wait for ever (closing the window included): the program ends
 // at once, saying why, and no exit handler touches the display again. A box's process ends
 // without a word: the game says it once, when it finds the display gone itself.
 int DisplayLost(Display*) {
     if (getpid() == g_gamePid) {
-        constexpr char kSaid[] = "Kelvarin: the connection to the display was lost; the game ends.\n";
-        ssize_t said = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+        constexpr char kSaid[] = "\nKelvarin: the connection to the display was lost; the game ends.\n";
+        const bool open = g_boxLineOpen.exchange(false);
+        ssize_t said = write(STDERR_FILENO, open ? kSaid : kSaid + 1, sizeof kSaid - (open ? 1 : 2));
         (void)said;
     }
     _exit(1);
@@ -643,7 +648,10 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
     }
     int fallback = DefaultBoxAnswer(type);
     // Every box but a question is also said on the terminal, once and on one line: the debug
-    // lines go to their log, so this is where a user finds what went wrong.
+    // lines go to their log, so this is where a user finds what went wrong. A box shown on a
+    // display is said as it shows (a box still up when the game is killed has been said),
+    // and its line ends when the box is gone: with the answer taken for the user when the box
+    // could not be shown.
     const bool question = (type & 0xF0) == MB_ICONQUESTION;
     const std::string line = BoxTerminalLine(capUtf8, textUtf8);
 
@@ -662,7 +670,16 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
         std::fprintf(stderr, "%s  (no one to answer: %d)\n", line.c_str(), fallback);
         return fallback;
     }
-    if (!question) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!question) {
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        g_boxLineOpen = true;
+    }
+    // The box's line ended with `tail`, or said whole with it when it was not said yet.
+    auto endLine = [&](const std::string& tail) {
+        const bool open = g_boxLineOpen.exchange(false);
+        std::fprintf(stderr, "%s%s\n", open ? "" : line.c_str(), tail.c_str());
+    };
     std::vector<SDL_MessageBoxButtonData> data;
     for (const auto& b : buttons) {
         SDL_MessageBoxButtonData d{};
@@ -691,14 +708,13 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
         shown = SDL_ShowMessageBox(&box, &pressed);
         box::EndShow();
     }
-    if (shown == 0 && pressed >= 0) return pressed;
-    // A signal took the box away: the game ends, and the box was already said.
-    if (msg::SignalPending()) return fallback;
+    if ((shown == 0 && pressed >= 0) || msg::SignalPending()) {
+        // Answered, or taken away by a signal as the game ends: a question is not said.
+        if (!question) endLine("");
+        return shown == 0 && pressed >= 0 ? pressed : fallback;
+    }
     EndIfDisplayLost();
-    if (question)
-        std::fprintf(stderr, "%s  (no one to answer: %d)\n", line.c_str(), fallback);
-    else
-        std::fprintf(stderr, "  (no one to answer: %d)\n", fallback);
+    endLine("  (no one to answer: " + std::to_string(fallback) + ")");
     return fallback;
 }
 
