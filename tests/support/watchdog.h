@@ -28,10 +28,13 @@
 
 namespace testsupport {
 
-// Wall time a wait may go without progress. The longest stretch of the whole game without a
-// frame or a tick of its clock (the start, a map's or a battle's load) takes well under a
-// second under the sanitizers; a machine loaded to twice its cores makes that a few.
-inline constexpr std::chrono::milliseconds kStallBound{10000};
+// Wall time a wait may go without progress. The longest stretches of the whole game without
+// a frame or a tick of its clock (the start, a map's or a battle's load, a damaged file read
+// and told) took up to 5 s under the sanitizers with four tests side by side on a machine
+// loaded to about four times its cores, and a busier one was seen to stall a run for 10 s.
+// Sixty seconds leaves such a machine room several times over, and still ends a run that
+// hangs long before the test's time limit (tests/CMakeLists.txt).
+inline constexpr std::chrono::milliseconds kStallBound{60000};
 
 // Wall time a wait on another thread may take as a whole when its progress cannot be seen.
 // Those waits are for a thread to be scheduled and do a little work (a block refilled, a
