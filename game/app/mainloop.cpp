@@ -14,10 +14,14 @@ namespace {
 // -1 once the shutdown has deleted the state: no mode runs then.
 int CurrentMode() { return g_GameState != nullptr ? g_GameState->GetState() : -1; }
 
-void Forward(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// Typing for the console is the console's alone: a command typed while the leader faces a
+// stone or a menu stands behind the console must not also walk, talk, choose or save.
+bool ConsoleKeeps(UINT msg, WPARAM wParam) { return g_Console != nullptr && g_Console->KeepsMessage(msg, wParam); }
+
+void Forward(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, bool consoles) {
     if (g_Console != nullptr && g_Console->IsVisible()) g_Console->OnMessage(hWnd, msg, wParam, lParam);
     // The console may have ended the run (its exit posts, but a handler may not).
-    if (!g_bInitDone) return;
+    if (!g_bInitDone || consoles) return;
     switch (CurrentMode()) {
         case CGameState::SCENE: SCENE_OnMessage(hWnd, msg, wParam, lParam); break;
         case CGameState::TITLE:
@@ -38,6 +42,8 @@ int GAME_MainLoop() {
             DispatchMessageA(&msg);
         } else if (g_bAppActive) {
             g_Input.Update();
+            // The keys the console takes are not held for the game's pollers either.
+            if (g_Console != nullptr && (g_Console->IsVisible() || g_Console->HoldsKeys())) g_Input.HideKeyboard();
             UpdateFrame();
             GameDrawFrame();
         } else {
@@ -75,7 +81,8 @@ void GameDrawFrame() {
 }
 
 LRESULT MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (g_bInitDone) Forward(hWnd, msg, wParam, lParam);
+    const bool consoles = g_bInitDone && ConsoleKeeps(msg, wParam);
+    if (g_bInitDone) Forward(hWnd, msg, wParam, lParam, consoles);
 
     switch (msg) {
         case WM_DESTROY:
@@ -88,13 +95,17 @@ LRESULT MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SETCURSOR: SetCursor(nullptr); return 1;
         case WM_KEYDOWN:
-            KEYFLAG_Press(wParam, (lParam & (LPARAM(1) << 30)) != 0);
-            // The menu hears Esc once, now; the held flag is for pollers, not a second send.
-            if (wParam == VK_ESCAPE) SendMessageA(DD_GetMainWindow(), WM_GAME_KEY, GAMEKEY_ESC, 0);
+            if (!consoles) {
+                KEYFLAG_Press(wParam, (lParam & (LPARAM(1) << 30)) != 0);
+                // The menu hears Esc once, now; the held flag is for pollers, not a second send.
+                if (wParam == VK_ESCAPE) SendMessageA(DD_GetMainWindow(), WM_GAME_KEY, GAMEKEY_ESC, 0);
+            }
             if (wParam == VK_F1 && g_bDevUnlocked && g_Console != nullptr)
                 g_Console->SetVisible(g_Console->IsVisible() ? FALSE : TRUE);
             break;
         case WM_KEYUP:
+            // Also the console's: a key the game saw go down before the console opened must
+            // not stay held for it.
             KEYFLAG_Release(wParam);
             break;
         case WM_CHAR:

@@ -11,6 +11,7 @@
 #include "menukit/menuglobals.h"
 #include "menukit/menuini.h"
 #include "core/gamefont.h"
+#include "core/keyflags.h"
 #include "core/random.h"
 #include "core/stringsheet.h"
 #include "world/humanqueue.h"
@@ -154,6 +155,7 @@ void CCombatMenu::OpenForCurrent() {
     FillCommands(actor && actor->GetId() >= COMBAT_BEAST_ID ? "BattleFucListEx" : "BattleFucList");
     m_CommandList.ResetCursor();
     m_CommandList.Refresh();
+    m_FreshKey.Reset();
     OpenFocusList(m_CommandList, COMBAT_COMMAND_LIST_ID);
 }
 
@@ -443,6 +445,12 @@ void CCombatMenu::OnCancel(HWND) {
         m_ItemList.Close();
         if (m_InfoBox.IsCreated() && m_InfoBox.GetState() == UIDS_OPEN) m_InfoBox.Close(0);
     }
+}
+
+void CCombatMenu::OnEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    m_FreshKey.Watch(msg, wParam, lParam, m_CommandList.GetDialog()->GetState() == UIDS_OPEN);
+    if (msg == WM_GAME_KEY && !m_FreshKey.Pressed()) return;
+    CMenuBase::OnEvent(hWnd, msg, wParam, lParam);
 }
 
 void CCombatMenu::OnDialogOpened(HWND, int nID) { m_Reply.Take(nID, &m_nLastID); }

@@ -51,6 +51,8 @@ public:
     void OnCancel(HWND hWnd) override;
     void OnDialogOpened(HWND hWnd, int nID) override;
     void OnDialogClosed(HWND hWnd, int nID) override;
+    // Keys only once one was pressed after the command list stood open for this member.
+    void OnEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     // The lists and the information box; 0 when a picture name is missing or a list
     // cannot be made. Starts the battle music.
     int Init() override;
@@ -116,4 +118,7 @@ private:
     int m_nTarget;
     int m_bWholeSide;
     char m_szLine[128];
+    // A key held into the battle, or from the member before, and its repeats would choose a
+    // command nobody chose.
+    CFreshKey m_FreshKey;
 };

@@ -334,6 +334,7 @@ void CCombatUI::Speak(int nBattleId, const char* szText) {
     m_Speech.SetTextOrigin(7, 6, kTextColour, kBlack);
     m_Speech.SetText(szText);
     if (!m_Speech.Open()) return;
+    m_SpeechKey.Reset();
     if (g_pCombat) g_pCombat->SetActing(1);
     speaker->SetActive(1);
     m_nSpeaker = nBattleId;
@@ -347,6 +348,12 @@ void CCombatUI::ReleaseSpeaker() {
 }
 
 int CCombatUI::CloseSpeech() { return m_Speech.Close(); }
+
+int CCombatUI::SpeechTakesKey() {
+    if (!m_SpeechKey.Pressed()) return 0;
+    m_SpeechKey.Reset();
+    return CloseSpeech();
+}
 
 void CCombatUI::ShowAutoCombat() {
     if (m_AutoSign.IsCreated() && m_AutoSign.GetState() == UIDS_CLOSED) m_AutoSign.Open(-1, -1, -1);
@@ -411,6 +418,7 @@ int CCombatUI::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!m_bInit) return 0;
     const int id = static_cast<int>(wParam);
     m_EndKey.Watch(msg, wParam, lParam, m_EndDialog.GetState() == UIDS_OPEN);
+    m_SpeechKey.Watch(msg, wParam, lParam, m_Speech.GetChosenBubble()->GetState() == UIDS_OPEN);
     switch (msg) {
         case UI_MSG_CLOSED:
             if (id == COMBAT_END_DIALOG_ID) {
@@ -432,7 +440,7 @@ int CCombatUI::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (state != UIDS_CLOSED && state != UIDS_OPEN) break;
             if (state == UIDS_OPEN) {
                 if (m_EndKey.Pressed()) m_EndDialog.Close(0);
-            } else if (CloseSpeech() == 1) {
+            } else if (SpeechTakesKey() == 1) {
                 // The bubble took the key.
             } else if (id == GAMEKEY_ESC && m_AutoSign.GetState() == UIDS_OPEN) {
                 HideAutoCombat();

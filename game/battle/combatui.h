@@ -81,6 +81,9 @@ private:
     int LeavingSlot(int nBattleId) const;
     // The speaker stops acting and the logic goes on.
     void ReleaseSpeaker();
+    // A menu key for the bubble: it takes one pressed after the bubble stood open, and each
+    // press does one thing (types the rest, turns the page, closes it). 1 when it closed.
+    int SpeechTakesKey();
     // Text with its shadow into a dialog's picture.
     static void DrawShadowed(CUIMDialog& dialog, const char* szText, int x, int y, int shadowDX, COLORREF crText);
     static void WipeWith(CUIMDialog& dialog, CUISurface& clean);
@@ -96,6 +99,9 @@ private:
     CUISurface m_MessageClean;
     CUIMDialog m_AutoSign;
     CTalkDialog m_Speech;
+    // A key held from before the bubble stood open (the one that read the last page before
+    // the battle) and its repeats would close it before it is seen.
+    CFreshKey m_SpeechKey;
     int m_nSpeaker;
     CUIMDialog m_EndDialog;
     // The end dialog closes on a key pressed after it stood open, not on the command

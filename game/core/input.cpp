@@ -483,6 +483,8 @@ void CInputMgr::Decode(const DIJOYSTATE2& joy, CKeyState* out) {
         if (joy.rgbButtons[b] & 0x80) out->nKey[4 + b] = 1;
 }
 
+void CInputMgr::HideKeyboard() { std::memset(m_KeyboardCopy, 0, sizeof m_KeyboardCopy); }
+
 int CInputMgr::IsKeyDown(int slot) const {
     if (m_nKind == INPUT_KEYBOARD) {
         int scan = m_Config.Get(slot, INPUT_KEYBOARD);

@@ -150,6 +150,8 @@ public:
     void Update();
     // 1 when the key slot is held on the current device.
     int IsKeyDown(int slot) const;
+    // Until the next Update no keyboard key reads as held: the keyboard is not the game's now.
+    void HideKeyboard();
 
     CKeyConfig& GetKeyConfig() { return m_Config; }
     int GetDeviceKind() const { return m_nKind; }

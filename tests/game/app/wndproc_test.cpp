@@ -159,7 +159,7 @@ TEST_F(GameTest, F1OpensTheConsoleOnlyAfterTheUnlockPhrase) {
     EXPECT_TRUE(g_Console->IsVisible());
 }
 
-TEST_F(GameTest, VisibleConsoleSeesMessagesBeforeTheTitle) {
+TEST_F(GameTest, VisibleConsoleSeesMessagesBeforeTheTitleAndKeepsItsKeys) {
     Init();
     TypeChars(TodaysPhrase().c_str());
     Send(WM_KEYDOWN, VK_F1);
@@ -167,10 +167,15 @@ TEST_F(GameTest, VisibleConsoleSeesMessagesBeforeTheTitle) {
     TypeChars("/ShowFPS 1");
     Send(WM_KEYDOWN, VK_RETURN);
     EXPECT_EQ(g_bShowFPS, 1);
-    // The title still hears the same key: Esc in the intro opens the start menu.
+    EXPECT_EQ(g_KeyEnter, 0) << "the console's Enter is held for the game";
+    // Esc clears the console's line; the intro behind it goes on.
     Send(WM_KEYDOWN, VK_ESCAPE);
-    EXPECT_EQ(g_pTitle->GetState(), CTitle::START_MENU);
     EXPECT_STREQ(g_Console->GetShownLine(), "");
+    EXPECT_EQ(g_KeyEsc, 0);
+    EXPECT_EQ(g_pTitle->GetState(), CTitle::INTRO);
+    // Messages that are no typing still reach the title: the intro's end opens the menu.
+    Send(WM_SCRIPT_END);
+    EXPECT_EQ(g_pTitle->GetState(), CTitle::START_MENU);
     EXPECT_EQ(g_Console->GetInput().GetMaxLength(), 255);
 }
 

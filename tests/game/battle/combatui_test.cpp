@@ -170,10 +170,17 @@ TEST_F(CombatUITest, TheBubbleStandsOverTheSpeaker) {
         EXPECT_EQ(g_pCombat->IsActing(), 1);
         EXPECT_EQ(g_pCombat->GetCombatant(c.id)->IsActive(), 1);
         EXPECT_EQ(UI()->GetSpeaker(), c.id);
-        // A key hurries it (a character a timer message), it closes by itself at its end:
-        // the speaker is done.
-        Frames(10);
+        // A key held from before it stood open, its repeats and the menu keys they bring
+        // leave it be; a key pressed now hurries it (a character a timer message), it closes
+        // by itself at its end: the speaker is done.
+        Enter(false);
+        for (int k = 0; k < 60 && speech->GetChosenBubble()->GetState() != UIDS_OPEN; ++k) Frames(1);
+        ASSERT_EQ(speech->GetChosenBubble()->GetState(), UIDS_OPEN) << c.id;
+        Enter(true);
         Send(WM_GAME_KEY, GAMEKEY_ENTER);
+        EXPECT_EQ(speech->IsAutoClose(), 0) << c.id << ": a held key hurried the bubble";
+        EXPECT_EQ(speech->GetChosenBubble()->GetState(), UIDS_OPEN) << c.id;
+        Enter(false);
         for (int k = 0; k < 200 && g_pCombat->IsActing(); ++k) Frames(1);
         EXPECT_EQ(g_pCombat->IsActing(), 0) << c.id;
         EXPECT_EQ(g_pCombat->GetCombatant(c.id)->IsActive(), 0);

@@ -1,0 +1,395 @@
+// Keys reach only what the player is using, in the whole game with keys held as a person
+// holds them (key-down, its repeats, key-up): what is typed into the open developer console
+// reaches neither the map, nor a menu behind it, nor the title's intro; and a key held into a
+// battle neither closes the speech bubble nor chooses a command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/gamemain.h"
+#include "app/title.h"
+#include "battle/battle.h"
+#include "battle/combat.h"
+#include "battle/combatrole.h"
+#include "battle/combatscript.h"
+#include "battle/combatui.h"
+#include "core/console.h"
+#include "core/gameglobals.h"
+#include "core/keyflags.h"
+#include "menu/savemenu.h"
+#include "support/demo_run.h"
+#include "support/dev_console.h"
+#include "support/run_driver.h"
+#include "support/timeline.h"
+
+namespace hl = plat::headless;
+namespace fs = std::filesystem;
+using testsupport::Driver;
+using testsupport::MenuState;
+using testsupport::Timeline;
+using testsupport::Walking;
+
+namespace {
+
+using HeldKeysRun = testsupport::DemoCopyRun;
+
+// What a person's fingers do over a stretch of frames, counted from the stretch's first frame.
+struct KeyEvent {
+    enum What { kDown, kRepeat, kUp };
+    uint64_t frame;
+    int vk;
+    What what;
+    const char* text;  // the character the key types, on its down and repeats
+};
+using Fingers = std::vector<KeyEvent>;
+
+// A key held for `frames` frames: down, from the eighth frame its repeats every second
+// frame (a keyboard's delay and rate at this frame rate), then up.
+void Held(Fingers& f, int vk, uint64_t from, uint64_t frames, const char* text = nullptr) {
+    f.push_back({from, vk, KeyEvent::kDown, text});
+    for (uint64_t at = from + 8; at < from + frames; at += 2) f.push_back({at, vk, KeyEvent::kRepeat, text});
+    f.push_back({from + frames, vk, KeyEvent::kUp, nullptr});
+}
+// A quick press: down for three frames, no repeat.
+void Tap(Fingers& f, int vk, uint64_t at) { Held(f, vk, at, 3); }
+
+// The fingers played frame by frame; `look` runs at every look of the driver meanwhile. The
+// step ends `after` frames past the last event.
+void Play(Driver& d, Fingers f, std::function<void()> look, uint64_t after = 20) {
+    std::stable_sort(f.begin(), f.end(), [](const KeyEvent& a, const KeyEvent& b) { return a.frame < b.frame; });
+    d.Until([f = std::move(f), look = std::move(look), after, start = uint64_t(0), next = size_t(0)]() mutable {
+        const uint64_t frame = hl::LoopFrames();
+        if (start == 0) start = frame;
+        for (; next < f.size() && f[next].frame <= frame - start; ++next) {
+            const KeyEvent& e = f[next];
+            if (e.what == KeyEvent::kUp) {
+                hl::InjectKeyUp(e.vk);
+                continue;
+            }
+            hl::InjectKeyDown(e.vk, e.what == KeyEvent::kRepeat);
+            if (e.text != nullptr) hl::InjectText(e.text);
+        }
+        if (look) look();
+        return next == f.size() && frame - start >= f.back().frame + after;
+    });
+}
+
+// A key held down for as long as a driver's step looks at the game: Step presses it the
+// first time (false), then repeats it every second frame from the eighth on (true).
+struct HeldDown {
+    int vk;
+    bool down = false;
+    uint64_t lastRepeat = 0;
+    int repeats = 0;
+    bool Step() {
+        const uint64_t frame = hl::LoopFrames();
+        if (!down) {
+            hl::InjectKeyDown(vk);
+            down = true;
+            lastRepeat = frame + 6;
+            return false;
+        }
+        if (frame >= lastRepeat + 2) {
+            hl::InjectKeyDown(vk, true);
+            lastRepeat = frame;
+            ++repeats;
+        }
+        return true;
+    }
+};
+
+// The day's phrase typed on the map: letters are no key of the game.
+void TypePhrase() {
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    char phrase[32];
+    GAME_UnlockPhrase(today, phrase, sizeof phrase);
+    hl::TypeText(phrase);
+}
+
+bool ConsoleOpen() { return g_Console != nullptr && g_Console->IsVisible(); }
+bool SaveMenuOpen() { return MenuState() == MENU_STATE_START_OR_SAVE && g_GameMenu->GetSaveMenu() != nullptr; }
+bool AnyKeyFlag() {
+    return g_KeyEnter || g_KeyEsc || g_KeySpace || g_KeyLeft || g_KeyUp || g_KeyRight || g_KeyDown;
+}
+bool SlotWritten(int slot) { return fs::exists("Save/SaveFile" + std::to_string(slot)); }
+
+// The save stone below the plaza's road, faced from two cells above it.
+const std::vector<POINT> kToTheStone = {{30, 30}, {30, 38}, {33, 38}, {33, 39}};
+
+}  // namespace
+
+// The leader faces the save stone; the console opens on F1 and takes "/ShowFPS 1" with its
+// space, the Enter that sends it, arrows, Esc, the quick-save key and a Space held on while
+// F1 closes the console: the frame rate shows, and the map has seen none of it (no save
+// menu, no quick save, no step or turn). With the save menu open behind the console, arrows,
+// Enter and Esc move, choose and close nothing. A key let go while the console stood open is
+// let go for the game too. Outside the console the same keys work as ever.
+TEST_F(HeldKeysRun, NothingTypedIntoTheOpenConsoleReachesTheGame) {
+    int menuUnderConsole = 0, moved = 0, turned = 0, saveMenuLeft = 0, cursorMoved = 0, walkedAfter = 0;
+    bool consoleOpened = false, consoleClosed = false, fpsShown = false, stoneOpens = false, flagsClear = false;
+    bool consoleOverMenu = false, walkingAgain = false;
+    POINT at{-1, -1};
+    int facing = -1, cursor = -1;
+
+    Driver d;
+    d.Until(Walking);
+    d.Do([] { g_pScene->StopAllWanderers(); });
+    d.Walk(kToTheStone);
+    d.Pause(300);
+    d.Do([&] {
+        at = g_pScene->GetRoleCell(0);
+        facing = g_pScene->GetRole(0)->GetDirection();
+        TypePhrase();
+    });
+    // The console opens; the command is typed and sent; arrows, Esc and F4 follow; then Space
+    // is held down and F1 closes the console under it, the Space still repeating after.
+    {
+        Fingers f;
+        Tap(f, VK_F1, 0);
+        Play(d, f, [&] { consoleOpened |= ConsoleOpen(); }, 5);
+    }
+    d.Do([] { hl::TypeText("/ShowFPS 1"); });
+    {
+        Fingers f;
+        Held(f, VK_RETURN, 5, 20);
+        Held(f, VK_DOWN, 30, 16);
+        Held(f, VK_UP, 50, 16);
+        Held(f, VK_LEFT, 70, 16);
+        Held(f, VK_ESCAPE, 90, 16);
+        Tap(f, VK_F4, 110);
+        Held(f, VK_SPACE, 120, 40, " ");
+        Tap(f, VK_F1, 140);
+        Play(
+            d, f,
+            [&] {
+                CScene& s = *g_pScene;
+                menuUnderConsole += MenuState() != MENU_STATE_NONE;
+                moved += s.GetRoleCell(0).x != at.x || s.GetRoleCell(0).y != at.y;
+                turned += s.GetRole(0)->GetDirection() != facing;
+            },
+            40);
+    }
+    d.Do([&] {
+        consoleClosed = !ConsoleOpen();
+        fpsShown = g_bShowFPS != 0;
+    });
+    // Outside the console Space opens the save menu from here.
+    d.Hold(VK_SPACE);
+    d.Until([&] {
+        if (!SaveMenuOpen() || g_GameMenu->GetSaveMenu()->GetList()->GetDialog()->GetState() != UIDS_OPEN) return false;
+        stoneOpens = true;
+        cursor = g_GameMenu->GetSaveMenu()->GetList()->GetCursor();
+        return true;
+    });
+    d.Pause(300);
+    // The console over the open save menu: arrows, Enter and Esc typed into it.
+    {
+        Fingers f;
+        Tap(f, VK_F1, 0);
+        Held(f, VK_DOWN, 10, 20);
+        Held(f, VK_RETURN, 35, 20);
+        Held(f, VK_ESCAPE, 60, 20);
+        Held(f, VK_UP, 85, 20);
+        Tap(f, VK_F1, 110);
+        Play(
+            d, f,
+            [&] {
+                consoleOverMenu |= ConsoleOpen();
+                saveMenuLeft += !SaveMenuOpen();
+                if (SaveMenuOpen()) cursorMoved += g_GameMenu->GetSaveMenu()->GetList()->GetCursor() != cursor;
+            },
+            30);
+    }
+    d.Hold(VK_ESCAPE);
+    d.Until(Walking);
+    d.Do([&] { walkingAgain = true; });
+    // On the road down from the plaza, Down held as the console opens and let go while it
+    // stands open: the leader stops with the step he was taking, the console open or closed.
+    d.Walk({{33, 38}, {30, 38}, {30, 31}});
+    d.Pause(300);
+    {
+        Fingers f;
+        Held(f, VK_DOWN, 0, 6);
+        Tap(f, VK_F1, 0);
+        Tap(f, VK_F1, 40);
+        Play(
+            d, f,
+            [&, start = uint64_t(0), settled = POINT{-1, -1}]() mutable {
+                const uint64_t frame = hl::LoopFrames();
+                if (start == 0) start = frame;
+                const POINT c = g_pScene->GetRoleCell(0);
+                if (frame < start + 11) return;
+                if (settled.x < 0) settled = c;
+                walkedAfter += c.x != settled.x || c.y != settled.y;
+                if (frame > start + 44) flagsClear = !AnyKeyFlag() && !ConsoleOpen();
+            },
+            30);
+    }
+    d.Do([] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+
+    const bool played = testsupport::PlayNewGame(d, 120000);
+    EXPECT_TRUE(played) << "stopped at step " << d.Reached();
+    EXPECT_TRUE(consoleOpened);
+    EXPECT_TRUE(consoleClosed) << "F1 did not close the console";
+    EXPECT_TRUE(fpsShown) << "the console did not run the command";
+    EXPECT_EQ(menuUnderConsole, 0) << "keys typed into the console opened a menu on the map";
+    EXPECT_EQ(moved, 0) << "arrows typed into the console walked the leader";
+    EXPECT_EQ(turned, 0) << "arrows typed into the console turned the leader";
+    EXPECT_FALSE(SlotWritten(0)) << "F4 typed into the console quick-saved";
+    EXPECT_TRUE(stoneOpens) << "Space outside the console opens no save menu";
+    EXPECT_TRUE(consoleOverMenu);
+    EXPECT_EQ(saveMenuLeft, 0) << "Enter or Esc typed into the console closed the save menu";
+    EXPECT_EQ(cursorMoved, 0) << "arrows typed into the console moved the save menu's cursor";
+    for (int slot = 1; slot <= 4; ++slot) EXPECT_FALSE(SlotWritten(slot)) << "the console's Enter saved into slot " << slot;
+    EXPECT_TRUE(walkingAgain) << "Esc outside the console does not close the save menu";
+    EXPECT_TRUE(flagsClear) << "a key let go under the console stays held for the game";
+    EXPECT_EQ(walkedAfter, 0) << "the leader walks on after Down was let go under the console";
+    for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
+
+// The title's intro ends on Esc, whether it comes as a message or is found held when the
+// title looks at the keyboard. Esc typed into the console over the intro, held with its
+// repeats, clears the console's line and leaves the intro playing; outside the console
+// Esc ends it.
+TEST_F(HeldKeysRun, EscTypedIntoTheConsoleLeavesTheIntroPlaying) {
+    int stateWhileTyped = -1, stateAfter = -1;
+    bool consoleOpened = false;
+    const uint64_t kEscDown = 1500, kEscUp = 3000;
+    Timeline t;
+    t.At(500, [] { TypePhrase(); });
+    t.At(700, [] { hl::InjectKeyDown(VK_F1); });
+    t.At(800, [] { hl::InjectKeyUp(VK_F1); });
+    t.At(kEscDown, [] { hl::InjectKeyDown(VK_ESCAPE); });
+    t.Every(60, [&] {
+        const uint64_t now = hl::Now();
+        consoleOpened |= ConsoleOpen();
+        if (now > kEscDown + 400 && now < kEscUp) hl::InjectKeyDown(VK_ESCAPE, true);
+    });
+    t.At(kEscUp, [] { hl::InjectKeyUp(VK_ESCAPE); });
+    t.At(3300, [] { hl::InjectKeyDown(VK_F1); });
+    t.At(3400, [] { hl::InjectKeyUp(VK_F1); });
+    t.At(4000, [&] { stateWhileTyped = g_pTitle != nullptr ? g_pTitle->GetState() : -2; });
+    t.At(4200, [] { hl::InjectKeyDown(VK_ESCAPE); });
+    t.At(4300, [] { hl::InjectKeyUp(VK_ESCAPE); });
+    t.At(5500, [&] {
+        stateAfter = g_pTitle != nullptr ? g_pTitle->GetState() : -2;
+        PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+    });
+    t.At(30000, [] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+    t.Start();
+    EXPECT_EQ(testsupport::RunGame(), 0);
+    t.Stop();
+
+    EXPECT_TRUE(consoleOpened);
+    EXPECT_EQ(stateWhileTyped, CTitle::INTRO) << "Esc typed into the console ended the intro";
+    EXPECT_EQ(stateAfter, CTitle::START_MENU) << "Esc outside the console does not end the intro";
+}
+
+// The boss battle begins with a key held down from before, its repeats running on: the
+// lord's bubble stands, read, until the key is let go. Then Enter, pressed afresh, closes
+// the bubble and is held on as the command menu opens for the first member: it chooses
+// nothing, and the menu takes the next fresh Enter (攻击).
+class HeldIntoBattleRun : public HeldKeysRun, public testing::WithParamInterface<int> {};
+
+TEST_P(HeldIntoBattleRun, AKeyHeldIntoTheBattleNeitherClosesTheBubbleNorChooses) {
+    const int vk = GetParam();
+    constexpr int kLord = 4010, kLinFeng = 10, kSuYue = 20;
+    int bubbleRead = 0, closedWhileHeld = 0, chosenWhileHeld = 0, menuFrames = 0, firstActor = -1, repeats = 0;
+    bool bubbleStands = false, attackChosen = false, bubbleClosed = false;
+
+    auto screen = [] { return static_cast<CCombatUI*>(g_pCombatUI); };
+    auto bubbleUp = [&] {
+        if (screen() == nullptr || screen()->GetSpeaker() != kLord) return false;
+        return screen()->GetSpeech()->GetChosenBubble()->GetState() == UIDS_OPEN;
+    };
+    auto bubbleTyped = [&] {
+        CTalkDialog* speech = screen()->GetSpeech();
+        return bubbleUp() && speech->GetLength() > 0 && speech->GetIndex() >= speech->GetLength();
+    };
+    // A command taken: past the command list, or a line made for the turn.
+    auto chosen = [&] {
+        CCombatMenu* menu = screen() != nullptr ? screen()->GetMenu() : nullptr;
+        if (menu == nullptr) return false;
+        const int level = menu->GetLevel();
+        return (level != COMBAT_LEVEL_NONE && level != COMBAT_COMMAND_LIST_ID) || menu->GetLine()[0] != 0;
+    };
+    auto menuStands = [&] {
+        return g_pCombatScript != nullptr && g_pCombatScript->GetState() == COMBAT_STATE_WAITCMD &&
+               screen()->GetMenu()->GetLevel() == COMBAT_COMMAND_LIST_ID && !screen()->GetMenu()->GetReply().IsActive();
+    };
+
+    Driver d;
+    d.Until(Walking);
+    d.Do([] { g_pScene->StopAllWanderers(); });
+    d.Do([] { testsupport::Console("/Script EnterCombat(Boss)"); });
+    // The key goes down as the battle begins and is held with its repeats until the lord's
+    // words have stood written in the bubble for 60 frames.
+    d.Until([&, key = HeldDown{vk}, readSince = uint64_t(0)]() mutable {
+        const uint64_t frame = hl::LoopFrames();
+        if (!key.Step()) return false;
+        repeats = key.repeats;
+        if (bubbleRead > 0 && !bubbleUp()) ++closedWhileHeld;
+        chosenWhileHeld += chosen();
+        if (bubbleTyped()) {
+            if (readSince == 0) readSince = frame;
+            bubbleRead = static_cast<int>(frame - readSince) + 1;
+        }
+        if (readSince == 0 || frame < readSince + 60) return false;
+        bubbleStands = bubbleUp();
+        hl::InjectKeyUp(vk);
+        return true;
+    });
+    d.Pause(200);
+    // Enter afresh: it closes the bubble, and stays down, repeating, as the menu opens.
+    d.Until([&, key = HeldDown{VK_RETURN}, openSince = uint64_t(0)]() mutable {
+        const uint64_t frame = hl::LoopFrames();
+        if (!key.Step()) return false;
+        if (g_pCombatUI == nullptr) return false;
+        bubbleClosed |= !bubbleUp();
+        chosenWhileHeld += chosen();
+        if (!menuStands()) return false;
+        if (openSince == 0) {
+            openSince = frame;
+            firstActor = g_pCombat->GetCurrent() != nullptr ? g_pCombat->GetCurrent()->GetId() : 0;
+        }
+        menuFrames = static_cast<int>(frame - openSince);
+        if (menuFrames < 60) return false;
+        hl::InjectKeyUp(VK_RETURN);
+        return true;
+    });
+    d.Pause(200);
+    d.Hold(VK_RETURN);
+    d.Until([&] {
+        attackChosen = screen() != nullptr && screen()->GetMenu()->GetLevel() == COMBAT_LEVEL_ATTACK_TARGET;
+        return attackChosen;
+    });
+    d.Do([] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+
+    const bool played = testsupport::PlayNewGame(d, 90000);
+    EXPECT_GT(repeats, 30) << "the key was not held on";
+    EXPECT_GE(bubbleRead, 60) << "the lord's words never stood written in the bubble while the key was held";
+    EXPECT_EQ(closedWhileHeld, 0) << "the held key closed the bubble";
+    EXPECT_TRUE(bubbleStands);
+    EXPECT_TRUE(bubbleClosed) << "a fresh Enter did not close the bubble";
+    EXPECT_TRUE(firstActor == kLinFeng || firstActor == kSuYue) << firstActor;
+    EXPECT_GE(menuFrames, 60);
+    EXPECT_EQ(chosenWhileHeld, 0) << "a held key chose a command";
+    EXPECT_TRUE(attackChosen) << "a fresh Enter does not choose 攻击";
+    EXPECT_TRUE(played) << "stopped at step " << d.Reached();
+    for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeldIntoBattleRun, testing::Values(VK_RETURN, VK_ESCAPE, VK_SPACE),
+                         [](const testing::TestParamInfo<int>& info) {
+                             switch (info.param) {
+                                 case VK_RETURN: return std::string("Enter");
+                                 case VK_ESCAPE: return std::string("Esc");
+                                 default: return std::string("Space");
+                             }
+                         });
