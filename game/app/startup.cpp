@@ -164,8 +164,11 @@ bool CreateGameObjects() {
     GAME_UnlockPhrase(today, phrase, sizeof phrase);
     g_KeySequence.SetSequence(phrase);
 
-    g_ItemList.Load("Object.QEL");
-    g_FoodTable.Load("Food.fod");
+    // A file that does not load leaves them empty, not as an earlier start in this process
+    // left them: the game tells the player from what they hold.
+    g_ItemList.Clear();
+    g_ItemList.Load(ITEM_DATABASE_FILE);
+    if (!g_FoodTable.Load(FOOD_TABLE_FILE)) g_FoodTable.Reset();
 
     // No menu shows yet, whatever a run before this one in the same process left behind.
     g_MenuStatus = CMenuStatus{};

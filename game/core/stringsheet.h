@@ -12,13 +12,18 @@ public:
     // characters, or an empty text when the key is not found. Valid until the next call.
     char* GetString(const char* key);
     void Close();
-    // What is wrong with the sheet's file (missing or empty), or null when it can be read.
+    // What is wrong with the sheet's file (missing, empty, or without a label the menus or
+    // the battle read), or null when it can be read. Valid until the next call.
     const char* Fault();
 
     static const char* const kFile;
+    // The keys the start menu, the system menu, the inn, the shops and the battle read;
+    // Fault names the first one the sheet lacks.
+    static const char* const kNeeded[17];
 
 private:
     char m_szValue[64] = {};
+    char m_szFault[96] = {};
 };
 
 extern CStringSheet g_StringSheet;

@@ -18,6 +18,7 @@
 #include "media/wapfile.h"
 #include "menu/hotelmenu.h"
 #include "menu/salemenu.h"
+#include "menu/salestock.h"
 #include "menu/savemenu.h"
 #include "menu/startmenu.h"
 #include "menu/sysmenu.h"
@@ -27,6 +28,7 @@
 #include "core/keyflags.h"
 #include "world/human.h"
 #include "world/humanqueue.h"
+#include "world/scene.h"
 
 CGameMenu* g_GameMenu = nullptr;
 
@@ -34,6 +36,11 @@ namespace {
 
 // The notice box's dialog id.
 constexpr int kNoticeId = 998;
+
+// A menu that cannot be built for want of its pictures: they all lie in the one pack.
+void TellMenuPack(const char* loss) {
+    if (g_pScene != nullptr) g_pScene->TellDamagedFile("菜单图片包", MENU_PICTURE_PACK, loss);
+}
 
 }  // namespace
 
@@ -101,6 +108,7 @@ void CGameMenu::Release() {
     DeleteSaveMenu();
     m_Notice.Destroy();
     m_bNoticeClosing = false;
+    m_nShopAfterNotice = 0;
     delete m_pCreditMenu;
     m_pCreditMenu = nullptr;
     CUISurface::SetPackFile("");
@@ -172,7 +180,11 @@ void CGameMenu::SetParty(CHumanQueue* party) {
 }
 
 bool CGameMenu::OpenSystemMenu() {
-    if (!m_pSystemMenu || !m_pSystemMenu->Open()) return false;
+    if (!m_pSystemMenu || !m_pParty) return false;
+    if (!m_pSystemMenu->Open()) {
+        TellMenuPack("部分菜单无法打开");
+        return false;
+    }
     g_MenuStatus.SetState(MENU_STATE_SYSTEM, nullptr);
     return true;
 }
@@ -184,7 +196,11 @@ bool CGameMenu::ShowNotice(const char* text) {
     if (!m_Notice.IsCreated()) {
         char picture[128];
         MENU_MessageBoxPicture(picture, sizeof picture);
-        if (!m_Notice.Create(picture, kNoticeId)) return false;
+        if (!m_Notice.Create(picture, kNoticeId)) {
+            // The box's own picture is damaged with the pack: the player is still told.
+            MessageBoxA(DD_GetMainWindow(), text, "Error", MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
     }
     m_Notice.SetText(text);
     m_bNoticeClosing = false;
@@ -300,8 +316,29 @@ void CGameMenu::OpenHotelMenu() {
 
 void CGameMenu::OpenShop(const char* szSection, int nKind, int nState) {
     DeleteSaleMenu();
+    m_nShopAfterNotice = 0;
     m_pSaleMenu = ZE_NEW CSaleMenu;
-    m_pSaleMenu->Init(szSection, nKind, m_pParty);
+    if (!m_pSaleMenu->Init(szSection, nKind, m_pParty) && m_pParty) {
+        // No shop to show or to take the keys: the scene, which the story has put under
+        // the shop, goes back to the map once the player has been told (or at once).
+        DeleteSaleMenu();
+        TellMenuPack("部分菜单无法打开");
+        if (g_MenuStatus.GetState() != MENU_STATE_NOTICE)
+            PostMessageA(DD_GetMainWindow(), WM_MENU_FINISHED, static_cast<WPARAM>(nState), MENU_RESULT_NONE);
+        return;
+    }
+    if (m_pSaleMenu->StockDamaged()) {
+        // The shop still buys back what the player sells: it is built again and opens once
+        // the notice is read (the file is told once, so then it opens at once).
+        if (g_pScene != nullptr) g_pScene->TellDamagedFile("商店货单", SALE_STOCK_FILE, "商店里没有货物");
+        if (g_MenuStatus.GetState() == MENU_STATE_NOTICE) {
+            DeleteSaleMenu();
+            std::snprintf(m_szShopAfterNotice, sizeof m_szShopAfterNotice, "%s", szSection);
+            m_nShopKindAfterNotice = nKind;
+            m_nShopAfterNotice = nState;
+            return;
+        }
+    }
     g_MenuStatus.SetState(nState, nullptr);
 }
 
@@ -415,6 +452,14 @@ int CGameMenu::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (msg == WM_GAME_KEY) OnNoticeKey();
             if (msg == UI_MSG_CLOSED && wParam == kNoticeId && m_bNoticeClosing) {
                 m_bNoticeClosing = false;
+                if (m_nShopAfterNotice != 0) {
+                    // The scene stays under the shop it asked for.
+                    char section[sizeof m_szShopAfterNotice];
+                    std::memcpy(section, m_szShopAfterNotice, sizeof section);
+                    g_MenuStatus.SetState(MENU_STATE_NONE, nullptr);
+                    OpenShop(section, m_nShopKindAfterNotice, m_nShopAfterNotice);
+                    break;
+                }
                 g_MenuStatus.SetState(MENU_STATE_NONE, hWnd);
                 SendMessageA(hWnd, WM_MENU_FINISHED, MENU_STATE_NOTICE, MENU_RESULT_NONE);
             }

@@ -120,6 +120,11 @@ private:
     CMenuPrompt m_Notice;
     bool m_bNoticeClosing = false;
     CFreshKey m_NoticeKey;
+    // The shop that opens once the notice over it is closed: its menu state (0 none), its
+    // kind and its section.
+    int m_nShopAfterNotice = 0;
+    int m_nShopKindAfterNotice = 0;
+    char m_szShopAfterNotice[128] = {};
     BOOL m_bInitDone;
 };
 

@@ -49,8 +49,9 @@ void CSaleMenu::LoadConfig() { MENU_ReadIniValues("SALE_BMP", "NAME", m_szBitmap
 
 int CSaleMenu::LoadStock(const char* szSection) {
     m_Stock.Clear();
+    m_bStockDamaged = false;
     if (!szSection || !szSection[0]) return 0;
-    SALE_ReadStock(SALE_STOCK_FILE, szSection, m_Stock);
+    SALE_ReadStock(SALE_STOCK_FILE, szSection, m_Stock, &m_bStockDamaged);
     return 1;
 }
 

@@ -41,6 +41,8 @@ public:
     virtual void LoadConfig();
     // The stock from the stock file's section: 0 for an empty name, else 1.
     int LoadStock(const char* szSection);
+    // The last stock read found the stock file or its section missing or damaged.
+    bool StockDamaged() const { return m_bStockDamaged; }
     // Buys n pieces from the stock at the database's price. Nothing when the stock lacks
     // them, the money does not reach or the party's inventory has no room.
     void Buy(int nId, int n);
@@ -88,6 +90,7 @@ private:
     CUIList m_InfoLine;
     CCombatRolePic m_Panels[SALE_PANELS];
     CItemList m_Stock;
+    bool m_bStockDamaged = false;
     CHumanQueue* m_pParty;
     int m_nKind;
     // The function row the item list was filled for.

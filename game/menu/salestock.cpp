@@ -43,7 +43,10 @@ bool ParseLine(const char* text, int& id, int& count) {
 
 }  // namespace
 
-int SALE_ReadStock(const char* szFile, const char* szSection, CItemList& stock) {
+int SALE_ReadStock(const char* szFile, const char* szSection, CItemList& stock, bool* pDamaged) {
+    bool unused = false;
+    bool& damaged = pDamaged ? *pDamaged : unused;
+    damaged = true;
     stock.Clear();
     char value[kValueSize];
     const int found = MENU_ReadIniFileValues(szFile, szSection, "TYPENUM", value, sizeof value, 1);
@@ -57,6 +60,7 @@ int SALE_ReadStock(const char* szFile, const char* szSection, CItemList& stock) 
         Report(szFile, szSection, found ? value : "TYPENUM", "TYPENUM must be a number from 0 to 1000");
         return 0;
     }
+    damaged = false;
     if (lines == 0) return 0;
 
     std::vector<char> items(static_cast<size_t>(lines) * kValueSize);
@@ -65,6 +69,7 @@ int SALE_ReadStock(const char* szFile, const char* szSection, CItemList& stock) 
         const char* text = items.data() + static_cast<size_t>(i) * kValueSize;
         int id = 0, count = 0;
         if (!ParseLine(text, id, count)) {
+            damaged = true;
             Report(szFile, szSection, text, "an ITEM needs an id and a count");
             continue;
         }

@@ -15,4 +15,7 @@ class CItemList;
 #define SALE_MAX_COUNT 1000
 
 // Empties the stock, then fills it from the file's section. The number of pieces taken.
-int SALE_ReadStock(const char* szFile, const char* szSection, CItemList& stock);
+// *pDamaged (when given) tells whether the fault lies with the file itself: it or the
+// section is missing, TYPENUM or an ITEM line does not read (an id the database lacks or a
+// count out of range does not count).
+int SALE_ReadStock(const char* szFile, const char* szSection, CItemList& stock, bool* pDamaged = nullptr);

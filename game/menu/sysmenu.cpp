@@ -225,6 +225,9 @@ bool CSystemMenu::AnyPanel() const {
 
 int CSystemMenu::Open() {
     if (!m_pParty) return 0;
+    // Without its list's pictures (a damaged pack) the menu would stand open unseen, taking the
+    // keys: it does not open, and the caller tells the player.
+    if (!m_MainList.IsCreated()) return 0;
     // Panel k shows member k: the party keeps no gaps, and eating, equipping and the copy
     // back at the close address member k through panel k.
     ClosePanels();

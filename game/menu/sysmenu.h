@@ -112,7 +112,8 @@ public:
 
     // Every page, once.
     int Init() override;
-    // 0 without a party; else panels for members 0 to 3, the main list with the keys.
+    // 0 without a party or without its main list's pictures; else panels for members 0 to 3, the
+    // main list with the keys.
     int Open();
     void SetParty(CHumanQueue* party) { m_pParty = party; }
     CHumanQueue* GetParty() const { return m_pParty; }

@@ -1,8 +1,10 @@
 #include "world/foodtable.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,15 @@ CFoodTable::~CFoodTable() { Reset(); }
 void CFoodTable::Reset() {
     std::memset(m_Pair, 0, sizeof m_Pair);
     std::memset(m_Single, 0, sizeof m_Single);
+}
+
+bool CFoodTable::Empty() const {
+    const auto none = [](const auto& cells) {
+        return std::all_of(std::begin(cells), std::end(cells), [](const int32_t(&tools)[FOOD_TOOLS]) {
+            return std::all_of(std::begin(tools), std::end(tools), [](int32_t dish) { return dish == 0; });
+        });
+    };
+    return none(m_Single) && std::all_of(std::begin(m_Pair), std::end(m_Pair), none);
 }
 
 int32_t* CFoodTable::Cell(int a, int b, int tool) {

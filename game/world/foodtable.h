@@ -14,6 +14,9 @@
 
 #include "tools/debugapi.h"
 
+// The game's recipes, loaded at start-up.
+#define FOOD_TABLE_FILE "Food.fod"
+
 #define FOOD_INGREDIENTS 99
 #define FOOD_TOOLS 4
 
@@ -23,6 +26,8 @@ public:
     ~CFoodTable();
     // Every cell 0.
     void Reset();
+    // No cell names a dish: nothing can be cooked from it.
+    bool Empty() const;
 
     // The ids become ingredient indices (an id that is no ingredient counts as the first
     // one). A second id of 1 or more addresses the pair cell, stored in both [a][b] and

@@ -137,6 +137,9 @@ inline int64_t ITEM_Change(int64_t v, int32_t delta, int32_t multiply) { return 
     X(Text3, szText3)               \
     X(Text4, szText4)
 
+// The item database's file, loaded at start-up.
+#define ITEM_DATABASE_FILE "Object.QEL"
+
 class CItemList {
 public:
     CItemList();

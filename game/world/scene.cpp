@@ -14,8 +14,10 @@
 #include "core/eventqueue.h"
 #include "core/gameglobals.h"
 #include "core/gamestate.h"
+#include "world/foodtable.h"
 #include "world/gamemission.h"
 #include "world/human.h"
+#include "world/itemlist.h"
 #include "world/rolerecord.h"
 #include "world/saveformat.h"
 #include "world/scriptcmd.h"
@@ -152,6 +154,7 @@ void CScene::Reset() {
     m_bTitleAfterNotice = 0;
     m_szGameStart[0] = 0;
     m_szPicturesTold[0] = 0;
+    m_szFilesTold[0] = 0;
     m_State.SetState(CSceneState::MAP);
     m_State.SetState(CSceneState::MAP);
 }
@@ -173,6 +176,10 @@ void CScene::StartGame(int slot) {
         TellPlayer(text, true);
         return;
     }
+    // Without the item database every item, the party's and the shops', is a blank row.
+    if (g_ItemList.GetCount(ITEM_CATEGORY_ALL) == 0) TellDamagedFile("物品文件", ITEM_DATABASE_FILE, "物品无法显示");
+    // Without the recipes no mixing ever makes a dish.
+    else if (g_FoodTable.Empty()) TellDamagedFile("食谱文件", FOOD_TABLE_FILE, "无法烹饪");
     bool started = true;
     char file[64] = {};
     if (slot == -1) {
@@ -255,6 +262,17 @@ void CScene::TellPlayer(const char* text, bool toTitle) {
         m_bTitleAfterNotice = 0;
         ReturnToTitle(true);
     }
+}
+
+void CScene::TellDamagedFile(const char* what, const char* file, const char* loss) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s\n", file);
+    if (std::strstr(m_szFilesTold, line) != nullptr) return;
+    const size_t used = std::strlen(m_szFilesTold);
+    std::snprintf(m_szFilesTold + used, sizeof m_szFilesTold - used, "%s", line);
+    char text[400];
+    std::snprintf(text, sizeof text, "%s %s 缺失或已损坏，%s。", what, file, loss);
+    TellPlayer(text, false);
 }
 
 void CScene::ReturnToTitle(bool stopAudio) {

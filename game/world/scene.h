@@ -76,6 +76,10 @@ public:
     // the log. toTitle: the story script stops, and once the player has closed the notice
     // the title's start menu comes back (at once where no notice can show).
     void TellPlayer(const char* text, bool toTitle);
+    // A file of the data set that is missing or damaged and takes away what the player
+    // needs: "<what> <file> 缺失或已损坏，<loss>。" told once a game (later losses from the
+    // same file add nothing the player does not know). The game goes on.
+    void TellDamagedFile(const char* what, const char* file, const char* loss);
     // A map is on the screen: the game has one to stay on when the next does not load.
     bool HasMap() const { return m_bOnMap != 0; }
     // A character that lacks its pictures (a party member or one of the map's) would walk
@@ -351,6 +355,8 @@ private:
     char m_szGameStart[64] = {};
     // The picture pack already told about in this game.
     char m_szPicturesTold[160] = {};
+    // The files TellDamagedFile has told about in this game, each followed by a newline.
+    char m_szFilesTold[512] = {};
     CDialog m_Dialog;
     CDDSurface m_GridPicture;
     int m_nDebugGridMode;

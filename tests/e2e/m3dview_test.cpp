@@ -3,10 +3,12 @@
 // that picture, the demo scene plays, and leaving 3D mode lets go of every Direct3D object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "demo/demo_fixture.h"
 #include "lib/bmp_file.h"
@@ -225,4 +227,62 @@ TEST_F(M3DViewRun, ADamagedSceneFileIsNamedWithoutAnAssertion) {
         EXPECT_EQ(hl::DebugOutput().find("Assert("), std::string::npos) << hl::DebugOutput();
         EXPECT_EQ(plat::d3dtest::LiveDevices(), 0);
     }
+}
+
+namespace {
+
+// How a file of the 3D set is damaged: 64 bytes of its middle overwritten, cut to its first
+// byte, or 4 KiB of noise appended.
+enum class Spoiled { Middle, FirstByte, Appended };
+
+std::string Spoil(std::string bytes, Spoiled how) {
+    switch (how) {
+        case Spoiled::Middle:
+            for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64 && i < bytes.size(); ++i) bytes[i] = char(0x5A ^ i);
+            break;
+        case Spoiled::FirstByte: bytes.resize(std::min<size_t>(bytes.size(), 1)); break;
+        case Spoiled::Appended:
+            for (size_t i = 0; i < 4096; ++i) bytes.push_back(char(i * 131 + 7));
+            break;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Every file of the 3D set, damaged in each of the three ways, under the quad and under the
+// demo scene: the viewer either plays or ends with a box that names a file of the set; no
+// box and no debug line is an assertion's.
+TEST_F(M3DViewRun, EveryDamagedFileIsNamedWithoutAnAssertion) {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(s_dir / "3D"))
+        if (e.is_regular_file()) files.push_back(fs::relative(e.path(), s_dir).generic_string());
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files)
+        for (const Spoiled how : {Spoiled::Middle, Spoiled::FirstByte, Spoiled::Appended})
+            for (const bool scene : {false, true}) {
+                SCOPED_TRACE(file + " damage " + std::to_string(int(how)) + (scene ? " scene" : " quad"));
+                hl::Reset();
+                hl::SetDebugEcho(false);
+                plat::d3dtest::Reset();
+                const testsupport::ScratchDir copy;
+                fs::copy(s_dir, fs::current_path(), fs::copy_options::recursive);
+                testsupport::WriteBytes(file, Spoil(testsupport::ReadBytes(file), how));
+
+                kt::M3DViewOptions opt;
+                if (scene) opt.scene = "3D\\Demo.ini";
+                opt.frames = 2;
+                const int result = kt::RunM3DView(opt);
+                bool named = false;
+                for (const auto& box : hl::MessageBoxes()) {
+                    named = named || box.text.find("3D\\") != std::string::npos;
+                    EXPECT_EQ(box.text.find("Assert("), std::string::npos) << box.text;
+                    EXPECT_EQ(box.caption.find("Assert("), std::string::npos) << box.caption;
+                }
+                if (result != 0) {
+                    EXPECT_TRUE(named) << "the viewer ended without naming a file";
+                }
+                EXPECT_EQ(hl::DebugOutput().find("Assert("), std::string::npos) << hl::DebugOutput();
+                EXPECT_EQ(plat::d3dtest::LiveDevices(), 0);
+            }
 }

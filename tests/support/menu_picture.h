@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "lib/bmpbag_writer.h"
+#include "core/stringsheet.h"
 #include "lib/ini_writer.h"
 #include "platform/files.h"
 
@@ -25,9 +26,11 @@ inline void WriteMenuIni() {
         menu.Add(section).Add("NAME", "");
     menu.Add("WORKGROUP").Add("TEXT", "");
     ASSERT_TRUE(kt::WriteIni("Pictures/QEL_Menu.INI", menu));
-    // A string sheet without labels: present, so the start-up does not report it missing.
+    // A string sheet with one label of each key the start-up looks for, so it does not
+    // report the sheet missing or damaged.
     kt::IniDoc sheet;
-    sheet.Add("START");
+    auto& section = sheet.Add("START");
+    for (const char* key : CStringSheet::kNeeded) section.Add(key, key);
     ASSERT_TRUE(kt::WriteIni("Pictures/StringSheet.ini", sheet));
     plat::FlushPathCache();
 }

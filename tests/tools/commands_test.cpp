@@ -6,11 +6,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "le.h"
 #include "lib/hmn_writer.h"
+#include "platform/files.h"
 #include "support/scratch_dir.h"
 
 extern char** environ;
@@ -126,3 +128,26 @@ TEST(SaveFileCommand, BadOptionsAreRefusedWithTheirReason) {
 }
 
 }  // namespace
+
+// The 3D viewer without a window, on a texture packer cut to its first byte or missing: it
+// fails, and since no box was seen its message says why, naming the packer; no assertion.
+TEST(M3DViewCommand, TheHeadlessViewerPrintsWhyItCouldNotRun) {
+    struct Case {
+        const char* what;
+        const char* packer;  // null: no packer
+        const char* why;
+    };
+    for (const Case c : {Case{"cut to its first byte", "\x27", "无法识别图像打包文件格式 - 3D\\Texture.pak"},
+                         Case{"missing", nullptr, "无法打开图像打包文件 - 3D\\Texture.pak"}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::ScratchDir dir;
+        std::filesystem::create_directories("3D");
+        if (c.packer) testsupport::WriteBytes("3D/Texture.pak", c.packer);
+        const Ran ran = RunTool("m3dview", {"--headless", "--frames", "2"});
+        EXPECT_EQ(ran.status, 1) << ran.said;
+        // The terminal's text is UTF-8; the test's texts are GBK.
+        EXPECT_NE(ran.said.find(plat::GbkToUtf8(c.why)), std::string::npos) << ran.said;
+        EXPECT_EQ(ran.said.find("see its message"), std::string::npos) << ran.said;
+        EXPECT_EQ(ran.said.find("Assert("), std::string::npos) << ran.said;
+    }
+}

@@ -3,9 +3,11 @@
 // window on the test host (then --frames is needed); --shot writes the last shown picture;
 // --scene plays a scene INI instead of the quad.
 #include <cstdlib>
+#include <string>
 
 #include "lib/command.h"
 #include "lib/m3dview_app.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 
 static void Body(std::vector<std::string>& args) {
@@ -23,7 +25,12 @@ static void Body(std::vector<std::string>& args) {
     if (!args.empty()) throw kt::UsageError("unknown argument " + args[0]);
     if (headless && opt.frames == 0) throw kt::UsageError("--headless needs --frames");
     plat::SelectHost(headless ? plat::HostKind::Headless : plat::HostKind::Sdl);
-    if (kt::RunM3DView(opt) != 0) throw std::runtime_error("the viewer could not run (see its message)");
+    if (kt::RunM3DView(opt) == 0) return;
+    if (!headless) throw std::runtime_error("the viewer could not run (see its message)");
+    // Without a window nobody saw the boxes that say why: their texts are the message.
+    std::string why;
+    for (const auto& box : plat::headless::MessageBoxes()) why += "\n" + box.text;
+    throw std::runtime_error("the viewer could not run:" + (why.empty() ? std::string(" no message") : why));
 }
 
 int main(int argc, char** argv) {

@@ -95,7 +95,8 @@ int MSC_Action(const char* line, void* lpParam) {
     }
     char text[512];
     std::snprintf(text, sizeof text, "MSC_Action : 当前动作列表中未包含此关键字 - %s", word);
+    // The lines come from the data's key files: an unknown word is the file's fault, told
+    // in the box, and the line runs as nothing (no assertion over a source line).
     DEBUG_Error(nullptr, 0, text, nullptr);
-    (DEBUG_Assert)("0", __FILE__, __LINE__, nullptr);
     return 0;
 }

@@ -45,14 +45,31 @@ DWORD IntoMask(BYTE value, DWORD mask) {
 
 enum class Found { Yes, No, Damaged };
 
-void ReportBox(const char* format, const char* name) {
-    char message[512];
-    std::snprintf(message, sizeof message, format, name);
-    (DEBUG_Assert)("0", __FILE__, __LINE__, nullptr);
+// The open packer's name, for the reports of its damaged pictures.
+char g_szPackerName[260] = {};
+
+// A missing or damaged file is the data's fault, not the program's: the box names the file
+// and the caller goes on without the picture, with no assertion in between.
+void ReportBox(const char* format, const char* name, const char* packer = "") {
+    char message[768];
+    std::snprintf(message, sizeof message, format, name, packer);
     DEBUG_Error(DD_GetMainWindow(), 0, message, nullptr);
 }
 
 void RefuseFormat(const char* name) { ReportBox("MPCXF_Load : 无法识别图像文件格式 - %s", name); }
+
+void RefusePackerPicture(const char* name) {
+    ReportBox("MPCXF_Load : 无法识别图像文件格式 - %s（图像打包文件 %s 已损坏）", name, g_szPackerName);
+}
+
+// The count and the entry table lie inside the file.
+bool PackerIndexFits(FILE* fp) {
+    const long length = PAK_FileLength(fp);
+    BYTE word[4];
+    if (std::fseek(fp, 4, SEEK_SET) != 0 || std::fread(word, 1, 4, fp) != 4) return false;
+    const long long count = static_cast<int>(PAK_GetLE32(word));
+    return count >= 0 && 8 + count * MPCXF_ENTRY_SIZE <= length;
+}
 
 // The palette block's 768 colour bytes into 4-byte entries, when the display is 16-bit.
 bool ReadPalette(FILE* fp, BYTE* palette) {
@@ -215,7 +232,7 @@ BOOL LoadPicture(const char* name, CMDSurface* pSurface, BOOL bRaw, LPDIRECTDRAW
     if (g_MPCXF_fPackerFile) {
         found = FindInPacker(name, &src);
         if (found == Found::Damaged) {
-            RefuseFormat(name);
+            RefusePackerPicture(name);
             return 0;
         }
         if (found == Found::No) {
@@ -234,7 +251,12 @@ BOOL LoadPicture(const char* name, CMDSurface* pSurface, BOOL bRaw, LPDIRECTDRAW
     if (!bRaw && bCreate && (!pSurface || !pSurface->Create(name, src.width, src.height, nCreate, dwColorKey, 0)))
         return done(0);
     const int decoded = DecodeInto(src, pSurface, bRaw, lpRaw);
-    if (decoded < 0) RefuseFormat(name);
+    if (decoded < 0) {
+        if (src.ownFile)
+            RefuseFormat(name);
+        else
+            RefusePackerPicture(name);
+    }
     return done(decoded > 0 ? 1 : 0);
 }
 
@@ -299,12 +321,14 @@ BOOL MPCXF_OpenPacker(const char* name) {
         return 0;
     }
     BYTE head[128] = {};
-    if (std::fread(head, 1, sizeof head, g_MPCXF_fPackerFile) < 1 || head[0] != MPCXF_PACKER_MARK) {
+    if (std::fread(head, 1, sizeof head, g_MPCXF_fPackerFile) < 1 || head[0] != MPCXF_PACKER_MARK ||
+        !PackerIndexFits(g_MPCXF_fPackerFile)) {
         std::fclose(g_MPCXF_fPackerFile);
         g_MPCXF_fPackerFile = nullptr;
         ReportBox("MPCXF_OpenPacker : 无法识别图像打包文件格式 - %s", name);
         return 0;
     }
+    std::snprintf(g_szPackerName, sizeof g_szPackerName, "%s", name);
     return 1;
 }
 

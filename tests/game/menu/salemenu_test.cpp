@@ -189,18 +189,24 @@ protected:
     SaleWithoutPicturesTest() { shortSections = true; }
 };
 
-// Without its lists' names, or without a party, a shop still opens and Esc leaves it.
-TEST_F(SaleWithoutPicturesTest, StillOpensAndLeaves) {
-    for (bool withParty : {true, false}) {
-        if (withParty) MakeParty({1}, 500);
-        else g_GameMenu->SetParty(nullptr);
-        g_GameMenu->OpenWeaponShop("Weapons");
-        ASSERT_NE(g_GameMenu->GetSaleMenu(), nullptr);
-        Frame(3);
-        Press(X);
-        EXPECT_EQ(TakeFinished(), (std::vector<Sent>{{WM_MENU_FINISHED, MENU_STATE_FOOD_SHOP, 0}})) << withParty;
-        EXPECT_EQ(g_GameMenu->GetSaleMenu(), nullptr);
-    }
+// Without its lists' pictures a shop cannot be shown: with a party it does not stay open (the
+// player is told of the pack where a scene is) and the shop is finished at once, so the
+// story that opened it goes on; without a party it still opens and Esc leaves it.
+TEST_F(SaleWithoutPicturesTest, EndsAtOnceOrOpensAndLeaves) {
+    MakeParty({1}, 500);
+    g_GameMenu->OpenWeaponShop("Weapons");
+    EXPECT_EQ(g_GameMenu->GetSaleMenu(), nullptr);
+    EXPECT_EQ(g_MenuStatus.GetState(), MENU_STATE_NONE);
+    Frame(3);
+    EXPECT_EQ(TakeFinished(), (std::vector<Sent>{{WM_MENU_FINISHED, MENU_STATE_WEAPON_SHOP, 0}}));
+
+    g_GameMenu->SetParty(nullptr);
+    g_GameMenu->OpenWeaponShop("Weapons");
+    ASSERT_NE(g_GameMenu->GetSaleMenu(), nullptr);
+    Frame(3);
+    Press(X);
+    EXPECT_EQ(TakeFinished(), (std::vector<Sent>{{WM_MENU_FINISHED, MENU_STATE_FOOD_SHOP, 0}}));
+    EXPECT_EQ(g_GameMenu->GetSaleMenu(), nullptr);
 }
 
 // ---------------------------------------------------------------- the stock file

@@ -82,9 +82,9 @@ TEST_F(KeywordTableTest, LinesWithoutAnEntryShowTheBoxAndRunNothing) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(MSC_Action(c.line, nullptr), 0);
         std::vector<std::string> boxes = TakeBoxes();
-        ASSERT_EQ(boxes.size(), 2u);
+        // A key file's line, not the program's fault: the box alone, no assertion's.
+        ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], std::string("Error(0)MSC_Action : 当前动作列表中未包含此关键字 - ") + c.word);
-        EXPECT_EQ(boxes[1].rfind("Assert(0);", 0), 0u) << boxes[1];
     }
     EXPECT_TRUE(g_calls.empty());
 }
@@ -142,7 +142,7 @@ TEST_F(KeywordTableTest, KeywordsThatTheRecordCannotHoldAreRefused) {
     EXPECT_EQ(MSC_Action((k31 + " a").c_str(), nullptr), 1);
     // The cut 32-character word must not reach the 31-character keyword.
     EXPECT_EQ(MSC_Action((k31 + "A a").c_str(), nullptr), 0);
-    EXPECT_EQ(TakeBoxes().size(), 2u);
+    EXPECT_EQ(TakeBoxes().size(), 1u);
 }
 
 TEST_F(KeywordTableTest, FullTableRefusesTheNextKeyword) {

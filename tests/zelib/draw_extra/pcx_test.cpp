@@ -52,10 +52,15 @@ protected:
                     << x << "," << y;
     }
 
+    // A damaged or missing file is the data's fault: its box names it, and no box is an
+    // assertion's (which would offer Abort, Retry and Ignore over a source line).
     bool HasBox(const std::string& head) {
-        for (const auto& t : TakeBoxes())
-            if (t.find(head) != std::string::npos) return true;
-        return false;
+        bool found = false;
+        for (const auto& t : TakeBoxes()) {
+            EXPECT_EQ(t.find("Assert("), std::string::npos) << t;
+            found = found || t.find(head) != std::string::npos;
+        }
+        return found;
     }
 };
 
@@ -212,8 +217,6 @@ TEST_F(PcxTest, DamagedFilesAreRefused) {
     desc.pictures.push_back({"p", pic, false});
     const std::string packer = Str(kt::MakePcxPacker(desc));
     const Case packers[] = {
-        {"negative count", with(packer, [](std::string& b) { PutLe32(b, 4, 0xFFFFFFFF); })},
-        {"count past the end", with(packer, [](std::string& b) { PutLe32(b, 4, 1000); })},
         {"offset past the end", with(packer, [](std::string& b) { PutLe32(b, 8 + 260, 100000); })},
         {"size past the end", with(packer, [](std::string& b) { PutLe32(b, 8 + 264, 100000); })},
         {"lines cut short", with(packer, [](std::string& b) { PutLe32(b, 8 + 264, 10); })},
@@ -223,8 +226,24 @@ TEST_F(PcxTest, DamagedFilesAreRefused) {
         ASSERT_EQ(MPCXF_OpenPacker("bad.pak"), 1) << c.what;
         CDDSurface target;
         EXPECT_EQ(MPCXF_Load("p", nullptr, 0, 1, Raw(target, 4, 2), 0, CLR_INVALID), 0) << c.what;
-        EXPECT_TRUE(HasBox("MPCXF_Load : 无法识别图像文件格式 - p")) << c.what;
+        EXPECT_TRUE(HasBox("MPCXF_Load : 无法识别图像文件格式 - p（图像打包文件 bad.pak 已损坏）")) << c.what;
         MPCXF_ClosePacker();
+    }
+
+    // A packer whose count or entry table does not lie in the file (cut after its mark) is
+    // refused when it opens, naming the packer, and leaves none open.
+    const Case indexes[] = {
+        {"cut to its mark", packer.substr(0, 1)},
+        {"cut inside the count", packer.substr(0, 6)},
+        {"negative count", with(packer, [](std::string& b) { PutLe32(b, 4, 0xFFFFFFFF); })},
+        {"count past the end", with(packer, [](std::string& b) { PutLe32(b, 4, 1000); })},
+        {"entry table cut", packer.substr(0, 8 + 200)},
+    };
+    for (const Case& c : indexes) {
+        WriteBytes("bad.pak", c.bytes);
+        EXPECT_EQ(MPCXF_OpenPacker("bad.pak"), 0) << c.what;
+        EXPECT_EQ(g_MPCXF_fPackerFile, nullptr) << c.what;
+        EXPECT_TRUE(HasBox("MPCXF_OpenPacker : 无法识别图像打包文件格式 - bad.pak")) << c.what;
     }
 }
 

@@ -1,0 +1,192 @@
+// Files whose damage takes away what the player needs, in the whole game on a copy of the
+// demo set: the item database, the recipes, the shops' stock, the menus' picture pack and the
+// labels.
+// The player reads the file's name where the loss shows (a notice over the map, or the box
+// at the start), once a game, and the game goes on. Keys are held as a person holds them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/demo_run.h"
+#include "support/run_driver.h"
+#include "support/scratch_dir.h"
+
+namespace fs = std::filesystem;
+namespace hl = plat::headless;
+using testsupport::Driver;
+using testsupport::MenuState;
+using testsupport::OpenNotice;
+using testsupport::Walking;
+
+namespace {
+
+// How the file is damaged: cut to its first `keep` bytes (the pack: 5 MB of it), or 64 bytes
+// of its middle overwritten.
+enum class Damage { Cut, Middle };
+
+// What the player does once the village shows: nothing, Esc (the system menu), or Space on
+// the smith (his shop).
+enum class Act { Nothing, SystemMenu, Smith };
+
+struct Case {
+    const char* name;
+    const char* file;
+    Damage damage;
+    size_t keep;
+    Act act;
+    bool menuAfter;  // the menu asked for opens once the notice is closed
+};
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+void Spoil(const std::string& file, const Case& c) {
+    std::string bytes = testsupport::ReadBytes(file);
+    ASSERT_GT(bytes.size(), c.keep + 128) << file;
+    if (c.damage == Damage::Cut) {
+        bytes.resize(c.keep);
+    } else {
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] = char(0xA5 ^ i);
+    }
+    fs::remove(file);
+    testsupport::WriteBytes(file, bytes);
+    plat::FlushPathCache();
+}
+
+// Where each is read: the item database and the recipes at the start, the stock when a shop
+// opens, the pack's menu pictures when the menu is built. The smith stands below (26, 35).
+const Case kCases[] = {
+    {"ItemDatabaseCut", "Object.QEL", Damage::Cut, 1, Act::Nothing, false},
+    {"ItemDatabaseHeaderKept", "Object.QEL", Damage::Cut, 72, Act::Nothing, false},
+    {"RecipesCut", "Food.fod", Damage::Cut, 1, Act::Nothing, false},
+    {"ShopStockCut", "Pictures/ItemSale.InI", Damage::Cut, 1, Act::Smith, true},
+    {"MenuPackCutShortEsc", "Pictures/bitmap.gd", Damage::Cut, 5000000, Act::SystemMenu, false},
+    {"MenuPackCutShortSmith", "Pictures/bitmap.gd", Damage::Cut, 5000000, Act::Smith, false},
+};
+
+class DamagedNotice : public testsupport::DemoCopyRun, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        DemoCopyRun::SetUp();
+        Spoil(GetParam().file, GetParam());
+    }
+};
+
+// A notice's text or a box's, whichever told the player.
+std::string Told() {
+    if (const char* text = OpenNotice()) return text;
+    const auto boxes = hl::MessageBoxes();
+    // The first box is the full-screen question.
+    return boxes.size() > 1 ? boxes.back().text : std::string();
+}
+
+void Play(Driver& d, Act act) {
+    switch (act) {
+        case Act::Nothing: break;
+        case Act::SystemMenu:
+            // Esc opens the menu only on a map that no screen change is drawing over.
+            d.Until([] { return Walking() && !g_pScene->GetSwitch().IsRunning(); });
+            d.Hold(VK_ESCAPE);
+            break;
+        case Act::Smith:
+            d.Walk({{30, 30}, {26, 30}, {26, 34}});
+            d.Hold(VK_SPACE);
+            break;
+    }
+}
+
+}  // namespace
+
+// The file is named to the player where its loss shows; Enter closes the notice, and the
+// game goes on (into the shop, where it still opens). Asked again, the game does not tell
+// the same file twice.
+TEST_P(DamagedNotice, TheLossIsToldNamingTheFileOnce) {
+    const Case& c = GetParam();
+    std::string told, again;
+    int shopAfter = 0;
+    bool walkingAfter = false;
+    Driver d;
+    if (c.act != Act::Nothing) {
+        d.Until(Walking);
+        d.Do([] { g_pScene->StopAllWanderers(); });
+        Play(d, c.act);
+    }
+    d.Until([&] {
+        told = Told();
+        return !told.empty();
+    });
+    d.Pause(300);
+    d.Hold(VK_RETURN);
+    d.Pause(800);
+    d.Do([&] { shopAfter = MenuState(); });
+    if (c.menuAfter) {
+        d.Hold(VK_ESCAPE);
+        d.Pause(800);
+    }
+    d.Until(Walking);
+    d.Do([&] {
+        walkingAfter = true;
+        hl::ClearMessageBoxes();
+    });
+    // The same again: nothing more is told.
+    if (c.act == Act::Smith) d.Walk({{26, 30}});
+    Play(d, c.act);
+    d.Pause(1500);
+    d.Do([&] {
+        again = OpenNotice() != nullptr ? OpenNotice() : "";
+        for (const auto& box : hl::MessageBoxes()) again += box.text;
+    });
+    EXPECT_TRUE(testsupport::PlayNewGame(d, 60000)) << "stopped at step " << d.Reached();
+
+    std::string named = c.file;
+    std::replace(named.begin(), named.end(), '/', '\\');
+    EXPECT_NE(told.find(named), std::string::npos) << "nothing named " << named << ": " << told;
+    EXPECT_NE(told.find("缺失或已损坏"), std::string::npos) << told;
+    if (c.menuAfter) {
+        EXPECT_EQ(shopAfter, MENU_STATE_WEAPON_SHOP) << "the shop did not open after the notice";
+    }
+    EXPECT_TRUE(walkingAfter) << "the game did not go on";
+    EXPECT_EQ(again.find(named), std::string::npos) << "told twice: " << again;
+    for (const auto& box : hl::MessageBoxes()) EXPECT_EQ(box.text.find("Assert("), std::string::npos) << box.text;
+    if (HasFailure()) {
+        const std::string log = hl::DebugOutput();
+        std::printf("the log's end:\n%s\n", log.substr(log.size() > 3000 ? log.size() - 3000 : 0).c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedNotice, testing::ValuesIn(kCases), CaseName);
+
+namespace {
+
+class DamagedLabels : public testsupport::DemoCopyRun, public testing::WithParamInterface<size_t> {};
+
+}  // namespace
+
+// The labels' sheet cut short: the start-up's box names it and the key it lost, before the
+// start menu shows its (blank) rows; the title still comes.
+TEST_P(DamagedLabels, TheStartUpBoxNamesTheSheet) {
+    const std::string file = "Pictures/StringSheet.ini";
+    std::string bytes = testsupport::ReadBytes(file);
+    const size_t keep = GetParam() == 0 ? 1 : bytes.size() / 2;
+    fs::remove(file);
+    testsupport::WriteBytes(file, bytes.substr(0, keep));
+    plat::FlushPathCache();
+
+    Driver d;
+    d.Until(Walking);
+    testsupport::PlayNewGame(d, 20000);
+
+    std::string said;
+    for (const auto& box : hl::MessageBoxes()) said += box.text + "\n";
+    EXPECT_NE(said.find("Pictures\\StringSheet.ini：文件已损坏：没有 "), std::string::npos) << said;
+    EXPECT_EQ(said.find("Assert("), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cut, DamagedLabels, testing::Values(size_t(0), size_t(1)),
+                         [](const testing::TestParamInfo<size_t>& i) { return i.param == 0 ? "ToOneByte" : "ToHalf"; });
