@@ -60,13 +60,25 @@ void COMBAT_CreateObjects() {
     COMBAT_CreateScriptObjects();
 }
 
+namespace {
+
+COMBAT_Fault g_StartFault;
+
+}  // namespace
+
+COMBAT_Fault COMBAT_GetStartFault() { return g_StartFault; }
+
+void COMBAT_SetStartFault(const char* what, const char* file) { g_StartFault = COMBAT_Fault{what, file}; }
+
 int COMBAT_Start(CHumanQueue* pParty, const char* szBackground, const int* pEnemies, const int* pKeys) {
+    g_StartFault = {};
     if (!szBackground || !szBackground[0] || !pParty || !g_pCombat) return 0;
     g_pCombat->SetParty(pParty);
     return g_pCombat->Start(szBackground, pEnemies, pKeys);
 }
 
 int COMBAT_StartFromScript(CHumanQueue* pParty, const char* szName) {
+    g_StartFault = {};
     if (!szName || !szName[0] || !pParty || !g_pCombat) return 0;
     COMBAT_LoadScript(szName);
     g_pCombat->SetParty(pParty);

@@ -30,6 +30,15 @@ int COMBAT_StartFromScript(CHumanQueue* pParty, const char* szName);
 // A battle against six enemy ids (0 ends the list) on a background with seven disable keys
 // (null: none), without script entries. 1 when it started.
 int COMBAT_Start(CHumanQueue* pParty, const char* szBackground, const int* pEnemies, const int* pKeys);
+// The data set's file whose damage kept the last COMBAT_Start or COMBAT_StartFromScript from
+// starting the battle, with what it holds in the player's words (for a notice); both null
+// after a start, or when no file is to blame.
+struct COMBAT_Fault {
+    const char* what = nullptr;
+    const char* file = nullptr;
+};
+COMBAT_Fault COMBAT_GetStartFault();
+void COMBAT_SetStartFault(const char* what, const char* file);
 // Once a frame while the battle runs: the script's step, the logic's step when the script
 // lets it, the screen.
 void COMBAT_Frame();

@@ -9,6 +9,7 @@
 
 #include "battle/battle.h"
 #include "battle/combatrole.h"
+#include "battle/combatscript.h"
 #include "battle/combatview.h"
 #include "core/random.h"
 #include "tools/zeinifile.h"
@@ -296,11 +297,15 @@ void CutWhole(char* text) {
 
 }  // namespace
 
+// The battle script, in the player's words.
+constexpr const char* kScriptWhat = "战斗脚本";
+
 int CCombat::LoadFromScript(const char* szName) {
     if (!szName || !szName[0]) return 0;
     CIniFile ini;
     if (!ini.OpenFileRead("Pictures\\combatScript.ini")) {
         COMBAT_Report("battle: Pictures\\CombatScript.ini does not open\n");
+        COMBAT_SetStartFault(kScriptWhat, COMBAT_SCRIPT_FILE);
         return 0;
     }
     char section[256];
@@ -308,6 +313,9 @@ int CCombat::LoadFromScript(const char* szName) {
     if (!ini.ReadSection(section)) {
         ini.CloseFile();
         COMBAT_Report("battle: Pictures\\CombatScript.ini has no battle [%s]\n", szName);
+        // The story names only battles the file was made with: a cut or overwritten file
+        // has lost it.
+        COMBAT_SetStartFault(kScriptWhat, COMBAT_SCRIPT_FILE);
         return 0;
     }
     char background[128] = {};
@@ -320,7 +328,11 @@ int CCombat::LoadFromScript(const char* szName) {
     for (int& k : keys)
         if (!ini.ReadInt("diskey", &k)) k = 0;
     ini.CloseFile();
-    return Start(background, enemies, keys);
+    if (Start(background, enemies, keys)) return 1;
+    // A section without its background or without one enemy lost them with the file; a
+    // whole one that does not start lays the fault on the pictures, not named here.
+    if (background[0] == 0 || enemies[0] <= 0) COMBAT_SetStartFault(kScriptWhat, COMBAT_SCRIPT_FILE);
+    return 0;
 }
 
 // ---------------------------------------------------------------- turns

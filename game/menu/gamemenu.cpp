@@ -37,9 +37,12 @@ namespace {
 // The notice box's dialog id.
 constexpr int kNoticeId = 998;
 
+// The menus' picture pack, in the player's words.
+constexpr const char* kMenuPackWhat = "菜单图片包";
+
 // A menu that cannot be built for want of its pictures: they all lie in the one pack.
 void TellMenuPack(const char* loss) {
-    if (g_pScene != nullptr) g_pScene->TellDamagedFile("菜单图片包", MENU_PICTURE_PACK, loss);
+    if (g_pScene != nullptr) g_pScene->TellDamagedFile(kMenuPackWhat, MENU_PICTURE_PACK, loss);
 }
 
 }  // namespace
@@ -249,9 +252,18 @@ bool PackHolds(const char* name) {
 
 }  // namespace
 
+const char* CGameMenu::GetCombatFault(const char** what) const {
+    const COMBAT_Fault fault = COMBAT_GetStartFault();
+    if (what != nullptr) *what = fault.what;
+    return fault.file;
+}
+
 bool CGameMenu::OpenBattle() {
+    COMBAT_SetStartFault(nullptr, nullptr);
     if (!PackHolds(COMBAT_BACKGROUND) || !g_CombatBackground.Create(COMBAT_BACKGROUND, 1, DDSURF_SYSTEMMEMORY)) {
         COMBAT_Report("battle: %s does not load\n", COMBAT_BACKGROUND);
+        // Every battle stands on this picture of the menus' pack.
+        COMBAT_SetStartFault(kMenuPackWhat, MENU_PICTURE_PACK);
         return false;
     }
     if (!g_ScriptConsole.Init()) {

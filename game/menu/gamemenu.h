@@ -69,6 +69,7 @@ public:
     // the state and the combat result stay and nothing is posted.
     int StartCombat(const int* enemies, const char* background, const int* keys) override;
     int StartCombatFromScript(const char* name) override;
+    const char* GetCombatFault(const char** what) const override;
 
     // Once a frame: the menu keys, then the current menu's drawing. Returns 1.
     int Update() override;

@@ -170,7 +170,13 @@ void CDialog::Init() {
     m_Font24.Create("Misc\\font2.TTF", 24, kWhite, 0, "创艺简中圆", 1, 134, 0, 0, 0, 0);
     m_Font24.SetSurface(DD_GetBackScreen());
     m_bGoOn = m_GoOn.Load("ProgrammAni.GD", "对话框按纽", 0) ? 1 : 0;
-    if (!m_bGoOn) MessageBox(DD_GetMainWindow(), "Cann't open dialog background", "Background", MB_OK);
+    if (!m_bGoOn) {
+        // The player is to know which file to put right: the marker's pack or its pictures'.
+        char text[300];
+        std::snprintf(text, sizeof text, "Cann't open dialog background: %s",
+                      m_GoOn.GetLoadFault()[0] != 0 ? m_GoOn.GetLoadFault() : "ProgrammAni.GD");
+        MessageBox(DD_GetMainWindow(), text, "Background", MB_OK);
+    }
     SetPortraitPack("AllAni.GD");
 }
 

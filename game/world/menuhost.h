@@ -37,6 +37,9 @@ public:
     // 1 when the battle started, 0 when it could not.
     virtual int StartCombat(const int* enemies, const char* background, const int* keys) = 0;
     virtual int StartCombatFromScript(const char* name) = 0;
+    // After a battle that could not start: the data set's file whose damage is to blame, and
+    // in *what what it holds in the player's words; null (and *what null) when none is.
+    virtual const char* GetCombatFault(const char** what) const = 0;
     // 1 after the party survived the last battle, 0 after a defeat.
     virtual int GetCombatResult() const = 0;
 

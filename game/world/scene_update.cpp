@@ -162,6 +162,11 @@ void CScene::BattleNotStarted() {
     ClearWalkKeys();
     m_State.SetState(CSceneState::MAP);
     RestartMapAudio();
+    // The story goes on as after a lost battle (not fought is not won); the player is told
+    // which file took the battle away, once a game, also for the field's battles.
+    const char* what = nullptr;
+    const char* file = g_pMenuHost != nullptr ? g_pMenuHost->GetCombatFault(&what) : nullptr;
+    if (file != nullptr && what != nullptr) TellDamagedFile(what, file, "战斗无法开始");
 }
 
 void CScene::RestartMapAudio() {

@@ -171,7 +171,8 @@ TEST_F(BattleRun, ARandomBattleOnTheFieldPlaysToItsEnd) {
 }
 
 TEST_F(BattleRun, StoryBattlesByNameWinFailToStartAndLose) {
-    // A script that names a battle the file lacks goes on at once.
+    // A script that names a battle the file lacks goes on once the player has read the
+    // notice that names the file.
     ASSERT_TRUE(kt::WriteScript("Script/Nowhere.scr", kt::ScriptDesc{{"EnterCombat(Nowhere)", "SetFlag(AfterNowhere,1)"}}));
     plat::FlushPathCache();
     enum Step { kStart, kAutoFight, kAfterAutoFight, kNowhere, kDoom, kEnding, kDone };
@@ -180,6 +181,7 @@ TEST_F(BattleRun, StoryBattlesByNameWinFailToStartAndLose) {
     bool entryFired = false, autoFightSeen = false, doomSeen = false;
     int autoFightResult = -1, sceneAfterAutoFight = -1, nowhereFlag = 0, sceneAfterNowhere = -1, doomResult = -1,
         sceneAfterDoom = -1;
+    std::string nowhereTold;
     auto pressEnter = [&](uint64_t now) {
         if (now < lastEnter + 300) return;
         hl::PressKey(VK_RETURN);
@@ -222,6 +224,11 @@ TEST_F(BattleRun, StoryBattlesByNameWinFailToStartAndLose) {
                 step = kNowhere;
                 return;
             case kNowhere:
+                if (const char* notice = testsupport::OpenNotice()) {
+                    nowhereTold = notice;
+                    pressEnter(now);
+                    return;
+                }
                 if (now < since + 1000 || s.GetScript().IsRunning()) return;
                 nowhereFlag = SCRIPT_GetFlag("AfterNowhere");
                 sceneAfterNowhere = s.GetState().GetState();
@@ -257,6 +264,7 @@ TEST_F(BattleRun, StoryBattlesByNameWinFailToStartAndLose) {
     EXPECT_TRUE(entryFired) << "the battle's script entry never ran";
     EXPECT_EQ(autoFightResult, 1);
     EXPECT_EQ(sceneAfterAutoFight, CSceneState::MAP);
+    EXPECT_NE(nowhereTold.find("Pictures\\CombatScript.ini"), std::string::npos) << nowhereTold;
     EXPECT_EQ(nowhereFlag, 1) << "the script did not go on after the battle that could not start";
     EXPECT_EQ(sceneAfterNowhere, CSceneState::MAP);
     ASSERT_TRUE(doomSeen) << "Doom never started";

@@ -1,6 +1,6 @@
 // Files whose damage takes away what the player needs, in the whole game on a copy of the
 // demo set: the item database, the recipes, the shops' stock, the menus' picture pack and the
-// labels.
+// labels, the battles' script.
 // The player reads the file's name where the loss shows (a notice over the map, or the box
 // at the start), once a game, and the game goes on. Keys are held as a person holds them.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/demo_run.h"
+#include "support/dev_console.h"
 #include "support/run_driver.h"
 #include "support/scratch_dir.h"
 
@@ -26,13 +27,13 @@ using testsupport::Walking;
 
 namespace {
 
-// How the file is damaged: cut to its first `keep` bytes (the pack: 5 MB of it), or 64 bytes
-// of its middle overwritten.
-enum class Damage { Cut, Middle };
+// How the file is damaged: cut to its first `keep` bytes (the pack: 5 MB of it), or cut to
+// half.
+enum class Damage { Cut, Half };
 
-// What the player does once the village shows: nothing, Esc (the system menu), or Space on
-// the smith (his shop).
-enum class Act { Nothing, SystemMenu, Smith };
+// What the player does once the village shows: nothing, Esc (the system menu), Space on
+// the smith (his shop), or the story's command for the boss's battle from the console.
+enum class Act { Nothing, SystemMenu, Smith, Boss };
 
 struct Case {
     const char* name;
@@ -52,7 +53,7 @@ void Spoil(const std::string& file, const Case& c) {
     if (c.damage == Damage::Cut) {
         bytes.resize(c.keep);
     } else {
-        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] = char(0xA5 ^ i);
+        bytes.resize(bytes.size() / 2);
     }
     fs::remove(file);
     testsupport::WriteBytes(file, bytes);
@@ -68,6 +69,9 @@ const Case kCases[] = {
     {"ShopStockCut", "Pictures/ItemSale.InI", Damage::Cut, 1, Act::Smith, true},
     {"MenuPackCutShortEsc", "Pictures/bitmap.gd", Damage::Cut, 5000000, Act::SystemMenu, false},
     {"MenuPackCutShortSmith", "Pictures/bitmap.gd", Damage::Cut, 5000000, Act::Smith, false},
+    {"BattleScriptCut", "Pictures/CombatScript.ini", Damage::Cut, 1, Act::Boss, false},
+    // Half of it: the boss's battle, the last section, is gone.
+    {"BattleScriptHalf", "Pictures/CombatScript.ini", Damage::Half, 0, Act::Boss, false},
 };
 
 class DamagedNotice : public testsupport::DemoCopyRun, public testing::WithParamInterface<Case> {
@@ -98,6 +102,10 @@ void Play(Driver& d, Act act) {
             d.Walk({{30, 30}, {26, 30}, {26, 34}});
             d.Hold(VK_SPACE);
             break;
+        case Act::Boss:
+            d.Until([] { return Walking() && !g_pScene->GetScript().IsRunning(); });
+            d.Do([] { testsupport::Console("/Script EnterCombat(Boss)"); });
+            break;
     }
 }
 
@@ -110,7 +118,7 @@ TEST_P(DamagedNotice, TheLossIsToldNamingTheFileOnce) {
     const Case& c = GetParam();
     std::string told, again;
     int shopAfter = 0;
-    bool walkingAfter = false;
+    bool walkingAfter = false, scriptWaits = true;
     Driver d;
     if (c.act != Act::Nothing) {
         d.Until(Walking);
@@ -132,6 +140,8 @@ TEST_P(DamagedNotice, TheLossIsToldNamingTheFileOnce) {
     d.Until(Walking);
     d.Do([&] {
         walkingAfter = true;
+        // A battle that never came leaves nothing waiting for its end.
+        scriptWaits = g_pScene->GetScript().IsWaiting();
         hl::ClearMessageBoxes();
     });
     // The same again: nothing more is told.
@@ -152,6 +162,7 @@ TEST_P(DamagedNotice, TheLossIsToldNamingTheFileOnce) {
         EXPECT_EQ(shopAfter, MENU_STATE_WEAPON_SHOP) << "the shop did not open after the notice";
     }
     EXPECT_TRUE(walkingAfter) << "the game did not go on";
+    EXPECT_FALSE(scriptWaits) << "the story waits for a battle that never comes";
     EXPECT_EQ(again.find(named), std::string::npos) << "told twice: " << again;
     for (const auto& box : hl::MessageBoxes()) EXPECT_EQ(box.text.find("Assert("), std::string::npos) << box.text;
     if (HasFailure()) {
@@ -190,3 +201,33 @@ TEST_P(DamagedLabels, TheStartUpBoxNamesTheSheet) {
 
 INSTANTIATE_TEST_SUITE_P(Cut, DamagedLabels, testing::Values(size_t(0), size_t(1)),
                          [](const testing::TestParamInfo<size_t>& i) { return i.param == 0 ? "ToOneByte" : "ToHalf"; });
+
+namespace {
+
+class DamagedDialogPack : public testsupport::DemoCopyRun, public testing::WithParamInterface<const char*> {};
+
+}  // namespace
+
+// The dialogue box's go-on marker lies in ProgrammAni.GD, its pictures in Programm.GD: either
+// cut to its first byte, the box that says the marker is gone names that file, and the game
+// still comes to the village.
+TEST_P(DamagedDialogPack, TheBoxNamesThePack) {
+    const std::string file = GetParam();
+    const std::string bytes = testsupport::ReadBytes(file);
+    fs::remove(file);
+    testsupport::WriteBytes(file, bytes.substr(0, 1));
+    plat::FlushPathCache();
+
+    Driver d;
+    d.Until(Walking);
+    EXPECT_TRUE(testsupport::PlayNewGame(d, 20000)) << "stopped at step " << d.Reached();
+
+    std::string said;
+    for (const auto& box : hl::MessageBoxes()) said += box.text + "\n";
+    EXPECT_NE(said.find("Cann't open dialog background: " + file + "\n"), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cut, DamagedDialogPack, testing::Values("Programm.GD", "ProgrammAni.GD"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                             return std::string(i.param).find("Ani") != std::string::npos ? "Animations" : "Pictures";
+                         });

@@ -562,7 +562,8 @@ TEST_F(DialogTest, PackNamesAndTheMissingMarker) {
     CDialog bare;
     bare.Init();
     ASSERT_EQ(hl::MessageBoxes().size(), 1u);
-    EXPECT_EQ(hl::MessageBoxes()[0].text, "Cann't open dialog background");
+    // The pack that lacks the marker is named.
+    EXPECT_EQ(hl::MessageBoxes()[0].text, "Cann't open dialog background: ProgrammAni.GD");
     EXPECT_EQ(hl::MessageBoxes()[0].caption, "Background");
     bare.SetText("", "好");
     for (int i = 0; i < 10; ++i) bare.Run(0);
