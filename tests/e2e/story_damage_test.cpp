@@ -125,16 +125,18 @@ protected:
 
 }  // namespace
 
-// The opening cut at 259 bytes, inside "SetFlag(Hai...": the cut line is reported with the
-// script and its line, and since the opening loaded no map the player is told and Enter
-// brings the start menu back.
+// The opening cut inside "SetFlag(Hai...", before the map loads (the cut falls where the
+// script's own text puts that line, which moves as the opening grows): the cut line is
+// reported with the script and its line, and since the opening loaded no map the player is
+// told and Enter brings the start menu back.
 TEST_F(StoryDamage, OpeningCutInsideACommandIsToldAndTheTitleComesBack) {
     const std::string whole = testsupport::ReadBytes("Script/GameStart.scr");
-    ASSERT_GT(whole.size(), 259u);
-    const std::string cut = whole.substr(0, 259);
-    ASSERT_TRUE(cut.ends_with("SetFlag(Hai")) << cut;
+    const size_t at = whole.find("SetFlag(Hai");
+    ASSERT_NE(at, std::string::npos) << whole;
+    ASSERT_LT(at, whole.find("LoadScene")) << "the cut must fall before the opening loads its map";
+    const std::string cut = whole.substr(0, at + 11);
     const int line = int(std::count(cut.begin(), cut.end(), '\n')) + 1;
-    CutFile("Script/GameStart.scr", 259);
+    CutFile("Script/GameStart.scr", cut.size());
 
     Driver d;
     uint64_t newGameAt = 0;
