@@ -15,6 +15,7 @@
 #include "lib/m3dview_app.h"
 #include "platform/d3d_test.h"
 #include "platform/ddraw_test.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/win.h"
 #include "support/scratch_dir.h"
@@ -232,8 +233,9 @@ TEST_F(M3DViewRun, ADamagedSceneFileIsNamedWithoutAnAssertion) {
 namespace {
 
 // How a file of the 3D set is damaged: 64 bytes of its middle overwritten, cut to its first
-// byte, or 4 KiB of noise appended.
-enum class Spoiled { Middle, FirstByte, Appended };
+// byte, 4 KiB of noise appended, or the 8 bytes after its second '=' (in a key file the
+// first key line's word) overwritten with bytes that are no text.
+enum class Spoiled { Middle, FirstByte, Appended, Word };
 
 std::string Spoil(std::string bytes, Spoiled how) {
     switch (how) {
@@ -244,22 +246,45 @@ std::string Spoil(std::string bytes, Spoiled how) {
         case Spoiled::Appended:
             for (size_t i = 0; i < 4096; ++i) bytes.push_back(char(i * 131 + 7));
             break;
+        case Spoiled::Word: {
+            const size_t first = bytes.find('=');
+            const size_t second = first == std::string::npos ? first : bytes.find('=', first + 1);
+            if (second != std::string::npos) bytes.replace(second + 1, 8, "\x01\x1B\x7F\xAE\xAF\x80\xFF\x81", 8);
+            break;
+        }
     }
     return bytes;
 }
 
+// Whether a box's text is text: no control character but a line end, and every byte past
+// ASCII in a GBK character that stands for one (the decoder gives '?' for the others).
+bool IsText(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') continue;
+        if (c < 0x20 || c == 0x7F || c == 0x80 || c == 0xFF) return false;
+        if (c < 0x80) continue;
+        if (++i == text.size()) return false;
+        const auto trail = static_cast<unsigned char>(text[i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+    }
+    const std::string decoded = plat::GbkToUtf8(text.c_str());
+    return std::count(decoded.begin(), decoded.end(), '?') == std::count(text.begin(), text.end(), '?');
+}
+
 }  // namespace
 
-// Every file of the 3D set, damaged in each of the three ways, under the quad and under the
-// demo scene: the viewer either plays or ends with a box that names a file of the set; no
-// box and no debug line is an assertion's.
+// Every file of the 3D set, damaged in each of the four ways, under the quad and under the
+// demo scene: the viewer either plays or ends with a box that names the damaged file (the
+// robot's key file too, not the scene that names it); no box shows the file's bytes as
+// text, and no box and no debug line is an assertion's.
 TEST_F(M3DViewRun, EveryDamagedFileIsNamedWithoutAnAssertion) {
     std::vector<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(s_dir / "3D"))
         if (e.is_regular_file()) files.push_back(fs::relative(e.path(), s_dir).generic_string());
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files)
-        for (const Spoiled how : {Spoiled::Middle, Spoiled::FirstByte, Spoiled::Appended})
+        for (const Spoiled how : {Spoiled::Middle, Spoiled::FirstByte, Spoiled::Appended, Spoiled::Word})
             for (const bool scene : {false, true}) {
                 SCOPED_TRACE(file + " damage " + std::to_string(int(how)) + (scene ? " scene" : " quad"));
                 hl::Reset();
@@ -273,14 +298,17 @@ TEST_F(M3DViewRun, EveryDamagedFileIsNamedWithoutAnAssertion) {
                 if (scene) opt.scene = "3D\\Demo.ini";
                 opt.frames = 2;
                 const int result = kt::RunM3DView(opt);
+                std::string name = file;
+                std::replace(name.begin(), name.end(), '/', '\\');
                 bool named = false;
                 for (const auto& box : hl::MessageBoxes()) {
-                    named = named || box.text.find("3D\\") != std::string::npos;
+                    named = named || box.text.find(name) != std::string::npos;
+                    EXPECT_TRUE(IsText(box.text)) << box.text;
                     EXPECT_EQ(box.text.find("Assert("), std::string::npos) << box.text;
                     EXPECT_EQ(box.caption.find("Assert("), std::string::npos) << box.caption;
                 }
                 if (result != 0) {
-                    EXPECT_TRUE(named) << "the viewer ended without naming a file";
+                    EXPECT_TRUE(named) << "the viewer ended without naming " << name;
                 }
                 EXPECT_EQ(hl::DebugOutput().find("Assert("), std::string::npos) << hl::DebugOutput();
                 EXPECT_EQ(plat::d3dtest::LiveDevices(), 0);

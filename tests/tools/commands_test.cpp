@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo_fixture.h"
 #include "le.h"
 #include "lib/hmn_writer.h"
 #include "platform/files.h"
@@ -148,6 +149,31 @@ TEST(M3DViewCommand, TheHeadlessViewerPrintsWhyItCouldNotRun) {
         // The terminal's text is UTF-8; the test's texts are GBK.
         EXPECT_NE(ran.said.find(plat::GbkToUtf8(c.why)), std::string::npos) << ran.said;
         EXPECT_EQ(ran.said.find("see its message"), std::string::npos) << ran.said;
+        EXPECT_EQ(ran.said.find("Assert("), std::string::npos) << ran.said;
+    }
+}
+
+// The headless viewer on the demo's scene with the robot's key file damaged: its message
+// names the key file, not the scene that names it; no assertion.
+TEST(M3DViewCommand, TheHeadlessViewerNamesADamagedKeyFile) {
+    const std::filesystem::path set = demotest::BuildShared("tools-3d", {"3d-textures", "3d-scene"});
+    const std::string keys = testsupport::ReadBytes((set / "3D/Robot.ini").string());
+    ASSERT_GT(keys.size(), 128u);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string middle = keys;
+    for (size_t i = middle.size() / 2; i < middle.size() / 2 + 64; ++i) middle[i] = char(0x5A ^ i);
+    for (const Case& c : {Case{"cut to its first byte", keys.substr(0, 1)}, Case{"64 bytes of its middle overwritten", middle}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::ScratchDir dir;
+        std::filesystem::copy(set / "3D", "3D", std::filesystem::copy_options::recursive);
+        testsupport::WriteBytes("3D/Robot.ini", c.bytes);
+        const Ran ran = RunTool("m3dview", {"--headless", "--frames", "2", "--scene", "3D\\Demo.ini"});
+        EXPECT_EQ(ran.status, 1) << ran.said;
+        EXPECT_NE(ran.said.find("3D\\Robot.ini"), std::string::npos) << ran.said;
+        EXPECT_EQ(ran.said.find("3D\\Demo.ini :"), std::string::npos) << ran.said;
         EXPECT_EQ(ran.said.find("Assert("), std::string::npos) << ran.said;
     }
 }

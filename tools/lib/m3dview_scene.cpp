@@ -15,6 +15,7 @@
 #include "platform/win.h"
 #include "tools/debugapi.h"
 #include "tools/zeinifile.h"
+#include "tools/zestring.h"
 
 namespace kt {
 
@@ -77,9 +78,12 @@ D3DVECTOR Vec(const float* f) { return {{f[0]}, {f[1]}, {f[2]}}; }
 
 }  // namespace
 
-bool M3DScene::Fail(const std::string& field) {
+bool M3DScene::Fail(const std::string& field, const std::string& file) {
+    // A key file's name comes from the scene file: a damaged one's bytes show escaped.
+    char shown[260];
+    StrPrintable(shown, sizeof shown, file.empty() ? m_file.c_str() : file.c_str());
     char text[512];
-    std::snprintf(text, sizeof text, "%s : %s", m_file.c_str(), field.c_str());
+    std::snprintf(text, sizeof text, "%s : %s", shown, field.c_str());
     DEBUG_Error(DD_GetMainWindow(), 0, "M3DView : 场景文件错误 - ", text);
     Release();
     return false;
@@ -118,7 +122,12 @@ bool M3DScene::Load(const char* file) {
         if (!M3D_LoadModel(model.c_str(), &o.model, &o.animation)) return Fail(name + " Model");
         o.object = ZE_NEW CM3DObject;
         m_objects.push_back(o);
-        if (!o.object->Create(o.model, o.animation, keys.empty() ? nullptr : keys.c_str())) return Fail(name + " Keys");
+        if (!o.object->Create(o.model, o.animation, keys.empty() ? nullptr : keys.c_str())) {
+            // With its model bound, the object failed on its key file: missing, or a key
+            // section of it damaged (its own box says which).
+            if (o.object->GetModelNum() >= 0 && !keys.empty()) return Fail("keys of " + name, keys);
+            return Fail(name + " Keys");
+        }
         o.object->RotateZ(heading);
         o.object->Translate(x, y, 0);
         if (alpha) o.object->SetAlpha(-1, 1);
@@ -196,10 +205,12 @@ bool M3DScene::Load(const char* file) {
     }
 
     // The robot takes the cameras and the light keys of its key file; the others the lights.
+    // The key file opened when the robot was made: a section it lacks is its own fault.
     const char* keys = robotKeys.empty() ? nullptr : robotKeys.c_str();
-    if (!m_objects[0].object->AttachCamera(&m_cameras, keys)) return Fail("Object0 Keys SWITCHKEY");
+    if (!m_objects[0].object->AttachCamera(&m_cameras, keys)) return Fail("SWITCHKEY", robotKeys);
     for (size_t i = 0; lights > 0 && i < m_objects.size(); ++i)
-        if (!m_objects[i].object->AttachLight(&m_lights, i == 0 ? keys : nullptr)) return Fail("Object0 Keys LIGHTKEY");
+        if (!m_objects[i].object->AttachLight(&m_lights, i == 0 ? keys : nullptr))
+            return i == 0 ? Fail("LIGHTKEY", robotKeys) : Fail("Object" + std::to_string(i) + " lights");
 
     m_shadow = ZE_NEW CM3DShadow;
     if (!m_shadow->Create(m_objects[0].model, m_objects[0].animation)) return Fail("Object0 shadow");

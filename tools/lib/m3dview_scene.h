@@ -54,7 +54,8 @@ private:
         CM3DAnimation* animation = nullptr;
     };
 
-    bool Fail(const std::string& field);
+    // The box names the field of the scene file, or of `file` (a key file the scene names).
+    bool Fail(const std::string& field, const std::string& file = "");
     void SetFrames(int frame);
     void SetCamera();
 

@@ -13,6 +13,7 @@
 #include "draw/ddsurface.h"
 #include "platform/files.h"
 #include "tools/debugapi.h"
+#include "tools/zestring.h"
 
 namespace {
 
@@ -261,9 +262,14 @@ float FloatAt(const BYTE* p) {
     return f;
 }
 
+// The name comes from a scene file and the field may carry a name read from the model:
+// either, damaged, shows escaped.
 void Refuse(const char* name, const std::string& field) {
-    char text[512];
-    std::snprintf(text, sizeof text, "%s : %s", name, field.c_str());
+    char shownName[260], shownField[260];
+    StrPrintable(shownName, sizeof shownName, name);
+    StrPrintable(shownField, sizeof shownField, field.c_str());
+    char text[600];
+    std::snprintf(text, sizeof text, "%s : %s", shownName, shownField);
     DEBUG_Error(DD_GetMainWindow(), 0, "M3D_Load : 文件错误 - ", text);
 }
 

@@ -18,9 +18,14 @@ namespace {
 
 void Box(const char* text) { DEBUG_Error(DD_GetMainWindow(), 0, text, nullptr); }
 
+// The key file's name comes from a scene file: a damaged one's bytes show escaped.
 void BoxFormat(const char* format, const char* a, const char* b = "", const char* c = "") {
+    char shown[3][260];
+    StrPrintable(shown[0], sizeof shown[0], a);
+    StrPrintable(shown[1], sizeof shown[1], b);
+    StrPrintable(shown[2], sizeof shown[2], c);
     char text[1024];
-    std::snprintf(text, sizeof text, format, a, b, c);
+    std::snprintf(text, sizeof text, format, shown[0], shown[1], shown[2]);
     Box(text);
 }
 

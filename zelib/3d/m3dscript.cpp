@@ -85,16 +85,21 @@ private:
 
 void Box(const char* text) { DEBUG_Error(DD_GetMainWindow(), 0, text, nullptr); }
 
+// The names and lines come from a key file: a damaged one's bytes show escaped.
 void BoxName(const char* format, const char* name) {
+    char shown[256];
+    StrPrintable(shown, sizeof shown, name);
     char text[512];
-    std::snprintf(text, sizeof text, format, name);
+    std::snprintf(text, sizeof text, format, shown);
     Box(text);
 }
 
 // keyword : reason - detail
 void Refuse(const char* keyword, const char* reason, const char* detail) {
+    char shown[512];
+    StrPrintable(shown, sizeof shown, detail);
     char text[640];
-    std::snprintf(text, sizeof text, "%s : %s - %s", keyword, reason, detail);
+    std::snprintf(text, sizeof text, "%s : %s - %s", keyword, reason, shown);
     Box(text);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/debugapi.h"
+#include "tools/zestring.h"
 
 CContainer<MSC_ActionItem, MSC_MAX_ACTION> g_MSC_ActionList;
 
@@ -93,10 +94,13 @@ int MSC_Action(const char* line, void* lpParam) {
         item->lpHandler(arguments, lpParam);
         return 1;
     }
-    char text[512];
-    std::snprintf(text, sizeof text, "MSC_Action : 当前动作列表中未包含此关键字 - %s", word);
     // The lines come from the data's key files: an unknown word is the file's fault, told
-    // in the box, and the line runs as nothing (no assertion over a source line).
+    // in the box, and the line runs as nothing (no assertion over a source line). A damaged
+    // file's word is shown escaped, not as its bytes.
+    char shown[MSC_MAX_WORD + 1];
+    StrPrintable(shown, sizeof shown, word);
+    char text[512];
+    std::snprintf(text, sizeof text, "MSC_Action : 当前动作列表中未包含此关键字 - %s", shown);
     DEBUG_Error(nullptr, 0, text, nullptr);
     return 0;
 }

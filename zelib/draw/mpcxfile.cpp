@@ -49,10 +49,14 @@ enum class Found { Yes, No, Damaged };
 char g_szPackerName[260] = {};
 
 // A missing or damaged file is the data's fault, not the program's: the box names the file
-// and the caller goes on without the picture, with no assertion in between.
+// and the caller goes on without the picture, with no assertion in between. The name may
+// come from a damaged file (a model's slot): its bytes show escaped.
 void ReportBox(const char* format, const char* name, const char* packer = "") {
+    char shownName[260], shownPacker[260];
+    StrPrintable(shownName, sizeof shownName, name);
+    StrPrintable(shownPacker, sizeof shownPacker, packer);
     char message[768];
-    std::snprintf(message, sizeof message, format, name, packer);
+    std::snprintf(message, sizeof message, format, shownName, shownPacker);
     DEBUG_Error(DD_GetMainWindow(), 0, message, nullptr);
 }
 

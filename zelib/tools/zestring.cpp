@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/files.h"
 #include "tools/debugapi.h"
@@ -86,6 +88,57 @@ void StrDropHalfChar(char* text) {
         }
         ++p;
     }
+}
+
+namespace {
+
+bool PrintableAscii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+bool GbkPair(const unsigned char* p) {
+    return p[0] >= 0x81 && p[0] <= 0xFE && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F;
+}
+
+// Printable ASCII and GBK characters only, each pair one that stands for a character (the
+// decoder gives '?' for the others).
+bool WholeText(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    long marks = 0;
+    for (; *p != 0; ++p) {
+        marks += *p == '?';
+        if (PrintableAscii(*p)) continue;
+        if (!GbkPair(p)) return false;
+        ++p;
+    }
+    const std::string decoded = plat::GbkToUtf8(text);
+    return std::count(decoded.begin(), decoded.end(), '?') == marks;
+}
+
+}  // namespace
+
+void StrPrintable(char* out, int size, const char* text) {
+    if (size <= 0) return;
+    if (text == nullptr) text = "";
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const bool whole = WholeText(text);
+    int n = 0;
+    while (*p != 0) {
+        char piece[5];
+        int length = 1;
+        if (PrintableAscii(*p)) {
+            piece[0] = static_cast<char>(*p);
+        } else if (whole) {
+            piece[0] = static_cast<char>(p[0]);
+            piece[1] = static_cast<char>(p[1]);
+            length = 2;
+        } else {
+            std::snprintf(piece, sizeof piece, "\\x%02X", *p);
+            length = 4;
+        }
+        if (n + length > size - 1) break;
+        std::memcpy(out + n, piece, static_cast<std::size_t>(length));
+        n += length;
+        p += length == 2 ? 2 : 1;
+    }
+    out[n] = 0;
 }
 
 void StrUpper(char* text) {

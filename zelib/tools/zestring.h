@@ -33,6 +33,12 @@ bool StrSameNoCase(const char* a, const char* b);
 // Drops the lead byte of a double-byte character that a cut by byte count left at the end
 // without its trail byte: joined to more text it would swallow the next byte.
 void StrDropHalfChar(char* text);
+// Copies text read from a data file for a box or a debug line to show. Text of printable
+// ASCII and whole GBK characters is copied as it is; text with any other byte (a control
+// character, a lead byte without its trail) is a damaged file's bytes, whose double-byte
+// "characters" would be noise too: every byte of it but printable ASCII shows as \xNN. At
+// most size - 1 bytes, cut after a whole character or escape; a null text gives "".
+void StrPrintable(char* out, int size, const char* text);
 
 // The tail of the path after the (index + 1)-th backslash from the right.
 void GetPathSegment(const char* path, char* out, int size, int index);

@@ -185,6 +185,18 @@ TEST_F(FileTest, DamagedModelFilesAreRefusedWhole) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_NE(boxes.back().find("none.pcx"), std::string::npos) << boxes.back();
     EXPECT_EQ(g_M3D_ModelList.GetCount() + g_M3D_ModelRegistry.GetCount(), 0u);
+
+    // A picture name of a damaged file: every box shows its bytes escaped.
+    kt::M3DModelDesc noise = TwoParts();
+    noise.parts[0].slots[0].picture = "n\x01\xC4.pcx";
+    Write("noise.m3d", kt::MakeM3DModel(noise));
+    EXPECT_EQ(M3D_LoadModel("noise.m3d", &model, &anim), 0);
+    const auto noiseBoxes = TakeBoxes();
+    ASSERT_FALSE(noiseBoxes.empty());
+    for (const std::string& box : noiseBoxes) {
+        EXPECT_EQ(box.find('\x01'), std::string::npos) << box;
+        EXPECT_NE(box.find("n\\x01\\xC4.pcx"), std::string::npos) << box;
+    }
     EXPECT_EQ(graph3d::LiveBlocksOf("m3dfile.cpp") + graph3d::LiveBlocksOf("m3dmodel.cpp"), 0);
 }
 

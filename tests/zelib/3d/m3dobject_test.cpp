@@ -131,6 +131,12 @@ TEST_F(ObjectTest, KeyFileErrorsStopCreate) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("CM3DObject::Create : 无法找到文件 - none.ini"), std::string::npos);
     o->Destroy();
+    // The name, read from a damaged scene file, shows escaped.
+    EXPECT_EQ(o->Create(m_model, m_anim, "n\x01\xC4.ini"), 0);
+    boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("CM3DObject::Create : 无法找到文件 - n\\x01\\xC4.ini"), std::string::npos) << boxes[0];
+    o->Destroy();
 
     // A missing model or animation, or an animation short of sub-models, binds nothing.
     CM3DAnimation shortAnim;

@@ -227,6 +227,8 @@ TEST_F(KeyKeywordTest, NamesThatMatchNothingAreReportedAndAppendNothing) {
         {"SCRIPT_CREATEDRAWKEY Tail 1 1", "Error(0)SCRIPT_CreateDrawKey : 无法找到模型 Tail"},
         {"SCRIPT_CREATESWITCHKEY Side 3", "Error(0)SCRIPT_CreateSwitchKey : 无法找到摄影机 Side"},
         {"SCRIPT_CREATETURNONKEY Moon 3 1", "Error(0)SCRIPT_CreateTurnOnKey : 无法找到灯光 Moon"},
+        // A damaged key file's name: its bytes shown escaped, not as noise in the box.
+        {"SCRIPT_CREATEDRAWKEY T\x01\xAE\xAF 1 1", "Error(0)SCRIPT_CreateDrawKey : 无法找到模型 T\\x01\\xAE\\xAF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -249,6 +251,9 @@ TEST_F(KeyKeywordTest, LinesShortOfWordsAreReportedWithTheLineAndAppendNothing) 
         "SCRIPT_CREATELIGHTAMBKEY 0 255 128",
         "SCRIPT_CREATELIGHTRANGEAKEY Sun 0",
     };
+    // A damaged line shows escaped.
+    Run("SCRIPT_CREATEDRAWKEY H\x02\xC4");
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Error(0)SCRIPT_CREATEDRAWKEY : 关键帧参数不足 - SCRIPT_CREATEDRAWKEY H\\x02\\xC4"});
     for (const char* line : lines) {
         SCOPED_TRACE(line);
         Run(line);

@@ -77,6 +77,9 @@ TEST_F(KeywordTableTest, LinesWithoutAnEntryShowTheBoxAndRunNothing) {
         {"SCRIPT_CREATEDRAWKEYS Body", "SCRIPT_CREATEDRAWKEYS"},
         {"", ""},
         {"   \t  ", ""},
+        // A damaged key file's word: its bytes shown escaped, not as noise in the box.
+        {"SCRIPT\x01\x1B\xAE\xAF" "DRAWKEY head 0 1", "SCRIPT\\x01\\x1B\\xAE\\xAFDRAWKEY"},
+        {"\xC4\xE3\x7F 1", "\\xC4\\xE3\\x7F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

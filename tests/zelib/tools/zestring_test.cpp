@@ -176,6 +176,38 @@ TEST(Text, DropHalfCharacterLeftByACut) {
     }
 }
 
+// Text from a data file shown in a box: words and names as they are, a damaged file's bytes
+// escaped (all of them but printable ASCII once one byte is no text), never cut inside a
+// character or an escape.
+TEST(Text, PrintableShowsDamagedBytesEscaped) {
+    struct Case {
+        const char* in;
+        int size;
+        const char* out;
+    } cases[] = {
+        {"SCRIPT_CREATEDRAWKEY head 0 1", 64, "SCRIPT_CREATEDRAWKEY head 0 1"},
+        {"3D\\\xC4\xE3\xBA\xC3.ini ?", 64, "3D\\\xC4\xE3\xBA\xC3.ini ?"},  // GBK characters stay
+        {"KEY\x01\x1B\x7F", 64, "KEY\\x01\\x1B\\x7F"},                 // control characters
+        {"\xC4\xE3\x0A", 64, "\\xC4\\xE3\\x0A"},                         // a pair beside a bad byte is noise too
+        {"ab\xC4", 64, "ab\\xC4"},                                       // a lead byte without its trail
+        {"\xAE\xAF\xC4\xE3", 64, "\\xAE\\xAF\\xC4\\xE3"},                 // a pair that stands for no character
+        {"ab\xC4\xE3", 4, "ab"},                                         // cut before a character
+        {"a\x01" "b", 4, "a"},                                           // cut before an escape
+        {"a\x01" "b", 6, "a\\x01"},
+        {"", 4, ""},
+        {nullptr, 4, ""},
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        std::memset(out, '#', sizeof out);
+        StrPrintable(out, c.size, c.in);
+        EXPECT_STREQ(out, c.out) << (c.in ? c.in : "(null)") << " " << c.size;
+        if (c.size < int(sizeof out)) {
+            EXPECT_EQ(out[c.size], '#') << c.size << ": nothing written past the field";
+        }
+    }
+}
+
 TEST(TextFiles, ReadLineAcceptsEveryLineEnd) {
     ScratchDir dir;
     WriteBytes("lines.txt", "one\r\ntwo\nthree\rfour\r\n\r\nlongerline");
