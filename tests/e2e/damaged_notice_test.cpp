@@ -2,7 +2,8 @@
 // demo set: the item database, the recipes, the shops' stock, the menus' picture pack and the
 // labels, the battles' script.
 // The player reads the file's name where the loss shows (a notice over the map, or the box
-// at the start), once a game, and the game goes on. Keys are held as a person holds them.
+// at the start), once a game, and the game goes on (the story that held the map's characters
+// for a battle that cannot start lets them go). Keys are held as a person holds them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/desc_text.h"
+#include "lib/map_text.h"
 #include "support/demo_run.h"
 #include "support/dev_console.h"
 #include "support/run_driver.h"
@@ -231,3 +234,75 @@ INSTANTIATE_TEST_SUITE_P(Cut, DamagedDialogPack, testing::Values("Programm.GD", 
                          [](const testing::TestParamInfo<const char*>& i) {
                              return std::string(i.param).find("Ani") != std::string::npos ? "Animations" : "Pictures";
                          });
+
+namespace {
+
+// The hall of the ruins as the demo builds it, with a villager strolling there besides the
+// cave lord (who stands), so that the story's hold on the map's characters shows.
+constexpr int kStroller = 202;
+constexpr POINT kStrollerCell{12, 4};
+
+class DamagedRuinsBattle : public testsupport::DemoCopyRun, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        DemoCopyRun::SetUp();
+        kt::MapDesc map = kt::MapFromDesc(kt::LoadDescFile(std::string(KEL_DEMO_TEXT_DIR) + "/Ruins.map.desc"));
+        map.roles.push_back({kStroller, kStrollerCell.x, kStrollerCell.y, 1});
+        ASSERT_TRUE(kt::WriteMapFile("Map/Ruins.map", map));
+        Spoil(GetParam().file, GetParam());
+    }
+};
+
+const Case kRuinsCases[] = {
+    {"BattleScriptCut", "Pictures/CombatScript.ini", Damage::Cut, 1, Act::Nothing, false},
+    {"BattleScriptHalf", "Pictures/CombatScript.ini", Damage::Half, 0, Act::Nothing, false},
+};
+
+}  // namespace
+
+// The party steps onto the hall's threshold: the story holds the map's characters, the cave
+// lord shouts, and his battle cannot start for the damaged battle script. Once the notice
+// naming it is closed, the story lets them go: the villager walks again.
+TEST_P(DamagedRuinsBattle, TheHallsStrollerWalksAgainAfterTheNotice) {
+    std::string told;
+    bool heldByTheStory = false, letGo = false;
+    POINT before{-1, -1}, after{-1, -1};
+    auto stroller = [] {
+        const int slot = g_pScene->FindRoleIndex(kStroller);
+        return slot >= 0 ? dynamic_cast<CWanderHuman*>(g_pScene->GetRole(slot)) : nullptr;
+    };
+    Driver d;
+    d.Until(Walking);
+    d.Do([] { testsupport::Console("/Script LoadScene(Map\\Ruins.map,0)"); });
+    d.Until([] {
+        return Walking() && !g_pScene->GetSwitch().IsRunning() &&
+               std::string(g_pScene->GetMap().szMapFile) == "Map\\Ruins.map";
+    });
+    d.Until([&] { return stroller() != nullptr; });
+    // Up the corridor onto the threshold.
+    d.Walk({{19, 9}});
+    d.SpaceThrough([&] {
+        if (stroller() != nullptr && stroller()->GetWanderState() == WANDER_STOPPED) heldByTheStory = true;
+        if (const char* text = OpenNotice()) told = text;
+        return !told.empty();
+    });
+    d.Pause(300);
+    d.Hold(VK_RETURN);
+    d.Until(Walking);
+    d.Do([&] { before = stroller()->GetPixelPos(); });
+    // A stroller rests for up to 8 s between its walks.
+    d.Until([&, since = uint64_t(0)]() mutable {
+        if (since == 0) since = hl::Now();
+        after = stroller()->GetPixelPos();
+        letGo = after.x != before.x || after.y != before.y;
+        return letGo || hl::Now() > since + 12000;
+    });
+    EXPECT_TRUE(testsupport::PlayNewGame(d, 120000)) << "stopped at step " << d.Reached();
+
+    EXPECT_NE(told.find("Pictures\\CombatScript.ini"), std::string::npos) << told;
+    EXPECT_TRUE(heldByTheStory) << "the story did not hold the stroller while the lord spoke";
+    EXPECT_TRUE(letGo) << "the stroller stands held at (" << after.x << ", " << after.y << ") after the battle that could not start";
+    for (const auto& box : hl::MessageBoxes()) EXPECT_EQ(box.text.find("Assert("), std::string::npos) << box.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedRuinsBattle, testing::ValuesIn(kRuinsCases), CaseName);
