@@ -126,7 +126,7 @@ std::vector<std::string> CommandLabels() {
 // Its first command is the escape. Then, in this order: a member under 40 % of its HP gets
 // a dish while the party has one; the hero takes the beast form while its rage is full;
 // Su Yue casts the magic she holds (the storm while it strikes more than one); everybody
-// else attacks. Blows and fireballs go to the lord until he calls his man, then to the
+// else attacks. Blows and fireballs go to the lord until he calls his men, then to the
 // weakest enemy.
 class BossPlayer {
 public:
@@ -239,7 +239,7 @@ private:
         return -1;
     }
 
-    // The lord until he calls his man, then the weakest standing enemy.
+    // The lord until he calls his men, then the weakest standing enemy.
     static int WantedEnemy() {
         CCombatRole* lord = g_pCombat->GetCombatant(4010);
         if (lord && lord->GetHP() >= 200) return 4010;
@@ -429,7 +429,7 @@ TEST_F(BattleScreenRun, ARandomBattleIsDrawnAndWonWithTheKeys) {
     for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }
 
-TEST_F(BattleScreenRun, TheBossByHisTriggerSpeaksCallsHisManAndFalls) {
+TEST_F(BattleScreenRun, TheBossByHisTriggerSpeaksCallsHisMenAndFalls) {
     enum Step { kWalk, kEscaping, kBoss, kEnd, kStay, kMenu, kMenuClosed, kLeave, kDone };
     Step step = kWalk;
     const POINT cave{110, 75};
@@ -503,7 +503,7 @@ TEST_F(BattleScreenRun, TheBossByHisTriggerSpeaksCallsHisManAndFalls) {
                     gfc070 = true;
                 mostEnemies = std::max(mostEnemies, g_pCombat->CountEnemies());
                 layoutMost = std::max(layoutMost, Screen()->GetLayoutCount());
-                // The bandit he called, in his place once the menu waits again.
+                // The second of the bandits he called, in his place once the menu waits again.
                 if (thirdCompared == 0 && g_pCombatScript->GetState() == COMBAT_STATE_WAITCMD)
                     for (int i = 0; i < COMBAT_ENEMY_PICTURES; ++i) {
                         CCombatEnemyPic* e = Screen()->GetEnemy(i);
@@ -590,10 +590,10 @@ TEST_F(BattleScreenRun, TheBossByHisTriggerSpeaksCallsHisManAndFalls) {
     EXPECT_EQ(player.heroLabels, Labels("BattleFucList"));
     EXPECT_NE(Labels("BattleFucList"), Labels("BattleFucListEx"));
     EXPECT_EQ(player.speeches, 2) << "his two speeches";
-    EXPECT_EQ(mostEnemies, 3) << "the second bandit never came";
+    EXPECT_EQ(mostEnemies, 3) << "the bandits he called never came";
     EXPECT_EQ(layoutMost, 3);
     EXPECT_GT(thirdCompared, 100);
-    EXPECT_EQ(thirdDiffer, 0) << "the second bandit is not where his picture is";
+    EXPECT_EQ(thirdDiffer, 0) << "the second bandit he called is not where his picture is";
     ASSERT_GE(step, kEnd) << "the boss battle did not come to its end";
     EXPECT_EQ(result, COMBAT_RESULT_WON);
     EXPECT_GT(victoryRed, 20);
