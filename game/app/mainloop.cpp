@@ -96,9 +96,10 @@ LRESULT MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SETCURSOR: SetCursor(nullptr); return 1;
         case WM_KEYDOWN:
             if (!consoles) {
-                KEYFLAG_Press(wParam, (lParam & (LPARAM(1) << 30)) != 0);
+                const bool fresh = KEYFLAG_Press(wParam, (lParam & (LPARAM(1) << 30)) != 0);
                 // The menu hears Esc once, now; the held flag is for pollers, not a second send.
-                if (wParam == VK_ESCAPE) SendMessageA(DD_GetMainWindow(), WM_GAME_KEY, GAMEKEY_ESC, 0);
+                if (wParam == VK_ESCAPE)
+                    SendMessageA(DD_GetMainWindow(), WM_GAME_KEY, GAMEKEY_ESC, fresh ? GAMEKEY_NEW_PRESS : 0);
             }
             if (wParam == VK_F1 && g_bDevUnlocked && g_Console != nullptr)
                 g_Console->SetVisible(g_Console->IsVisible() ? FALSE : TRUE);

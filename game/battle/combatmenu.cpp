@@ -209,10 +209,22 @@ void CCombatMenu::ShowInfo() {
 }
 
 void CCombatMenu::OpenItems(int nCategory) {
+    m_FreshKey.Reset();
     FillItems(nCategory);
     ShowInfo();
     if (m_InfoBox.IsCreated() && m_InfoBox.GetState() == UIDS_CLOSED) m_InfoBox.Open(-1, -1, -1);
     OpenFocusList(m_ItemList, COMBAT_ITEM_LIST_ID);
+}
+
+void CCombatMenu::TakeKeysOnPointer(int nLevel) {
+    m_nLastID = nLevel;
+    m_FreshKey.Reset();
+}
+
+bool CCombatMenu::TakesKeys() {
+    if (m_Reply.IsActive() || m_nLastID == COMBAT_LEVEL_NONE) return false;
+    CBasicList& list = m_nLastID == COMBAT_ITEM_LIST_ID ? m_ItemList : m_CommandList;
+    return list.GetDialog()->GetState() == UIDS_OPEN;
 }
 
 void CCombatMenu::CloseBoth() {
@@ -341,7 +353,7 @@ void CCombatMenu::ChooseCommand(HWND hWnd) {
     const int id = actor->GetId();
     switch (Entry()) {
         case COMBAT_CMD_ATTACK:
-            m_nLastID = COMBAT_LEVEL_ATTACK_TARGET;
+            TakeKeysOnPointer(COMBAT_LEVEL_ATTACK_TARGET);
             m_bWholeSide = 0;
             PointAt(FirstStandingEnemy(), COMBAT_SIDE_ENEMY);
             break;
@@ -381,12 +393,12 @@ void CCombatMenu::ChooseItem() {
     const bool one = item->nTargetMode != 0;
     const int entry = Entry();
     if (entry == COMBAT_CMD_ITEM) {
-        m_nLastID = COMBAT_LEVEL_ITEM_TARGET;
+        TakeKeysOnPointer(COMBAT_LEVEL_ITEM_TARGET);
         CCombatRole* first = g_pCombatUI ? g_pCombatUI->GetRolePic(0) : nullptr;
         m_bWholeSide = one ? 0 : 1;
         PointAt(one ? (first ? first->GetId() : 0) : -1, COMBAT_SIDE_PARTY);
     } else if (entry == COMBAT_CMD_MAGIC) {
-        m_nLastID = COMBAT_LEVEL_ATTACK_TARGET;
+        TakeKeysOnPointer(COMBAT_LEVEL_ATTACK_TARGET);
         m_bWholeSide = one ? 0 : 1;
         PointAt(one ? FirstStandingEnemy() : -1, COMBAT_SIDE_ENEMY);
     }
@@ -448,7 +460,7 @@ void CCombatMenu::OnCancel(HWND) {
 }
 
 void CCombatMenu::OnEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    m_FreshKey.Watch(msg, wParam, lParam, m_CommandList.GetDialog()->GetState() == UIDS_OPEN);
+    m_FreshKey.WatchPress(msg, lParam, TakesKeys());
     if (msg == WM_GAME_KEY && !m_FreshKey.Pressed()) return;
     CMenuBase::OnEvent(hWnd, msg, wParam, lParam);
 }

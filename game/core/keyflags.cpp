@@ -39,20 +39,26 @@ int FlagSlot(WPARAM vk) {
 
 }  // namespace
 
-void KEYFLAG_Press(WPARAM vk, bool repeat) {
+bool KEYFLAG_Press(WPARAM vk, bool repeat) {
     const int slot = FlagSlot(vk);
-    if (slot < 0) return;
+    if (slot < 0) return false;
     const unsigned bit = 1u << slot;
     *kFlags[slot] = 1;
     // A repeat, or a key-down of a key already down, is the press already counted, still
     // held: it waits for no frame.
     const bool again = repeat || (s_down & bit) != 0;
     s_down |= bit;
-    if (again) return;
+    if (again) return false;
     if (!(s_unseen & bit))
         s_unseen |= bit;
     else if (s_waiting[slot] < kMaxWaiting)
         ++s_waiting[slot];
+    return true;
+}
+
+bool KEYFLAG_IsNewPress(WPARAM vk) {
+    const int slot = FlagSlot(vk);
+    return slot >= 0 && (s_unseen & (1u << slot)) != 0;
 }
 
 void KEYFLAG_Release(WPARAM vk) {

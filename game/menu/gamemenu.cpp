@@ -369,13 +369,17 @@ int CGameMenu::Update() {
     // cleared here: one press reaches the menu once.
     struct HeldKey {
         int* flag;
+        WPARAM vk;
         int code;
     };
-    const HeldKey keys[] = {{&g_KeyEnter, GAMEKEY_ENTER}, {&g_KeyEsc, -1},        {&g_KeyLeft, GAMEKEY_LEFT},
-                            {&g_KeyRight, GAMEKEY_RIGHT}, {&g_KeyUp, GAMEKEY_UP}, {&g_KeyDown, GAMEKEY_DOWN}};
+    const HeldKey keys[] = {{&g_KeyEnter, VK_RETURN, GAMEKEY_ENTER}, {&g_KeyEsc, VK_ESCAPE, -1},
+                            {&g_KeyLeft, VK_LEFT, GAMEKEY_LEFT},     {&g_KeyRight, VK_RIGHT, GAMEKEY_RIGHT},
+                            {&g_KeyUp, VK_UP, GAMEKEY_UP},           {&g_KeyDown, VK_DOWN, GAMEKEY_DOWN}};
     for (const HeldKey& key : keys) {
         if (!*key.flag) continue;
-        if (key.code >= 0) SendMessageA(DD_GetMainWindow(), WM_GAME_KEY, static_cast<WPARAM>(key.code), 0);
+        if (key.code >= 0)
+            SendMessageA(DD_GetMainWindow(), WM_GAME_KEY, static_cast<WPARAM>(key.code),
+                         KEYFLAG_IsNewPress(key.vk) ? GAMEKEY_NEW_PRESS : 0);
         *key.flag = 0;
     }
 

@@ -41,6 +41,10 @@ void CFreshKey::Watch(UINT msg, WPARAM wParam, LPARAM lParam, bool open) {
     }
 }
 
+void CFreshKey::WatchPress(UINT msg, LPARAM lParam, bool open) {
+    if (msg == WM_GAME_KEY && open && (lParam & GAMEKEY_NEW_PRESS) != 0) m_bPressed = true;
+}
+
 // ---------------------------------------------------------------- menu base
 
 CMenuBase::CMenuBase() = default;

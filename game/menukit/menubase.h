@@ -41,7 +41,13 @@ public:
     void Reset() { m_bPressed = false; }
     // Every message the box's owner hears; open: the box stands fully open now.
     void Watch(UINT msg, WPARAM wParam, LPARAM lParam, bool open);
+    // For a menu whose keys open what takes the next ones (a list, a pointer): only a menu
+    // key that stands for a new press, reaching it while open, counts. The key-down of a
+    // second quick press may come before the first one's menu key has opened the next list;
+    // counted by its own menu key, it is not lost.
+    void WatchPress(UINT msg, LPARAM lParam, bool open);
     // A menu key went down (not a repeat) while the box stood open.
+    // (WatchPress: a new press's menu key reached it while open.)
     bool Pressed() const { return m_bPressed; }
 
 private:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -393,3 +394,140 @@ INSTANTIATE_TEST_SUITE_P(Keys, HeldIntoBattleRun, testing::Values(VK_RETURN, VK_
                                  default: return std::string("Space");
                              }
                          });
+
+// ---------------------------------------------------------------- the battle's menus and console
+// Keys in a battle act only on what stood open when they went down: a held Enter chooses
+// once, and what its choice opened (the target pointer, the item or magic list) waits for a
+// key pressed after it; quick taps all count.
+
+namespace {
+
+CCombatMenu* BattleMenu() {
+    auto* screen = static_cast<CCombatUI*>(g_pCombatUI);
+    return screen != nullptr ? screen->GetMenu() : nullptr;
+}
+int BattleLevel() { return BattleMenu() != nullptr ? BattleMenu()->GetLevel() : -1; }
+std::string BattleLine() { return BattleMenu() != nullptr ? BattleMenu()->GetLine() : "no battle"; }
+// The command list stands open for a member and takes keys.
+bool CommandListStands() {
+    CCombatMenu* menu = BattleMenu();
+    return menu != nullptr && g_pCombatScript != nullptr && g_pCombatScript->GetState() == COMBAT_STATE_WAITCMD &&
+           menu->GetLevel() == COMBAT_COMMAND_LIST_ID && !menu->GetReply().IsActive() &&
+           menu->GetCommandList()->GetDialog()->GetState() == UIDS_OPEN;
+}
+
+// The boss battle from the map; Enter pressed on the lord's words while they stand, until the
+// command list stands open for the first member.
+void ToTheBossCommandList(Driver& d) {
+    d.Do([] { g_pScene->StopAllWanderers(); });
+    d.Do([] { testsupport::Console("/Script EnterCombat(Boss)"); });
+    d.Until([last = uint64_t(0)]() mutable {
+        if (CommandListStands()) return true;
+        auto* screen = static_cast<CCombatUI*>(g_pCombatUI);
+        const bool bubble = screen != nullptr && screen->GetSpeaker() != 0 &&
+                            screen->GetSpeech()->GetChosenBubble()->GetState() == UIDS_OPEN;
+        if (bubble && hl::Now() >= last + 300) {
+            hl::PressKey(VK_RETURN);
+            last = hl::Now();
+        }
+        return false;
+    });
+    d.Pause(200);
+}
+
+constexpr int kAnyLevel = -2;
+// A stretch of a person's fingers in the battle, and where the command menu stands after it.
+struct BattleStretch {
+    const char* what;
+    std::function<void(Fingers&)> fingers;
+    int level;         // the menu's level when the stretch is over (kAnyLevel: not looked at)
+    const char* line;  // the command line made by then: its start, or "" for none
+};
+
+}  // namespace
+
+// Enter held for a little over a second (past the repeat delay) on 攻击, 物品 and 法术 opens
+// the pointer or the list and nothing more; held on an item or a magic in the list it opens
+// the pointer and neither uses nor casts. Enter tapped afresh on the pointer casts, and
+// quick taps all count: two taps a few frames apart attack, and two taps before one frame
+// as well.
+TEST_F(HeldKeysRun, AHeldEnterActsOnlyOnTheListItWentDownOn) {
+    const std::vector<BattleStretch> stretches = {
+        {"Enter held on 攻击", [](Fingers& f) { Held(f, VK_RETURN, 0, 70); }, COMBAT_LEVEL_ATTACK_TARGET, ""},
+        {"Esc back to the commands", [](Fingers& f) { Tap(f, VK_ESCAPE, 0); }, COMBAT_COMMAND_LIST_ID, ""},
+        {"Down, Enter held on 物品",
+         [](Fingers& f) {
+             Tap(f, VK_DOWN, 0);
+             Held(f, VK_RETURN, 10, 70);
+         },
+         COMBAT_ITEM_LIST_ID, ""},
+        {"Enter held on the item", [](Fingers& f) { Held(f, VK_RETURN, 0, 70); },
+         COMBAT_LEVEL_ITEM_TARGET, ""},
+        {"Esc to the items, Esc to the commands",
+         [](Fingers& f) {
+             Tap(f, VK_ESCAPE, 0);
+             Tap(f, VK_ESCAPE, 10);
+         },
+         COMBAT_COMMAND_LIST_ID, ""},
+        {"Down, Enter held on 法术",
+         [](Fingers& f) {
+             Tap(f, VK_DOWN, 0);
+             Held(f, VK_RETURN, 10, 70);
+         },
+         COMBAT_ITEM_LIST_ID, ""},
+        {"Enter held on the magic", [](Fingers& f) { Held(f, VK_RETURN, 0, 70); },
+         COMBAT_LEVEL_ATTACK_TARGET, ""},
+        {"Enter tapped on the pointer", [](Fingers& f) { Tap(f, VK_RETURN, 0); }, kAnyLevel, "Magic("},
+    };
+    // Where the menu stands after each stretch: its level and the line made.
+    std::vector<std::pair<int, std::string>> after(stretches.size(), {-1, "not played"});
+    std::string afterTaps = "not played", afterOneFrameTaps = "not played";
+
+    Driver d;
+    d.Until(Walking);
+    ToTheBossCommandList(d);
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        Fingers f;
+        stretches[i].fingers(f);
+        Play(d, f, nullptr, 40);
+        d.Do([&, i] { after[i] = {BattleLevel(), BattleLine()}; });
+    }
+    // The next member's command list: two taps a few frames apart attack.
+    d.Until(CommandListStands);
+    d.Pause(200);
+    {
+        Fingers f;
+        Tap(f, VK_RETURN, 0);
+        Tap(f, VK_RETURN, 6);
+        Play(d, f, nullptr, 10);
+    }
+    d.Do([&] { afterTaps = BattleLine(); });
+    // And the next: two taps before one frame comes.
+    d.Until(CommandListStands);
+    d.Pause(200);
+    {
+        Fingers f;
+        Held(f, VK_RETURN, 0, 0);
+        Held(f, VK_RETURN, 0, 0);
+        Play(d, f, nullptr, 10);
+    }
+    d.Do([&] { afterOneFrameTaps = BattleLine(); });
+    d.Do([] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+
+    const bool played = testsupport::PlayNewGame(d, 150000);
+    EXPECT_TRUE(played) << "stopped at step " << d.Reached();
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        const BattleStretch& s = stretches[i];
+        if (s.level != kAnyLevel) {
+            EXPECT_EQ(after[i].first, s.level) << s.what;
+        }
+        if (s.line[0] == 0) {
+            EXPECT_EQ(after[i].second, "") << s.what;
+        } else {
+            EXPECT_EQ(after[i].second.rfind(s.line, 0), 0u) << s.what << ": " << after[i].second;
+        }
+    }
+    EXPECT_EQ(afterTaps.rfind("Attack(", 0), 0u) << "two quick taps: " << afterTaps;
+    EXPECT_EQ(afterOneFrameTaps.rfind("Attack(", 0), 0u) << "two taps before one frame: " << afterOneFrameTaps;
+    for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
