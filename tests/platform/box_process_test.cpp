@@ -12,6 +12,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/single_instance.h"
 
@@ -27,13 +28,16 @@ namespace {
 constexpr const char* kLockName = "KelBoxTest";
 // An assertion's box: its text is its caption too.
 constexpr const char* kAssertion = "Assert(false);\nFile box_process_test.cpp, line 1.";
+// The game's start-up box for a label sheet cut short: one line wider than the window.
+constexpr const char* kLongLine =
+    "Pictures\\StringSheet.ini：文件已损坏：没有 StartFucList。菜单和战斗里的文字将是空白。";
 
 }  // namespace
 
 // The game's side: the single-copy lock, then either (KEL_BOX_TEST_FIRST set) a question
 // before any window, as the game asks at its start, or the shown window, an assertion's box
-// over it, and after the box the message loop until the window is destroyed. Run only by
-// the test below.
+// (KEL_BOX_TEST_LONG set: an error box of one long line) over it, and after the box the
+// message loop until the window is destroyed. Run only by the tests below.
 TEST(BoxProcess, DISABLED_GameWithABoxUp) {
     plat::SetSingleInstanceCheck(true);
     ASSERT_TRUE(plat::AcquireSingleInstance(kLockName));
@@ -59,7 +63,10 @@ TEST(BoxProcess, DISABLED_GameWithABoxUp) {
         return XGetWindowAttributes(game.display, game.window, &a) && a.map_state == IsViewable;
     });
     MSG msg;
-    MessageBox(window, kAssertion, kAssertion, MB_ABORTRETRYIGNORE | MB_ICONHAND);
+    if (std::getenv("KEL_BOX_TEST_LONG") != nullptr)
+        MessageBox(window, kLongLine, "Error", MB_OK | MB_ICONEXCLAMATION);
+    else
+        MessageBox(window, kAssertion, kAssertion, MB_ABORTRETRYIGNORE | MB_ICONHAND);
     while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
     std::exit(0);
 }
@@ -117,7 +124,7 @@ bool FindBox(Display* d, bool owned, Window* box, Window* owner) {
 // The game's side started on the test's X server (Xvfb on a free display), and what it says.
 class BoxGame : public xtest::OwnXServer {
 protected:
-    void StartGame(bool first) {
+    void StartGame(bool first, bool longLine = false) {
         m_game = fork();
         ASSERT_GE(m_game, 0);
         if (m_game == 0) {
@@ -131,6 +138,10 @@ protected:
                 setenv("KEL_BOX_TEST_FIRST", "1", 1);
             else
                 unsetenv("KEL_BOX_TEST_FIRST");
+            if (longLine)
+                setenv("KEL_BOX_TEST_LONG", "1", 1);
+            else
+                unsetenv("KEL_BOX_TEST_LONG");
             // As from a terminal, whatever the test runner ignores.
             signal(SIGINT, SIG_DFL);
             signal(SIGTERM, SIG_DFL);
@@ -283,4 +294,36 @@ TEST_F(UnshowableBox, IsSaidOnOneLineWithTheAnswerTaken) {
     m_game = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(SaidSoFar(), "Assert(false); File box_process_test.cpp, line 1.  (no one to answer: 5)\n");
+}
+
+namespace {
+// A screen just the size of the game's window.
+class LongLineBox : public BoxGame {
+protected:
+    void SetUp() override { StartX("long-line", "640x480x24"); }
+};
+}  // namespace
+
+// A box whose text is one line wider than the game's window (the start-up box naming a label
+// sheet cut short; in one line the box is wider than the window) breaks its line: centred
+// over the window, the whole box lies on the screen. The terminal still says it on one line.
+TEST_F(LongLineBox, BreaksItsLineToFitTheScreen) {
+    StartGame(false, true);
+    Window box = 0, owner = 0;
+    ASSERT_TRUE(WaitFor(30000, [&] { return FindBox(m_display, true, &box, &owner); })) << "no box came up";
+    Geometry b, w;
+    WaitFor(10000, [&] {
+        b = OnScreen(m_display, box);
+        w = OnScreen(m_display, owner);
+        return std::abs(b.CentreX() - w.CentreX()) <= 1 && std::abs(b.CentreY() - w.CentreY()) <= 1;
+    });
+    const std::string where = "window " + std::to_string(w.x) + "," + std::to_string(w.y) + " " +
+                              std::to_string(w.width) + "x" + std::to_string(w.height) + "; box " +
+                              std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.width) + "x" +
+                              std::to_string(b.height);
+    EXPECT_NEAR(b.CentreX(), w.CentreX(), 1) << where;
+    EXPECT_GE(b.x, 0) << where;
+    EXPECT_LE(b.x + b.width, 640) << where;
+    EXPECT_TRUE(WaitFor(10000, [&] { return SaidSoFar().find("StartFucList") != std::string::npos; })) << SaidSoFar();
+    EXPECT_EQ(SaidSoFar(), "[Error] " + plat::GbkToUtf8(kLongLine));
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/box_lines.h"
 #include "debug/box_process.h"
 #include "host_backend.h"
 #include "msg/msg_internal.h"
@@ -58,6 +59,11 @@ pid_t g_gamePid = 0;
 // A box's line stands on the terminal without its end while the box is up: the end comes
 // with what became of the box.
 std::atomic<bool> g_boxLineOpen{false};
+
+// The widest line a box shows, in columns of its font (a wide character takes two): the box
+// stays narrower than the game's 640-pixel window it is centred over, so it fits on any
+// screen the window fits on.
+constexpr int kBoxColumns = 60;
 
 // Once the X server is gone nothing more can be shown and every further call through the
 // connection would fail or wait for ever (closing the window included): the program ends
@@ -695,7 +701,8 @@ int Sdl::MessageBox(const std::string& caption, const std::string& text, UINT ty
                                                       : SDL_MESSAGEBOX_INFORMATION;
     box.window = m_window;
     box.title = capUtf8.c_str();
-    box.message = textUtf8.c_str();
+    const std::string lines = box::BreakLongLines(textUtf8, kBoxColumns);
+    box.message = lines.c_str();
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int pressed = -1;
