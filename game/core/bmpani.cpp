@@ -94,6 +94,7 @@ bool CBmpAni::Load(const char* PakName, const char* AniName, int nMemory) {
     std::memcpy(m_szAniName, ani, sizeof ani);
     // Every refusal below lies with the animation pack, but a frame's picture.
     std::snprintf(m_szLoadFault, sizeof m_szLoadFault, "%s", pak);
+    m_bNotInPack = false;
 
     FILE* fp = plat::OpenFile(pak, "rb");
     if (fp == nullptr) {
@@ -109,8 +110,9 @@ bool CBmpAni::Load(const char* PakName, const char* AniName, int nMemory) {
     }
     const int32_t count = LE32(head + 132);
     bool found = false;
+    int32_t read = 0;
     unsigned char rec[kRecordSize];
-    for (int32_t i = 0; i < count && std::fread(rec, 1, sizeof rec, fp) == sizeof rec; ++i) {
+    for (; read < count && std::fread(rec, 1, sizeof rec, fp) == sizeof rec; ++read) {
         ParseRecord(rec, &m_Record);
         if (StrSameNoCase(m_Record.szName, ani)) {
             found = true;
@@ -118,6 +120,8 @@ bool CBmpAni::Load(const char* PakName, const char* AniName, int nMemory) {
         }
     }
     if (!found) {
+        // A table cut short may have lost the animation; a whole one never held it.
+        m_bNotInPack = count > 0 && read == count;
         std::memset(&m_Record, 0, sizeof m_Record);
         Debug("\n指定的包:%s中,没有找到动画文件%s\n", pak, ani);
         std::fclose(fp);

@@ -44,6 +44,9 @@ public:
     // The file the last Load could not read or found damaged: the animation pack, or the
     // pack (or plain picture) of a frame; empty after a load that succeeded.
     const char* GetLoadFault() const { return m_szLoadFault; }
+    // The last Load read the animation pack's whole record table and found no animation of
+    // the name: the pack is sound, and the fault lies with whoever named the animation.
+    bool NotInPack() const { return m_bNotInPack; }
 
     bool IsLastFrame() const { return m_nFrame == m_Record.nFrameCount - 1; }
     void Start();
@@ -74,6 +77,7 @@ private:
     char m_szPakName[128];
     char m_szAniName[128];
     char m_szLoadFault[160];
+    bool m_bNotInPack = false;
     DWORD m_dwLastTime;
     DWORD m_dwFrameTime;
     BMPANI_Record m_Record;

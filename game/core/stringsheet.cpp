@@ -49,3 +49,9 @@ const char* CStringSheet::Fault() {
     }
     return fault;
 }
+
+bool CStringSheet::WholeText() {
+    const bool whole = Open() && IsWholeText();
+    Close();
+    return whole;
+}

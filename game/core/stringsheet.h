@@ -15,6 +15,9 @@ public:
     // What is wrong with the sheet's file (missing, empty, or without a label the menus or
     // the battle read), or null when it can be read. Valid until the next call.
     const char* Fault();
+    // The sheet is whole text (CIniFile::IsWholeText): values overwritten with random bytes
+    // would draw as garbage, and the keys among them would be lost with their rows.
+    bool WholeText();
 
     static const char* const kFile;
     // The keys the start menu, the system menu, the inn, the shops and the battle read;

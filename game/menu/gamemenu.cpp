@@ -1,5 +1,6 @@
 #include "menu/gamemenu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -110,6 +111,7 @@ void CGameMenu::Release() {
     DeleteStartMenu();
     DeleteSaveMenu();
     m_Notice.Destroy();
+    m_NoticesAfter.clear();
     m_bNoticeClosing = false;
     m_nShopAfterNotice = 0;
     delete m_pCreditMenu;
@@ -196,6 +198,11 @@ bool CGameMenu::ShowNotice(const char* text) {
     const int state = g_MenuStatus.GetState();
     // Over another menu the notice would leave that menu without its keys.
     if (state != MENU_STATE_NONE && state != MENU_STATE_NOTICE) return false;
+    if (state == MENU_STATE_NOTICE) {
+        if (text != m_sNotice && std::find(m_NoticesAfter.begin(), m_NoticesAfter.end(), text) == m_NoticesAfter.end())
+            m_NoticesAfter.emplace_back(text);
+        return true;
+    }
     if (!m_Notice.IsCreated()) {
         char picture[128];
         MENU_MessageBoxPicture(picture, sizeof picture);
@@ -206,6 +213,7 @@ bool CGameMenu::ShowNotice(const char* text) {
         }
     }
     m_Notice.SetText(text);
+    m_sNotice = text;
     m_bNoticeClosing = false;
     m_NoticeKey.Reset();
     const int box = m_Notice.Box().GetState();
@@ -468,6 +476,13 @@ int CGameMenu::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (msg == WM_GAME_KEY) OnNoticeKey();
             if (msg == UI_MSG_CLOSED && wParam == kNoticeId && m_bNoticeClosing) {
                 m_bNoticeClosing = false;
+                if (!m_NoticesAfter.empty()) {
+                    const std::string next = m_NoticesAfter.front();
+                    m_NoticesAfter.pop_front();
+                    g_MenuStatus.SetState(MENU_STATE_NONE, nullptr);
+                    ShowNotice(next.c_str());
+                    break;
+                }
                 if (m_nShopAfterNotice != 0) {
                     // The scene stays under the shop it asked for.
                     char section[sizeof m_szShopAfterNotice];

@@ -8,6 +8,9 @@
 // hosted here too: the manager starts them, routes their keys and draws them.
 #pragma once
 
+#include <deque>
+#include <string>
+
 #include "core/menustate.h"
 #include "menukit/menubase.h"
 #include "menukit/menuglobals.h"
@@ -119,6 +122,9 @@ private:
     CWorkgroupMenu* m_pCreditMenu;
     CHumanQueue* m_pParty = nullptr;
     CMenuPrompt m_Notice;
+    // What is told while a notice stands shows after it, in turn: each is read.
+    std::deque<std::string> m_NoticesAfter;
+    std::string m_sNotice;
     bool m_bNoticeClosing = false;
     CFreshKey m_NoticeKey;
     // The shop that opens once the notice over it is closed: its menu state (0 none), its

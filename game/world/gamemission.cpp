@@ -63,6 +63,14 @@ const char* CGameMission::GetTextById(int id) {
     return m_szText;
 }
 
+bool CGameMission::FileWhole() {
+    CIniFile ini;
+    if (!ini.OpenFileRead(MISSION_FILE)) return false;
+    const bool whole = ini.IsWholeText();
+    ini.CloseFile();
+    return whole;
+}
+
 const char* CGameMission::GetTextByIndex(int index) {
     const MISSION_Struct* m = GetAt(index);
     if (m == nullptr) {

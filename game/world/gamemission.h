@@ -41,6 +41,9 @@ public:
     // The mission's text read into the buffer (empty when the file or the id is missing);
     // null for a negative id, or an index outside 0..254.
     const char* GetTextById(int id);
+    // The texts' file opens and is whole text (CIniFile::IsWholeText): not missing, empty,
+    // cut inside a line or overwritten with random bytes.
+    static bool FileWhole();
     const char* GetTextByIndex(int index);
 
     // The saved block: the count, then the used records. 1, or 0 for no file or a failed

@@ -12,6 +12,7 @@
 #include "core/cbmppak.h"
 #include "core/gameglobals.h"
 #include "core/random.h"
+#include "tools/zestring.h"
 #include "world/scene.h"
 
 CDDSurface g_WorkSurface;
@@ -93,8 +94,11 @@ bool CHuman::Load(int id) {
             if (name[0] != '\0' && m_Record.m_szAniPack[0] != '\0') {
                 if (ani == nullptr) ani = ZE_NEW CBmpAni;
                 if (ani->Load(m_Record.m_szAniPack, name, 0)) continue;
+                // A whole pack without the animation, or names that are no text, were
+                // damaged in the character file; a missing or cut pack is the pack's fault.
+                const bool recordAtFault = ani->NotInPack() || !StrIsText(name) || !StrIsText(m_Record.m_szAniPack);
                 if (m_szPictureFault[0] == 0)
-                    std::snprintf(m_szPictureFault, sizeof m_szPictureFault, "%s", ani->GetLoadFault());
+                    std::snprintf(m_szPictureFault, sizeof m_szPictureFault, "%s", recordAtFault ? ROLE_FILE : ani->GetLoadFault());
             }
             delete ani;
             ani = nullptr;

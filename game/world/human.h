@@ -69,9 +69,11 @@ public:
     // Reads the record from the character file and builds the animations and equipment;
     // the read's result.
     bool Load(int id);
-    // The pack the last Load could not take an animation of the record from (the
-    // animation pack, or the picture pack its frames lie in): the character then shows
-    // without that action. Empty when every named animation loaded.
+    // The file to blame for the first animation of the record the last Load could not
+    // take: the animation pack, or the picture pack its frames lie in, or the character
+    // file (ROLE_FILE) where the record names an animation that a whole pack lacks or a
+    // name that is no text. The character then shows without that action. Empty when
+    // every named animation loaded.
     const char* GetPictureFault() const { return m_szPictureFault; }
     bool LoadHmn(int id, const char* fileName);
 

@@ -14,6 +14,7 @@
 #include "core/eventqueue.h"
 #include "core/gameglobals.h"
 #include "core/gamestate.h"
+#include "core/stringsheet.h"
 #include "world/foodtable.h"
 #include "world/gamemission.h"
 #include "world/human.h"
@@ -153,8 +154,6 @@ void CScene::Reset() {
     m_bOnMap = 0;
     m_bTitleAfterNotice = 0;
     m_szGameStart[0] = 0;
-    m_szPicturesTold[0] = 0;
-    m_szFilesTold[0] = 0;
     m_State.SetState(CSceneState::MAP);
     m_State.SetState(CSceneState::MAP);
 }
@@ -165,6 +164,8 @@ void CScene::StartGame(int slot) {
     // flag set (a loaded slot brings its own).
     EVENT_Clear();
     g_GameMission.Clear();
+    // A new game; a slot loaded into the running one is the same game.
+    m_FilesTold.clear();
     if (slot == 0 || slot == -1)
         for (SCRIPT_FLAG& f : g_ScriptFlags) f = SCRIPT_FLAG{};
     // Without the character file the party and every villager would be missing from an
@@ -176,10 +177,7 @@ void CScene::StartGame(int slot) {
         TellPlayer(text, true);
         return;
     }
-    // Without the item database every item, the party's and the shops', is a blank row.
-    if (g_ItemList.GetCount(ITEM_CATEGORY_ALL) == 0) TellDamagedFile("物品文件", ITEM_DATABASE_FILE, "物品无法显示");
-    // Without the recipes no mixing ever makes a dish.
-    else if (g_FoodTable.Empty()) TellDamagedFile("食谱文件", FOOD_TABLE_FILE, "无法烹饪");
+    TellDamagedGameFiles();
     bool started = true;
     char file[64] = {};
     if (slot == -1) {
@@ -217,7 +215,21 @@ bool CScene::LoadRunningGame(int slot) {
         return false;
     }
     InitEventMachine();
+    TellDamagedGameFiles();
     return true;
+}
+
+void CScene::TellDamagedGameFiles() {
+    // Without the item database every item, the party's and the shops', is a blank row.
+    if (g_ItemList.GetCount(ITEM_CATEGORY_ALL) == 0) TellDamagedFile("物品文件", ITEM_DATABASE_FILE, "物品无法显示");
+    // The recipes the party knows still cook; mixing finds no new dish.
+    if (g_FoodTable.Empty()) TellDamagedFile("食谱文件", FOOD_TABLE_FILE, "尝试调和得不到新的菜肴");
+    // The missions' page leaves out a mission without its text.
+    if (!CGameMission::FileWhole()) TellDamagedFile("任务文件", MISSION_FILE, "任务无法显示");
+    // A sheet that lacks a label was told by the start-up's box; values that are no text
+    // draw as garbage, and a key among them is lost with its row.
+    if (g_StringSheet.Fault() == nullptr && !g_StringSheet.WholeText())
+        TellDamagedFile("文字表", CStringSheet::kFile, "菜单里的部分文字无法显示");
 }
 
 void CScene::TellUndrawableRoles() {
@@ -226,12 +238,8 @@ void CScene::TellUndrawableRoles() {
         if (slot == PARTY_MAX) slot = SCENE_PARTY_SLOTS;
         const CHuman* role = m_pRoles[slot];
         if (role == nullptr || role->GetPictureFault()[0] == 0) continue;
-        if (std::strcmp(m_szPicturesTold, role->GetPictureFault()) == 0) continue;
-        std::snprintf(m_szPicturesTold, sizeof m_szPicturesTold, "%s", role->GetPictureFault());
-        char text[256];
-        std::snprintf(text, sizeof text, "人物图片包 %s 缺失或已损坏，人物无法显示。", m_szPicturesTold);
-        TellPlayer(text, false);
-        return;
+        const char* file = role->GetPictureFault();
+        TellDamagedFile(std::strcmp(file, ROLE_FILE) == 0 ? "人物文件" : "人物图片包", file, "人物无法显示");
     }
 }
 
@@ -265,11 +273,8 @@ void CScene::TellPlayer(const char* text, bool toTitle) {
 }
 
 void CScene::TellDamagedFile(const char* what, const char* file, const char* loss) {
-    char line[160];
-    std::snprintf(line, sizeof line, "%s\n", file);
-    if (std::strstr(m_szFilesTold, line) != nullptr) return;
-    const size_t used = std::strlen(m_szFilesTold);
-    std::snprintf(m_szFilesTold + used, sizeof m_szFilesTold - used, "%s", line);
+    if (std::find(m_FilesTold.begin(), m_FilesTold.end(), file) != m_FilesTold.end()) return;
+    m_FilesTold.emplace_back(file);
     char text[400];
     std::snprintf(text, sizeof text, "%s %s 缺失或已损坏，%s。", what, file, loss);
     TellPlayer(text, false);

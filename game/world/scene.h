@@ -16,6 +16,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "draw/ddsurface.h"
 #include "draw/ttffont.h"
@@ -78,12 +80,14 @@ public:
     void TellPlayer(const char* text, bool toTitle);
     // A file of the data set that is missing or damaged and takes away what the player
     // needs: "<what> <file> 缺失或已损坏，<loss>。" told once a game (later losses from the
-    // same file add nothing the player does not know). The game goes on.
+    // same file add nothing the player does not know; loading a slot in the running game
+    // starts none). The game goes on.
     void TellDamagedFile(const char* what, const char* file, const char* loss);
     // A map is on the screen: the game has one to stay on when the next does not load.
     bool HasMap() const { return m_bOnMap != 0; }
     // A character that lacks its pictures (a party member or one of the map's) would walk
-    // as a shadow alone: the first pack at fault is told to the player, once a game.
+    // as a shadow alone: the file at fault (a pack, or the character file) is told to the
+    // player, once a game.
     void TellUndrawableRoles();
 
     // ---------------------------------------------------------------- play (scene_update.cpp)
@@ -311,6 +315,9 @@ private:
     // quest log) and the slot applied. False, with nothing changed, when it is refused;
     // `unfit` as CheckSave's.
     bool LoadOverRunningGame(int slot, char* unfit, size_t size);
+    // As a game starts or loads: the files read at start-up whose damage takes away what
+    // the player needs (the items, the recipes, the missions' texts, the labels' values).
+    void TellDamagedGameFiles();
     bool ApplySave(const SAVE_Checked& save);
     // The member on its saved cell, or the nearest free one.
     void PutMemberNear(int slot, int cellX, int cellY);
@@ -353,10 +360,8 @@ private:
     BYTE m_bOnMap = 0;
     // What started the game: the opening script, or the save slot's main file.
     char m_szGameStart[64] = {};
-    // The picture pack already told about in this game.
-    char m_szPicturesTold[160] = {};
-    // The files TellDamagedFile has told about in this game, each followed by a newline.
-    char m_szFilesTold[512] = {};
+    // The files TellDamagedFile has told about in this game.
+    std::vector<std::string> m_FilesTold;
     CDialog m_Dialog;
     CDDSurface m_GridPicture;
     int m_nDebugGridMode;

@@ -336,9 +336,14 @@ bool ItemWhole(const ITEM_Struct& item) {
 bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
     char label[16];
     std::snprintf(label, sizeof label, SAVE_MAIN_FILE, slot);
-    auto refuse = [&](const char* reason) {
+    auto log = [&](const char* reason) {
         SaveLog("Open Load File Error!!! name:'%s'\n", label, reason);
         return false;
+    };
+    // A damaged slot is damaged, whatever else it needs that this data set lacks.
+    auto refuse = [&](const char* reason) {
+        out.unfit[0] = 0;
+        return log(reason);
     };
     // Whole, but for another data set: what it needs and this one lacks, in the player's words.
     auto unfit = [&](const char* format, const char* what) {
@@ -382,6 +387,7 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
         if (items < 0 || items > SAVE_ITEM_SLOTS) return "a wrong item count\n";
         if (f.Int(SAVE_OFFSET_MONEY) < 0) return "negative money\n";
         const std::unique_ptr<CRoleRecord> record(ZE_NEW CRoleRecord);
+        const bool characters = ROLE_FileReadable(nullptr);
         for (int k = 0; k < n; ++k) {
             const long member = SAVE_MemberOffset(k);
             const int id = f.Int(member + SAVE_MEMBER_OFFSET_ID);
@@ -391,8 +397,10 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
             if (f.Int(member + SAVE_MEMBER_OFFSET_RECORD + ROLE_OFFSET_ID) != id) return "a member's record has another id\n";
             if (f.Int(member + SAVE_MEMBER_OFFSET_FORM + ROLE_OFFSET_ID) < -1) return "a member's other form has a wrong id\n";
             // The load builds each member from the character file before it takes the saved
-            // record: a member the file lacks would be left out of the party.
-            if (!ROLE_ReadFromFile(id, nullptr, record.get())) {
+            // record: a member the file lacks would be left out of the party. A character
+            // file that cannot be read lacks everyone, and says nothing of the slot (the
+            // game does not start without it, and says so).
+            if (characters && !ROLE_ReadFromFile(id, nullptr, record.get())) {
                 char number[16];
                 std::snprintf(number, sizeof number, "%d", id);
                 unfit("缺少人物 %s", number);
@@ -476,9 +484,7 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
         else if (!SCENE_BackgroundReadable(*m_pSaveMap))
             unfit("缺少地图背景 %s", out.mapFile);
     }
-    if (out.unfit[0] != 0) {
-        return refuse((std::string("the slot needs what this data set lacks: ") + out.unfit + "\n").c_str());
-    }
+    if (out.unfit[0] != 0) return log((std::string("the slot needs what this data set lacks: ") + out.unfit + "\n").c_str());
     out.map = m_pSaveMap.get();
     return true;
 }

@@ -1,6 +1,6 @@
 // Files whose damage takes away what the player needs, in the whole game on a copy of the
-// demo set: the item database, the recipes, the shops' stock, the menus' picture pack and the
-// labels, the battles' script.
+// demo set: the item database, the recipes, the missions' texts, the labels, the character
+// file, the shops' stock, the menus' picture pack, the battles' script.
 // The player reads the file's name where the loss shows (a notice over the map, or the box
 // at the start), once a game, and the game goes on (the story that held the map's characters
 // for a battle that cannot start lets them go). Keys are held as a person holds them.
@@ -30,9 +30,9 @@ using testsupport::Walking;
 
 namespace {
 
-// How the file is damaged: cut to its first `keep` bytes (the pack: 5 MB of it), or cut to
-// half.
-enum class Damage { Cut, Half };
+// How the file is damaged: cut to its first `keep` bytes (the pack: 5 MB of it), cut to
+// half, 64 bytes in its middle or its first 16 overwritten with noise, or taken away.
+enum class Damage { Cut, Half, Middle, Header, Missing };
 
 // What the player does once the village shows: nothing, Esc (the system menu), Space on
 // the smith (his shop), or the story's command for the boss's battle from the console.
@@ -40,11 +40,12 @@ enum class Act { Nothing, SystemMenu, Smith, Boss };
 
 struct Case {
     const char* name;
-    const char* file;
+    std::vector<const char*> files;  // each damaged alike, each to be named
     Damage damage;
     size_t keep;
     Act act;
-    bool menuAfter;  // the menu asked for opens once the notice is closed
+    bool menuAfter;             // the menu asked for opens once the notice is closed
+    const char* loss = nullptr;  // words of what the player reads, where they matter
 };
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
@@ -53,35 +54,55 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 void Spoil(const std::string& file, const Case& c) {
     std::string bytes = testsupport::ReadBytes(file);
     ASSERT_GT(bytes.size(), c.keep + 128) << file;
-    if (c.damage == Damage::Cut) {
-        bytes.resize(c.keep);
-    } else {
-        bytes.resize(bytes.size() / 2);
+    // The noise of the play test that found these faults.
+    uint32_t noise = 12345;
+    const auto garble = [&](size_t from, size_t count) {
+        for (size_t i = from; i < from + count; ++i) {
+            noise = noise * 214013 + 2531011;
+            bytes[i] = static_cast<char>(noise >> 16);
+        }
+    };
+    switch (c.damage) {
+        case Damage::Cut: bytes.resize(c.keep); break;
+        case Damage::Half: bytes.resize(bytes.size() / 2); break;
+        case Damage::Middle: garble(bytes.size() / 2, 64); break;
+        case Damage::Header: garble(0, 16); break;
+        case Damage::Missing: break;
     }
     fs::remove(file);
-    testsupport::WriteBytes(file, bytes);
+    if (c.damage != Damage::Missing) testsupport::WriteBytes(file, bytes);
     plat::FlushPathCache();
 }
 
-// Where each is read: the item database and the recipes at the start, the stock when a shop
-// opens, the pack's menu pictures when the menu is built. The smith stands below (26, 35).
+// Where each is read: the item database, the recipes, the missions' texts and the labels
+// as the game starts, the character file's pictures as the map shows its characters, the
+// stock when a shop opens, the pack's menu pictures when the menu is built. The smith
+// stands below (26, 35). The middle of QEL.hmn is record 11's animation names.
 const Case kCases[] = {
-    {"ItemDatabaseCut", "Object.QEL", Damage::Cut, 1, Act::Nothing, false},
-    {"ItemDatabaseHeaderKept", "Object.QEL", Damage::Cut, 72, Act::Nothing, false},
-    {"RecipesCut", "Food.fod", Damage::Cut, 1, Act::Nothing, false},
-    {"ShopStockCut", "Pictures/ItemSale.InI", Damage::Cut, 1, Act::Smith, true},
-    {"MenuPackCutShortEsc", "Pictures/bitmap.gd", Damage::Cut, 5000000, Act::SystemMenu, false},
-    {"MenuPackCutShortSmith", "Pictures/bitmap.gd", Damage::Cut, 5000000, Act::Smith, false},
-    {"BattleScriptCut", "Pictures/CombatScript.ini", Damage::Cut, 1, Act::Boss, false},
+    {"ItemDatabaseCut", {"Object.QEL"}, Damage::Cut, 1, Act::Nothing, false},
+    {"ItemDatabaseHeaderKept", {"Object.QEL"}, Damage::Cut, 72, Act::Nothing, false},
+    // The recipes the party knows still cook: what is lost is a new dish from mixing.
+    {"RecipesCut", {"Food.fod"}, Damage::Cut, 1, Act::Nothing, false, "尝试调和得不到新的菜肴"},
+    {"ItemDatabaseAndRecipesCut", {"Object.QEL", "Food.fod"}, Damage::Cut, 1, Act::Nothing, false},
+    {"MissionTextsMissing", {"Pictures/GameMission.ini"}, Damage::Missing, 0, Act::Nothing, false},
+    {"MissionTextsEmpty", {"Pictures/GameMission.ini"}, Damage::Cut, 0, Act::Nothing, false},
+    {"MissionTextsHalf", {"Pictures/GameMission.ini"}, Damage::Half, 0, Act::Nothing, false},
+    {"MissionTextsHeader", {"Pictures/GameMission.ini"}, Damage::Header, 0, Act::Nothing, false},
+    {"LabelValuesGarbled", {"Pictures/StringSheet.ini"}, Damage::Middle, 0, Act::Nothing, false},
+    {"CharacterFileMiddle", {"QEL.hmn"}, Damage::Middle, 0, Act::Nothing, false},
+    {"ShopStockCut", {"Pictures/ItemSale.InI"}, Damage::Cut, 1, Act::Smith, true},
+    {"MenuPackCutShortEsc", {"Pictures/bitmap.gd"}, Damage::Cut, 5000000, Act::SystemMenu, false},
+    {"MenuPackCutShortSmith", {"Pictures/bitmap.gd"}, Damage::Cut, 5000000, Act::Smith, false},
+    {"BattleScriptCut", {"Pictures/CombatScript.ini"}, Damage::Cut, 1, Act::Boss, false},
     // Half of it: the boss's battle, the last section, is gone.
-    {"BattleScriptHalf", "Pictures/CombatScript.ini", Damage::Half, 0, Act::Boss, false},
+    {"BattleScriptHalf", {"Pictures/CombatScript.ini"}, Damage::Half, 0, Act::Boss, false},
 };
 
 class DamagedNotice : public testsupport::DemoCopyRun, public testing::WithParamInterface<Case> {
 protected:
     void SetUp() override {
         DemoCopyRun::SetUp();
-        Spoil(GetParam().file, GetParam());
+        for (const char* file : GetParam().files) Spoil(file, GetParam());
     }
 };
 
@@ -91,6 +112,42 @@ std::string Told() {
     const auto boxes = hl::MessageBoxes();
     // The first box is the full-screen question.
     return boxes.size() > 1 ? boxes.back().text : std::string();
+}
+
+// Every notice that opens is read into `into` and closed with Enter held as a person holds
+// it, one after another, until none has opened for `quietMs` of the clock.
+void ReadNotices(Driver& d, uint64_t quietMs, std::vector<std::string>& into) {
+    d.Until([&into, quietMs, state = 0, at = uint64_t(0), since = uint64_t(0)]() mutable {
+        const uint64_t now = hl::Now(), frames = hl::LoopFrames();
+        if (since == 0) since = now;
+        switch (state) {
+            case 0:
+                if (const char* text = OpenNotice()) {
+                    into.emplace_back(text);
+                    at = now;
+                    state = 1;
+                    return false;
+                }
+                return now >= since + quietMs;
+            case 1:
+                if (now < at + 300) return false;
+                hl::InjectKeyDown(VK_RETURN);
+                at = frames;
+                state = 2;
+                return false;
+            case 2:
+                if (frames < at + 4) return false;
+                hl::InjectKeyUp(VK_RETURN);
+                state = 3;
+                return false;
+            default:
+                // Closing: the next notice, if any, opens after this one is gone.
+                if (OpenNotice() != nullptr) return false;
+                since = now;
+                state = 0;
+                return false;
+        }
+    });
 }
 
 void Play(Driver& d, Act act) {
@@ -112,14 +169,20 @@ void Play(Driver& d, Act act) {
     }
 }
 
+// The boxes' texts from the `from`th on (the first of a run is the full-screen question).
+void ReadBoxes(std::vector<std::string>& into, size_t from) {
+    const auto boxes = hl::MessageBoxes();
+    for (size_t i = from; i < boxes.size(); ++i) into.push_back(boxes[i].text);
+}
+
 }  // namespace
 
-// The file is named to the player where its loss shows; Enter closes the notice, and the
-// game goes on (into the shop, where it still opens). Asked again, the game does not tell
-// the same file twice.
+// The file is named to the player where its loss shows, each damaged file in a notice of
+// its own and no other file; Enter closes the notices, and the game goes on (into the shop,
+// where it still opens). A quick save and load (F4, F5) and the same again tell nothing more.
 TEST_P(DamagedNotice, TheLossIsToldNamingTheFileOnce) {
     const Case& c = GetParam();
-    std::string told, again;
+    std::vector<std::string> told, again;
     int shopAfter = 0;
     bool walkingAfter = false, scriptWaits = true;
     Driver d;
@@ -128,14 +191,12 @@ TEST_P(DamagedNotice, TheLossIsToldNamingTheFileOnce) {
         d.Do([] { g_pScene->StopAllWanderers(); });
         Play(d, c.act);
     }
-    d.Until([&] {
-        told = Told();
-        return !told.empty();
+    d.Until([] { return !Told().empty(); });
+    ReadNotices(d, 1000, told);
+    d.Do([&] {
+        shopAfter = MenuState();
+        ReadBoxes(told, 1);
     });
-    d.Pause(300);
-    d.Hold(VK_RETURN);
-    d.Pause(800);
-    d.Do([&] { shopAfter = MenuState(); });
     if (c.menuAfter) {
         d.Hold(VK_ESCAPE);
         d.Pause(800);
@@ -147,26 +208,44 @@ TEST_P(DamagedNotice, TheLossIsToldNamingTheFileOnce) {
         scriptWaits = g_pScene->GetScript().IsWaiting();
         hl::ClearMessageBoxes();
     });
-    // The same again: nothing more is told.
+    // The game loaded over itself is the same game; then the same again.
+    d.Hold(VK_F4);
+    d.Until([] { return Walking() && GetFileAttributes("Save\\SaveFile0") != INVALID_FILE_ATTRIBUTES; });
+    d.Hold(VK_F5);
+    ReadNotices(d, 1500, again);
+    d.Until(Walking);
     if (c.act == Act::Smith) d.Walk({{26, 30}});
     Play(d, c.act);
-    d.Pause(1500);
-    d.Do([&] {
-        again = OpenNotice() != nullptr ? OpenNotice() : "";
-        for (const auto& box : hl::MessageBoxes()) again += box.text;
-    });
-    EXPECT_TRUE(testsupport::PlayNewGame(d, 60000)) << "stopped at step " << d.Reached();
+    ReadNotices(d, 1500, again);
+    d.Do([&] { ReadBoxes(again, 0); });
+    EXPECT_TRUE(testsupport::PlayNewGame(d, 90000)) << "stopped at step " << d.Reached();
 
-    std::string named = c.file;
-    std::replace(named.begin(), named.end(), '/', '\\');
-    EXPECT_NE(told.find(named), std::string::npos) << "nothing named " << named << ": " << told;
-    EXPECT_NE(told.find("缺失或已损坏"), std::string::npos) << told;
+    std::vector<std::string> named;
+    for (std::string file : c.files) {
+        std::replace(file.begin(), file.end(), '/', '\\');
+        named.push_back(file);
+    }
+    auto namesOne = [&](const std::string& text) {
+        return std::any_of(named.begin(), named.end(), [&](const std::string& f) { return text.find(f) != std::string::npos; });
+    };
+    ASSERT_FALSE(told.empty()) << "nothing told";
+    for (const std::string& file : named) {
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const std::string& t) { return t.find(file) != std::string::npos; }))
+            << "nothing named " << file << ": " << testing::PrintToString(told);
+    }
+    for (const std::string& text : told) {
+        EXPECT_TRUE(namesOne(text)) << "a file that is whole is named: " << text;
+        EXPECT_NE(text.find("缺失或已损坏"), std::string::npos) << text;
+        if (c.loss != nullptr) {
+            EXPECT_NE(text.find(c.loss), std::string::npos) << text;
+        }
+    }
     if (c.menuAfter) {
         EXPECT_EQ(shopAfter, MENU_STATE_WEAPON_SHOP) << "the shop did not open after the notice";
     }
     EXPECT_TRUE(walkingAfter) << "the game did not go on";
     EXPECT_FALSE(scriptWaits) << "the story waits for a battle that never comes";
-    EXPECT_EQ(again.find(named), std::string::npos) << "told twice: " << again;
+    for (const std::string& text : again) EXPECT_FALSE(namesOne(text)) << "told twice: " << text;
     for (const auto& box : hl::MessageBoxes()) EXPECT_EQ(box.text.find("Assert("), std::string::npos) << box.text;
     if (HasFailure()) {
         const std::string log = hl::DebugOutput();
@@ -249,13 +328,13 @@ protected:
         kt::MapDesc map = kt::MapFromDesc(kt::LoadDescFile(std::string(KEL_DEMO_TEXT_DIR) + "/Ruins.map.desc"));
         map.roles.push_back({kStroller, kStrollerCell.x, kStrollerCell.y, 1});
         ASSERT_TRUE(kt::WriteMapFile("Map/Ruins.map", map));
-        Spoil(GetParam().file, GetParam());
+        for (const char* file : GetParam().files) Spoil(file, GetParam());
     }
 };
 
 const Case kRuinsCases[] = {
-    {"BattleScriptCut", "Pictures/CombatScript.ini", Damage::Cut, 1, Act::Nothing, false},
-    {"BattleScriptHalf", "Pictures/CombatScript.ini", Damage::Half, 0, Act::Nothing, false},
+    {"BattleScriptCut", {"Pictures/CombatScript.ini"}, Damage::Cut, 1, Act::Nothing, false},
+    {"BattleScriptHalf", {"Pictures/CombatScript.ini"}, Damage::Half, 0, Act::Nothing, false},
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tools/zeinifile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/files.h"
 #include "tools/debugapi.h"
@@ -94,6 +96,24 @@ int CIniFile::OpenFileRead(const char* name) {
     FileLength = 0;
     DebugLine("CIniFile::OpenFileRead() Error (0) : Could not open file for read : <%s>\n", name);
     return 0;
+}
+
+bool CIniFile::IsWholeText() const {
+    if (m_bRead != 1 || lpBuf == nullptr || FileLength <= 0) return false;
+    const std::size_t length = strnlen(lpBuf, static_cast<std::size_t>(FileLength));
+    // Line ends read as one LF leave zeros after the text; a zero with bytes after it is no text.
+    if (length == 0 || std::any_of(lpBuf + length, lpBuf + FileLength, [](char c) { return c != 0; })) return false;
+    if (!IsLineEnd(lpBuf[length - 1])) return false;
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (!IsLineEnd(lpBuf[i])) {
+            line += lpBuf[i];
+            continue;
+        }
+        if (!StrIsText(line.c_str())) return false;
+        line.clear();
+    }
+    return true;
 }
 
 int CIniFile::OpenFileWrite(const char* name) {

@@ -49,6 +49,11 @@ public:
     void WriteExp(const char* key, double value);
     void WriteNewLine();
 
+    // The file read holds text lines only, the last one ended (StrIsText of zestring.h for
+    // each line): false for an empty file, a cut inside a line, or the random bytes of a
+    // damaged one, which a key search would read as keys and values.
+    bool IsWholeText() const;
+
     FILE* GetFile() const { return m_fp; }
     char* GetBuffer() const { return lpBuf; }
     int GetLength() const { return FileLength; }

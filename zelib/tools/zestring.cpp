@@ -97,9 +97,9 @@ bool GbkPair(const unsigned char* p) {
     return p[0] >= 0x81 && p[0] <= 0xFE && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F;
 }
 
-// Printable ASCII and GBK characters only, each pair one that stands for a character (the
-// decoder gives '?' for the others).
-bool WholeText(const char* text) {
+}  // namespace
+
+bool StrIsText(const char* text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     long marks = 0;
     for (; *p != 0; ++p) {
@@ -112,13 +112,11 @@ bool WholeText(const char* text) {
     return std::count(decoded.begin(), decoded.end(), '?') == marks;
 }
 
-}  // namespace
-
 void StrPrintable(char* out, int size, const char* text) {
     if (size <= 0) return;
     if (text == nullptr) text = "";
     const auto* p = reinterpret_cast<const unsigned char*>(text);
-    const bool whole = WholeText(text);
+    const bool whole = StrIsText(text);
     int n = 0;
     while (*p != 0) {
         char piece[5];

@@ -39,6 +39,10 @@ void StrDropHalfChar(char* text);
 // "characters" would be noise too: every byte of it but printable ASCII shows as \xNN. At
 // most size - 1 bytes, cut after a whole character or escape; a null text gives "".
 void StrPrintable(char* out, int size, const char* text);
+// The text is readable: printable ASCII and whole GBK characters (a lead byte of 0x81 to
+// 0xFE, a trail byte of 0x40 to 0xFE but 0x7F, a pair that stands for a character). Random
+// bytes of a damaged file almost never are.
+bool StrIsText(const char* text);
 
 // The tail of the path after the (index + 1)-th backslash from the right.
 void GetPathSegment(const char* path, char* out, int size, int index);

@@ -245,6 +245,13 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
     PutI32(jadeNoEnd, 29321, 50001);
     std::string questState = with(QuestAt(2) + 4, 99999);
     PutI32(questState, QuestAt(2) + 8, -7);
+    // Member 1 (id at 9357, its record's id at 9361 + 12) as character 7, whom the character
+    // file lacks, in a slot damaged where the check reads after the members.
+    auto stranger = [](std::string b) {
+        PutI32(b, 9357, 7);
+        PutI32(b, 9361 + 12, 7);
+        return b;
+    };
     const Case cases[] = {
         {"foreign banner", banner, events},
         {"version 2000", with(192, 2000), events},
@@ -296,6 +303,9 @@ TEST_F(SceneSave, DamagedSlotsAreRefusedAndTheGameGoesOnUnchanged) {
         {"an empty recipe file", good, events, ""},
         {"a recipe of dish -5", good, events, recipeBelowZero},
         {"a pair recipe stored one way only", good, events, recipeOneWay},
+        {"a stranger and an inventory record of id 0", stranger(with(65621, 0)), events},
+        {"a stranger and an event file one byte long", stranger(good), events + "x"},
+        {"a stranger and a recipe file a byte short", stranger(good), events, Recipes(0).substr(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,6 +373,26 @@ TEST_F(SceneSave, SlotsForAnotherDataSetNameWhatTheyLack) {
         const std::string log = hl::DebugOutput();
         EXPECT_NE(log.find(std::string("与游戏数据不符，") + c.words), std::string::npos) << log;
         EXPECT_EQ(log.find("已损坏"), std::string::npos) << log;
+    }
+}
+
+// A character file that cannot be read lacks every member: the slot is not called one for
+// another data set (the game cannot start, and says it of the character file).
+TEST_F(SceneSave, AnUnreadableCharacterFileMakesNoSlotUnfit) {
+    WriteSlot(1, Save("Map\\Home.map", 500), {{"x", "y"}}, 7);
+    for (const auto& [what, bytes] : {std::pair<const char*, std::string>{"a changed magic (at 4)", [&] {
+                                                                                 std::string b = m_hmn;
+                                                                                 b[4] ^= 0x55;
+                                                                                 return b;
+                                                                             }()},
+                                      {"cut inside its header", m_hmn.substr(0, 40)},
+                                      {"no records", m_hmn.substr(0, 72)}}) {
+        SCOPED_TRACE(what);
+        testsupport::WriteBytes("QEL.hmn", bytes);
+        plat::FlushPathCache();
+        char unfit[SAVE_UNFIT_SIZE] = "x";
+        EXPECT_TRUE(Scene().CheckSave(1, unfit, sizeof unfit));
+        EXPECT_STREQ(unfit, "");
     }
 }
 
@@ -689,6 +719,36 @@ TEST_F(SceneSave, StoryCommandsReachTheScene) {
     g_ScriptCmdTable.Execute("GameLoad(2)");
     EXPECT_STREQ(Scene().GetMap().szMapFile, "Map\\Home.map");
     EXPECT_EQ(Scene().GetParty().GetMemberCount(), 1);
+}
+
+// A damaged file is told once a game, by its whole name: a file whose name ends one told
+// before is another file; a slot loaded into the running game (F5, the story's load) is the
+// same game; a new game tells again.
+TEST_F(SceneSave, EachDamagedFileIsToldOnceAGameByItsWholeName) {
+    CGameState state;
+    CGameState* previous = g_GameState;
+    g_GameState = &state;
+    WriteSlot(1, Save("Map\\Home.map", 500), {{"door", "OpenDoor"}}, 9);
+    ASSERT_TRUE(Scene().LoadGame(1));
+    auto told = [](const std::string& file) {
+        const std::string log = hl::DebugOutput();
+        size_t n = 0;
+        for (size_t at = log.find(" " + file + " "); at != std::string::npos; at = log.find(" " + file + " ", at + 1)) ++n;
+        return n;
+    };
+    hl::ClearDebugOutput();
+    Scene().TellDamagedFile("菜单图片包", "Pictures\\bitmap.gd", "部分菜单无法打开");
+    Scene().TellDamagedFile("图片包", "bitmap.gd", "图片无法显示");
+    EXPECT_EQ(told("bitmap.gd"), 1u) << hl::DebugOutput();
+    EXPECT_TRUE(Scene().LoadRunningGame(1));
+    Scene().TellDamagedFile("菜单图片包", "Pictures\\bitmap.gd", "部分菜单无法打开");
+    Scene().TellDamagedFile("图片包", "bitmap.gd", "图片无法显示");
+    EXPECT_EQ(told("Pictures\\bitmap.gd"), 1u) << hl::DebugOutput();
+    EXPECT_EQ(told("bitmap.gd"), 1u) << hl::DebugOutput();
+    Scene().StartGame(1);
+    Scene().TellDamagedFile("菜单图片包", "Pictures\\bitmap.gd", "部分菜单无法打开");
+    EXPECT_EQ(told("Pictures\\bitmap.gd"), 2u) << hl::DebugOutput();
+    g_GameState = previous;
 }
 
 TEST_F(SceneSave, ANewGameForgetsTheLastOne) {

@@ -157,6 +157,30 @@ TEST_F(IniTest, PlainFileReadsAsTextWithoutCarriageReturns) {
     ini.CloseFile();
 }
 
+// Whole text: every line readable and ended, CR LF or LF. A cut in a line, a file without
+// bytes, or a damaged file's random bytes (a zero among them, a lone lead byte, control
+// bytes) are not.
+TEST_F(IniTest, WholeTextIsEndedReadableLines) {
+    struct Case {
+        std::string bytes;
+        bool whole;
+    } cases[] = {
+        {"[S]\r\nK=\xB3\xC9\r\n\r\nL=v\r\n", true},
+        {"K=v\nL=w\n", true},
+        {"K=v\nL=w", false},             // cut inside the last line
+        {"K=v\nL=\xB3", false},          // cut inside a character
+        {"K=v\n\x01\x9C\xFF=w\n", false},  // random bytes
+        {std::string("K=v\nL\0w\n", 8), false},
+        {"K=v\n\xB3\x20\n", false},      // a trail byte below GBK's range
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        Open(c.bytes);
+        EXPECT_EQ(ini.IsWholeText(), c.whole) << testing::PrintToString(c.bytes);
+        ini.CloseFile();
+    }
+}
+
 TEST(IniTwin, ScramblingIsABijectionThatUndoesItself) {
     std::vector<unsigned char> all(256);
     for (int i = 0; i < 256; ++i) all[i] = static_cast<unsigned char>(i);

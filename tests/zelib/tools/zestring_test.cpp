@@ -208,6 +208,32 @@ TEST(Text, PrintableShowsDamagedBytesEscaped) {
     }
 }
 
+// A damaged file's random bytes are told from text: control bytes, a lone lead byte, a
+// trail outside GBK's range, a pair that stands for no character, 0x7F and 0xFF are not
+// text.
+TEST(Text, IsTextTakesOnlyAsciiAndWholeGbk) {
+    struct Case {
+        const char* text;
+        bool readable;
+    } cases[] = {
+        {"", true},
+        {"HumanAni.GD", true},
+        {"\xC8\xCB\xCE\xEF ab", true},     // 人物
+        {"\xAE\xAF", false},                 // a pair that stands for no character
+        {"ab\xC4", false},                      // a lead byte without its trail
+        {"\xC4\x3F", false},                   // a trail below 0x40
+        {"\xC4\x7F", false},
+        {"\xC4\xFF", false},
+        {"a\x01b", false},
+        {"a\rb", false},
+        {"a\tb", false},
+        {"a\x7F", false},
+        {"\xFF", false},
+        {"\x80", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StrIsText(c.text), c.readable) << c.text;
+}
+
 TEST(TextFiles, ReadLineAcceptsEveryLineEnd) {
     ScratchDir dir;
     WriteBytes("lines.txt", "one\r\ntwo\nthree\rfour\r\n\r\nlongerline");
