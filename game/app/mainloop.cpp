@@ -1,5 +1,6 @@
 // The message loop, the frame's update and draw, and the main window's procedure.
 #include "draw/ddapi.h"
+#include "battle/scriptconsole.h"
 #include "core/console.h"
 #include "core/flipenable.h"
 #include "core/gameglobals.h"
@@ -18,10 +19,16 @@ int CurrentMode() { return g_GameState != nullptr ? g_GameState->GetState() : -1
 // stone or a menu stands behind the console must not also walk, talk, choose or save.
 bool ConsoleKeeps(UINT msg, WPARAM wParam) { return g_Console != nullptr && g_Console->KeepsMessage(msg, wParam); }
 
-void Forward(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, bool consoles) {
+// consoles: the developer console keeps the message; battleConsole: the battle's console
+// does (under the developer console, the developer console has the typing).
+void Forward(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, bool consoles, bool battleConsole) {
     if (g_Console != nullptr && g_Console->IsVisible()) g_Console->OnMessage(hWnd, msg, wParam, lParam);
     // The console may have ended the run (its exit posts, but a handler may not).
     if (!g_bInitDone || consoles) return;
+    if (battleConsole) {
+        SCRIPTCONSOLE_OnMessage(msg, wParam);
+        return;
+    }
     switch (CurrentMode()) {
         case CGameState::SCENE: SCENE_OnMessage(hWnd, msg, wParam, lParam); break;
         case CGameState::TITLE:
@@ -82,7 +89,9 @@ void GameDrawFrame() {
 
 LRESULT MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const bool consoles = g_bInitDone && ConsoleKeeps(msg, wParam);
-    if (g_bInitDone) Forward(hWnd, msg, wParam, lParam, consoles);
+    // Both consoles see every message, to know the keys typed into them.
+    const bool battleConsole = g_bInitDone && SCRIPTCONSOLE_KeepsMessage(msg, wParam);
+    if (g_bInitDone) Forward(hWnd, msg, wParam, lParam, consoles, battleConsole);
 
     switch (msg) {
         case WM_DESTROY:
@@ -95,7 +104,7 @@ LRESULT MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SETCURSOR: SetCursor(nullptr); return 1;
         case WM_KEYDOWN:
-            if (!consoles) {
+            if (!consoles && !battleConsole) {
                 const bool fresh = KEYFLAG_Press(wParam, (lParam & (LPARAM(1) << 30)) != 0);
                 // The menu hears Esc once, now; the held flag is for pollers, not a second send.
                 if (wParam == VK_ESCAPE)

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "battle/battle.h"
+#include "battle/combat.h"
 #include "battle/scriptcommand.h"
+#include "core/keptkeys.h"
 #include "draw/ddapi.h"
 #include "platform/files.h"
 #include "core/gameglobals.h"
@@ -20,6 +23,9 @@ const char kRule[] = "=========================================";  // 41
 
 bool g_bVisible = false;
 char g_szTyped[SCRIPT_CONSOLE_INPUT];
+// Not forgotten when a battle begins: a key typed into the console of the battle before is
+// its own until it comes up.
+CKeptKeys g_Kept;
 
 // The text cut to at most max bytes, whole characters only.
 void CopyCut(char* out, int size, const char* text, int max) {
@@ -232,4 +238,13 @@ void SCRIPTCONSOLE_OnChar(unsigned char c, bool bActing) {
         }
     }
     console.SetInputLine(g_szTyped, SCRIPT_CONSOLE_GREEN);
+}
+
+bool SCRIPTCONSOLE_KeepsMessage(UINT msg, WPARAM wParam) { return g_Kept.Keeps(msg, wParam, g_bVisible); }
+
+void SCRIPTCONSOLE_OnMessage(UINT msg, WPARAM wParam) {
+    if (msg == WM_KEYDOWN)
+        SCRIPTCONSOLE_OnKeyDown(wParam);
+    else if (msg == WM_CHAR && g_bVisible)
+        SCRIPTCONSOLE_OnChar(static_cast<unsigned char>(wParam), g_pCombat != nullptr && g_pCombat->IsActing());
 }

@@ -1,8 +1,9 @@
 // The battle console "Script Combat Runtime Editer": a developer types battle command lines
 // during a battle and sees them run. Four history lines and an input line that starts with
 // the prompt "D:\>", drawn over the battle with its own font onto the back buffer. Once the
-// developer keys are unlocked, F2 shows and hides it in a battle; the menu manager feeds it
-// the typed characters while it shows (SCRIPTCONSOLE_*). Window thread only.
+// developer keys are unlocked, F2 shows and hides it in a battle; while it shows, what is
+// typed is its own, as with the developer console: the window procedure hands it the typing
+// and the battle sees none of it (SCRIPTCONSOLE_*). Window thread only.
 #pragma once
 
 #include "draw/ttffont.h"
@@ -89,4 +90,10 @@ bool SCRIPTCONSOLE_OnKeyDown(WPARAM vk);
 // a red notice is printed), Backspace (8) takes the last character back, others are added
 // while the input line has room.
 void SCRIPTCONSOLE_OnChar(unsigned char c, bool bActing);
+// Whether the message is typing that belongs to the console (CKeptKeys, open while it
+// shows). Sees every message of the main window, in order.
+bool SCRIPTCONSOLE_KeepsMessage(UINT msg, WPARAM wParam);
+// A message the console keeps: F2 hides it; a character typed while it shows is typed into
+// it (refused while an action plays).
+void SCRIPTCONSOLE_OnMessage(UINT msg, WPARAM wParam);
 const char* SCRIPTCONSOLE_GetTyped();

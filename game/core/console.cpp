@@ -226,31 +226,7 @@ int CConsole::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 1;
 }
 
-bool CConsole::KeepsMessage(UINT msg, WPARAM wParam) {
-    const size_t vk = static_cast<size_t>(wParam & 0xFF);
-    switch (msg) {
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
-            if (m_bVisible) m_Held.set(vk);
-            m_bLastKeyKept = m_Held.test(vk);
-            return m_bLastKeyKept;
-        case WM_KEYUP:
-        case WM_SYSKEYUP: {
-            const bool kept = m_bVisible || m_Held.test(vk);
-            m_Held.reset(vk);
-            return kept;
-        }
-        case WM_CHAR:
-        case WM_SYSCHAR: return m_bVisible || m_bLastKeyKept;
-        case WM_IME_COMPOSITION:
-        case WM_IME_CHAR: return m_bVisible != 0;
-        case WM_ACTIVATEAPP:
-            m_Held.reset();
-            m_bLastKeyKept = false;
-            return false;
-        default: return false;
-    }
-}
+bool CConsole::KeepsMessage(UINT msg, WPARAM wParam) { return m_Kept.Keeps(msg, wParam, m_bVisible != 0); }
 
 bool CConsole::Execute() {
     char line[1024];

@@ -5,8 +5,7 @@
 // commits. Window thread only.
 #pragma once
 
-#include <bitset>
-
+#include "core/keptkeys.h"
 #include "draw/ttffont.h"
 #include "platform/ime.h"
 #include "tools/debugapi.h"
@@ -64,14 +63,11 @@ public:
 
     // 0 while hidden (the message is not looked at), else 1.
     int OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    // Whether the message is typing that belongs to the console, which the game must not act
-    // on: while the console stands open, every key and character message; after it has
-    // closed, the repeats, characters and key-up of a key that went down while it stood open.
-    // Sees every message of the main window, in order (an activation change forgets the
-    // keys held, whose key-ups go elsewhere).
+    // Whether the message is typing that belongs to the console (CKeptKeys, open while it
+    // shows). Sees every message of the main window, in order.
     bool KeepsMessage(UINT msg, WPARAM wParam);
     // A key that went down while the console stood open is still down.
-    bool HoldsKeys() const { return m_Held.any(); }
+    bool HoldsKeys() const { return m_Kept.Any(); }
     void Draw();
     // Appends the text in lines of at most 60 bytes, keeping the newest 20 lines.
     void Print(const char* text);
@@ -94,10 +90,7 @@ private:
     int m_nLineCount;
     CTTFFont m_Font;
     CIm m_Im;
-    // Virtual keys that went down while the console stood open and have not come up.
-    std::bitset<256> m_Held;
-    // The last key-down was the console's: so is the character it typed.
-    bool m_bLastKeyKept = false;
+    CKeptKeys m_Kept;
 };
 
 // The scene's script engine, which lives on the world floor above this one: "/Script" runs a statement and

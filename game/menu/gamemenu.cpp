@@ -299,6 +299,8 @@ int CGameMenu::StartedBattle(int started) {
 
 void CGameMenu::CloseBattle() {
     g_CombatBackground.Destroy();
+    // The console of a battle that has ended takes no more typing.
+    SCRIPTCONSOLE_SetVisible(false);
     g_ScriptConsole.Release();
     COMBAT_KillTimers();
     COMBAT_DeleteObjects();
@@ -497,12 +499,9 @@ int CGameMenu::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         case MENU_STATE_COMBAT:
             if (msg == WM_KEYDOWN && SCRIPTCONSOLE_OnKeyDown(wParam)) break;
-            if (msg == WM_CHAR) {
-                // Typing belongs to the console while it shows and to nobody while not.
-                if (!SCRIPTCONSOLE_IsVisible()) break;
-                SCRIPTCONSOLE_OnChar(static_cast<unsigned char>(wParam), g_pCombat && g_pCombat->IsActing());
-                if (wParam == 27 || wParam == 13) break;
-            }
+            // Typing belongs to the console, which the window procedure hands it while it
+            // shows, and to nobody while not.
+            if (msg == WM_CHAR) break;
             // The script's sleep timer first; the screen may end the battle (and delete
             // every battle object) inside its handler.
             if (g_pCombatScript) g_pCombatScript->OnTimer(msg, wParam, lParam);

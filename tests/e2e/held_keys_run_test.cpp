@@ -18,6 +18,7 @@
 #include "battle/combat.h"
 #include "battle/combatrole.h"
 #include "battle/combatscript.h"
+#include "battle/scriptconsole.h"
 #include "battle/combatui.h"
 #include "core/console.h"
 #include "core/gameglobals.h"
@@ -398,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, HeldIntoBattleRun, testing::Values(VK_RETURN, VK_
 // ---------------------------------------------------------------- the battle's menus and console
 // Keys in a battle act only on what stood open when they went down: a held Enter chooses
 // once, and what its choice opened (the target pointer, the item or magic list) waits for a
-// key pressed after it; quick taps all count.
+// key pressed after it; quick taps all count. What is typed into the battle's own console
+// (F2) stays with it.
 
 namespace {
 
@@ -408,6 +410,12 @@ CCombatMenu* BattleMenu() {
 }
 int BattleLevel() { return BattleMenu() != nullptr ? BattleMenu()->GetLevel() : -1; }
 std::string BattleLine() { return BattleMenu() != nullptr ? BattleMenu()->GetLine() : "no battle"; }
+int StandingEnemies() {
+    int n = 0;
+    for (int i = 0; g_pCombatUI != nullptr && i < COMBAT_ENEMY_PICTURES; ++i)
+        if (CCombatRole* e = g_pCombatUI->GetEnemyPic(i)) n += e->GetHP() > 0;
+    return n;
+}
 // The command list stands open for a member and takes keys.
 bool CommandListStands() {
     CCombatMenu* menu = BattleMenu();
@@ -529,5 +537,110 @@ TEST_F(HeldKeysRun, AHeldEnterActsOnlyOnTheListItWentDownOn) {
     }
     EXPECT_EQ(afterTaps.rfind("Attack(", 0), 0u) << "two quick taps: " << afterTaps;
     EXPECT_EQ(afterOneFrameTaps.rfind("Attack(", 0), 0u) << "two taps before one frame: " << afterOneFrameTaps;
+    for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
+
+// The battle's console (F2) over the command list: a line typed there (the lord's bandits
+// called in) and run with a held Enter, Down and Up held, and an Enter held on as F2 closes the console under it choose
+// nothing and move no cursor; the console ran the line. Over the attack pointer Right, Left,
+// Esc and Enter held there move, leave and choose nothing. Outside the console quick taps all
+// count: Esc leaves the pointer, Down, Down, Up and Enter open the item list.
+TEST_F(HeldKeysRun, WhatIsTypedIntoTheBattleConsoleStaysWithIt) {
+    int listLeft = 0, cursorMoved = 0, pointerLeft = 0, pointerMoved = 0;
+    bool consoleOverList = false, consoleOverPointer = false, consoleClosed = false, consoleRan = false;
+    bool onPointer = false, lineRun = false;
+    int target = -1, levelAfterTaps = -1, cursorAfterTaps = -1;
+    std::string lineOverList = "not played", lineOverPointer = "not played";
+
+    Driver d;
+    d.Until(Walking);
+    d.Do([] { TypePhrase(); });
+    ToTheBossCommandList(d);
+    {
+        Fingers f;
+        Tap(f, VK_F2, 0);
+        Play(d, f, [&] { consoleOverList |= SCRIPTCONSOLE_IsVisible(); }, 5);
+    }
+    // The lord's two bandits called in from the console, so that the pointer has places to go.
+    d.Do([] { hl::TypeText("AddEnemy(302,302)"); });
+    {
+        Fingers f;
+        Held(f, VK_RETURN, 5, 70);
+        Held(f, VK_DOWN, 80, 30);
+        Held(f, VK_UP, 115, 30);
+        Held(f, VK_RETURN, 150, 60);
+        Tap(f, VK_F2, 170);
+        Play(
+            d, f,
+            [&] {
+                lineRun |= std::string(g_ScriptConsole.GetLastLine()) == "D:\\>AddEnemy(302,302)";
+                listLeft += BattleLevel() != COMBAT_COMMAND_LIST_ID;
+                if (BattleMenu() != nullptr) cursorMoved += BattleMenu()->GetCommandList()->GetCursor() != 0;
+            },
+            40);
+    }
+    d.Do([&] {
+        consoleClosed = !SCRIPTCONSOLE_IsVisible();
+        consoleRan = lineRun && StandingEnemies() == 3;
+        lineOverList = BattleLine();
+    });
+    // Enter outside the console: 攻击.
+    {
+        Fingers f;
+        Tap(f, VK_RETURN, 0);
+        Play(d, f, nullptr, 20);
+    }
+    d.Do([&] {
+        onPointer = BattleLevel() == COMBAT_LEVEL_ATTACK_TARGET;
+        target = BattleMenu() != nullptr ? BattleMenu()->GetTarget() : -1;
+    });
+    {
+        Fingers f;
+        Tap(f, VK_F2, 0);
+        Held(f, VK_RIGHT, 10, 30);
+        Held(f, VK_LEFT, 45, 30);
+        Held(f, VK_ESCAPE, 80, 30);
+        Held(f, VK_RETURN, 115, 30);
+        Tap(f, VK_F2, 150);
+        Play(
+            d, f,
+            [&] {
+                consoleOverPointer |= SCRIPTCONSOLE_IsVisible();
+                pointerLeft += BattleLevel() != COMBAT_LEVEL_ATTACK_TARGET;
+                if (BattleMenu() != nullptr) pointerMoved += BattleMenu()->GetTarget() != target;
+            },
+            40);
+    }
+    d.Do([&] { lineOverPointer = BattleLine(); });
+    {
+        Fingers f;
+        Tap(f, VK_ESCAPE, 0);
+        Tap(f, VK_DOWN, 6);
+        Tap(f, VK_DOWN, 12);
+        Tap(f, VK_UP, 18);
+        Tap(f, VK_RETURN, 24);
+        Play(d, f, nullptr, 60);
+    }
+    d.Do([&] {
+        levelAfterTaps = BattleLevel();
+        if (BattleMenu() != nullptr) cursorAfterTaps = BattleMenu()->GetCommandList()->GetCursor();
+        PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
+    });
+
+    const bool played = testsupport::PlayNewGame(d, 120000);
+    EXPECT_TRUE(played) << "stopped at step " << d.Reached();
+    EXPECT_TRUE(consoleOverList) << "F2 did not show the battle's console";
+    EXPECT_TRUE(consoleRan) << "the console did not run the line";
+    EXPECT_TRUE(consoleClosed) << "F2 did not hide the battle's console";
+    EXPECT_EQ(listLeft, 0) << "Enter typed into the console chose a command";
+    EXPECT_EQ(cursorMoved, 0) << "arrows typed into the console moved the command list's cursor";
+    EXPECT_EQ(lineOverList, "");
+    EXPECT_TRUE(onPointer) << "Enter outside the console does not choose 攻击";
+    EXPECT_TRUE(consoleOverPointer);
+    EXPECT_EQ(pointerLeft, 0) << "Esc or Enter typed into the console left the pointer";
+    EXPECT_EQ(pointerMoved, 0) << "arrows typed into the console moved the pointer";
+    EXPECT_EQ(lineOverPointer, "") << "Enter typed into the console attacked";
+    EXPECT_EQ(levelAfterTaps, COMBAT_ITEM_LIST_ID) << "quick taps outside the console were lost";
+    EXPECT_EQ(cursorAfterTaps, 1);
     for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }

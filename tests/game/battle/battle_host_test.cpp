@@ -256,15 +256,25 @@ TEST_F(BattleHost, F2ShowsTheConsoleOnceUnlockedAndTypingReachesItOnlyThen) {
     g_bDevUnlocked = 0;
     SendMessage(hWnd, WM_KEYDOWN, VK_F2, 0);
     EXPECT_FALSE(SCRIPTCONSOLE_IsVisible());
+    EXPECT_FALSE(SCRIPTCONSOLE_KeepsMessage(WM_CHAR, 'x'));
     SendMessage(hWnd, WM_CHAR, 'x', 0);
     EXPECT_STREQ(SCRIPTCONSOLE_GetTyped(), "");
     g_bDevUnlocked = 1;
     SendMessage(hWnd, WM_KEYDOWN, VK_F2, 0);
     EXPECT_TRUE(SCRIPTCONSOLE_IsVisible());
-    for (char c : std::string("cls")) SendMessage(hWnd, WM_CHAR, static_cast<WPARAM>(c), 0);
+    // Shown, the console keeps the typing, which the window procedure hands it; the menu
+    // manager types nothing itself.
+    for (char c : std::string("cls")) {
+        EXPECT_TRUE(SCRIPTCONSOLE_KeepsMessage(WM_CHAR, static_cast<WPARAM>(c)));
+        SCRIPTCONSOLE_OnMessage(WM_CHAR, static_cast<WPARAM>(c));
+    }
+    SendMessage(hWnd, WM_CHAR, 'x', 0);
     EXPECT_STREQ(SCRIPTCONSOLE_GetTyped(), "cls");
     Frame();
-    SendMessage(hWnd, WM_KEYDOWN, VK_F2, 0);
+    EXPECT_TRUE(SCRIPTCONSOLE_KeepsMessage(WM_KEYDOWN, VK_F2));
+    SCRIPTCONSOLE_OnMessage(WM_KEYDOWN, VK_F2);
     EXPECT_FALSE(SCRIPTCONSOLE_IsVisible());
+    EXPECT_TRUE(SCRIPTCONSOLE_KeepsMessage(WM_KEYUP, VK_F2)) << "F2 went down while the console showed";
+    EXPECT_FALSE(SCRIPTCONSOLE_KeepsMessage(WM_KEYDOWN, VK_RETURN));
     g_bDevUnlocked = 0;
 }
