@@ -34,6 +34,7 @@
 #include "world/human.h"
 #include "world/scene.h"
 #include "world/scriptengine.h"
+#include "world/worldmap.h"
 #include "menu/savemenu.h"
 #include "menu/sysmenu.h"
 #include "core/input.h"
@@ -47,6 +48,7 @@
 #include "app/title.h"
 #include "support/dev_console.h"
 #include "support/game_run.h"
+#include "support/map_walk.h"
 #include "support/pack_picture.h"
 #include "support/run_driver.h"
 #include "support/save_slot.h"
@@ -687,24 +689,30 @@ constexpr unsigned kBattleSeeds[2] = {1, 5};
 // Keys held as a person holds them, in the road's steps: down for four frames, then up.
 void Hold(Driver& d, int vk) { d.Hold(vk, 4); }
 
-// The key held again every `every` ms until `done` holds (never while a notice stands open).
-void HoldEvery(Driver& d, int vk, uint64_t every, std::function<bool()> done) {
-    d.Until([vk, every, done, down = false, downAt = uint64_t(0), lastAt = uint64_t(0)]() mutable {
+// The key that `key` names held again every `every` ms until `done` holds (never while a
+// notice stands open; not at a look where `key` names none).
+void HoldEvery(Driver& d, std::function<int()> key, uint64_t every, std::function<bool()> done) {
+    d.Until([key, every, done, vk = 0, downAt = uint64_t(0), lastAt = uint64_t(0)]() mutable {
         const uint64_t frames = plat::headless::LoopFrames(), now = plat::headless::Now();
-        if (down) {
+        if (vk != 0) {
             if (frames < downAt + 4) return false;
             plat::headless::InjectKeyUp(vk);
-            down = false;
+            vk = 0;
             return false;
         }
         if (done()) return true;
         if (now < lastAt + every || testsupport::OpenNotice() != nullptr) return false;
+        vk = key();
+        if (vk == 0) return false;
         plat::headless::InjectKeyDown(vk);
         downAt = frames;
         lastAt = now;
-        down = true;
         return false;
     });
+}
+
+void HoldEvery(Driver& d, int vk, uint64_t every, std::function<bool()> done) {
+    HoldEvery(d, [vk] { return vk; }, every, std::move(done));
 }
 
 // Esc until the party walks on its map again (a menu or a shop closed page by page).
@@ -717,6 +725,12 @@ bool SystemMenuHas(int id) {
 // The party on its map, no screen change drawing over it.
 bool Settled() { return Walking() && !g_pScene->GetSwitch().IsRunning(); }
 
+// The story's end screen stands (a battle lost, or the story's last page).
+bool OnEndScreen() {
+    return g_pScene != nullptr && g_GameState->GetState() == CGameState::SCENE &&
+           g_pScene->GetState().GetState() == CSceneState::ENDING;
+}
+
 // The party healed, then a battle with two wolves, Enter held every 300 ms (the first
 // command, attack, on each turn) until it is won, then back on the map.
 void Battle(Driver& d, unsigned seed) {
@@ -727,7 +741,9 @@ void Battle(Driver& d, unsigned seed) {
         plat::srand(seed);
         Console("/Script EnterCombat(AutoFight)");
     });
-    d.Until([] { return MenuState() == MENU_STATE_COMBAT; });
+    // The battle opens at once, or it cannot start and the party stands on its map again.
+    d.Pause(300);
+    d.Until([] { return MenuState() == MENU_STATE_COMBAT || Settled(); });
     HoldEvery(d, VK_RETURN, 300, [] { return MenuState() != MENU_STATE_COMBAT; });
     d.Until(Settled);
 }
@@ -739,13 +755,28 @@ void Place(Driver& d, const char* statement) {
     d.Until(Settled);
 }
 
-// A story script run from the console, its dialogues passed with Space.
+// A story script run from the console and played through as a player plays it: its
+// dialogues passed with Space, a battle it starts fought with Enter (the first command,
+// attack, on each turn), the inn's menu left with Enter (a rest: its first row, then yes),
+// another menu it opens left with Esc; until the party walks again, or the story has ended
+// (a battle lost: the end screen passed with Space, back to the title).
 void Script(Driver& d, std::string file) {
     std::replace(file.begin(), file.end(), '/', '\\');
     d.Until(Settled);
     d.Do([file] { Console(("/RunScriptFile " + file).c_str()); });
     d.Pause(300);
-    d.SpaceThrough(Settled);
+    HoldEvery(
+        d,
+        [] {
+            if (g_GameState->GetState() != CGameState::SCENE) return 0;
+            switch (MenuState()) {
+                case MENU_STATE_NONE: return g_pScene->GetScript().IsRunning() || OnEndScreen() ? VK_SPACE : 0;
+                case MENU_STATE_COMBAT:
+                case MENU_STATE_HOTEL: return VK_RETURN;
+                default: return VK_ESCAPE;
+            }
+        },
+        300, [] { return Settled() || g_GameState->GetState() == CGameState::TITLE; });
 }
 
 // The steps of one stop; `file` is the damaged story script for "its script".
@@ -824,6 +855,9 @@ uint64_t StopLimit(Stop stop) {
         case kStartMenu: return 20000;
         case kBattle:
         case kSecondBattle: return 60000;
+        // A story script may hold a boss battle, which the village's party loses in about a
+        // minute.
+        case kItsScript: return 120000;
         default: return 15000;
     }
 }
@@ -832,22 +866,115 @@ uint64_t StopLimit(Stop stop) {
 struct Road {
     std::vector<Stop> stops;
     std::string file;               // the damaged file, watched; empty for the noting run
-    Stop target = kNowhere;         // where the file is read: the run ends soon after
     std::map<std::string, Stop> firstAt;  // the noting run: where each path was first read
     size_t at = 0;                  // the stop the run is on (an index into `stops`)
     bool stuck = false;             // a stop took longer than its limit
-    uint64_t villageAt = 0;
+    bool done = false;              // every step of the road was played
     std::string notices;            // the text of every notice, one a line
     std::string blackAt;            // where the screen was black
     bool reached = false;           // the game reached for the file after the damage
-    bool ended = false;             // the road's own end, not the time limit
+    Stop reachedAt = kNowhere;      // the stop it first did so at, counted as the noting run counts
+    bool endScreen = false;         // the story's end screen showed (a battle lost)
+    bool wentOn = false;            // after the road, the player played (PlayerTry)
+    bool ended = false;             // ended by the run itself, not by the time limit
 
     std::string Where() const { return kStopNames[stops[std::min(at, stops.size() - 1)]]; }
 };
 
+// Where the player plays: the party walks on its map, or the world map stands open with no
+// journey under way, no screen change running; after the story's end screen, the title's
+// start menu taking keys.
+bool InPlay(bool afterEndScreen) {
+    if (afterEndScreen && StartMenuTakesKeys(START_LIST_ID)) return true;
+    if (g_pScene == nullptr || g_GameState->GetState() != CGameState::SCENE || g_pScene->GetSwitch().IsRunning())
+        return false;
+    const CWorldMap* world = g_pScene->GetWorldMap();
+    if (g_pScene->GetState().GetState() == CSceneState::WORLDMAP)
+        return world != nullptr && !world->IsBusy() && MenuState() == MENU_STATE_NONE;
+    return Walking();
+}
+
+// The player's try once the road is behind it: with the game in play for a few frames, an
+// arrow held as a person holds it moves the leader (on the world map its cursor, on the
+// title the start menu's). An arrow that moves nothing (a wall, the screen's edge) is
+// followed by the next; arrows toward a cell the leader may step on come first. The story's
+// end screen is left with Enter, as the player leaves it.
+class PlayerTry {
+public:
+    // One look while no key is down; true once an arrow moved what the player steers.
+    bool Tick(HeldKeys& keys, bool afterEndScreen) {
+        const uint64_t frames = plat::headless::LoopFrames();
+        if (m_pressed) {
+            // The key is up: what it steered has moved, or the game left play (a step onto
+            // an exit or into a battle), or it did not move.
+            m_pressed = false;
+            if (Steered() != m_before) return true;
+            ++m_tries;
+        }
+        if (!InPlay(afterEndScreen)) {
+            m_since = 0;
+            if (OnEndScreen() && frames >= m_endKeyAt + 8) {
+                keys.Press(VK_RETURN);
+                m_endKeyAt = frames;
+            }
+            return false;
+        }
+        if (m_since == 0) m_since = frames;
+        if (frames < m_since + 8) return false;
+        m_before = Steered();
+        keys.Press(Arrow());
+        m_pressed = true;
+        return false;
+    }
+
+private:
+    static bool OnTitle() { return g_GameState->GetState() == CGameState::TITLE; }
+    static bool OnWorldMap() {
+        return g_pScene != nullptr && g_pScene->GetState().GetState() == CSceneState::WORLDMAP;
+    }
+    // The leader's place in pixels, the world map's cursor, or the start menu's row.
+    static std::pair<long, long> Steered() {
+        if (OnTitle()) {
+            CStartMenu* menu = g_GameMenu != nullptr ? g_GameMenu->GetStartMenu() : nullptr;
+            return {menu != nullptr ? menu->GetMainList()->GetCursor() : -1, -1};
+        }
+        if (g_pScene == nullptr) return {-1, -1};
+        if (OnWorldMap() && g_pScene->GetWorldMap() != nullptr) {
+            const POINT c = g_pScene->GetWorldMap()->GetCursor();
+            return {c.x, c.y};
+        }
+        CHuman* leader = g_pScene->GetRole(0);
+        if (leader == nullptr) return {-1, -1};
+        const POINT p = leader->GetPixelPos();
+        return {p.x, p.y};
+    }
+    int Arrow() const {
+        static const struct {
+            int vk, dx, dy;
+        } kArrows[] = {{VK_DOWN, 0, 1}, {VK_UP, 0, -1}, {VK_RIGHT, 1, 0}, {VK_LEFT, -1, 0}};
+        std::vector<int> order, blocked;
+        const bool free = OnTitle() || OnWorldMap();
+        const POINT at = free ? POINT{0, 0} : g_pScene->GetRoleCell(0);
+        for (const auto& a : kArrows)
+            (free || testsupport::Passable(at, POINT{at.x + a.dx, at.y + a.dy}, false) ? order : blocked).push_back(a.vk);
+        order.insert(order.end(), blocked.begin(), blocked.end());
+        return order[size_t(m_tries) % order.size()];
+    }
+
+    bool m_pressed = false;
+    int m_tries = 0;
+    uint64_t m_since = 0, m_endKeyAt = 0;
+    std::pair<long, long> m_before{-1, -1};
+};
+
+// How long the player's try may take in the game's clock once the road is behind.
+constexpr uint64_t kTryLimit = 5000;
+
 // Plays the road's stops. A notice that opens is read and closed with Enter, and the road
-// goes on. The run ends a moment after the file was reached at (or after) its stop, or the
-// road's end, or at a stop that does not end within its limit.
+// goes on. The noting run ends a moment after the road's end, or at a stop that does not end
+// within its limit. A damaged file's run, once its road has ended either way, tries whether
+// the player plays (PlayerTry) and ends when an arrow has moved the leader, or when the try
+// has taken its limit.
 void Play(Road& r) {
     const bool noting = r.file.empty();
     if (noting) plat::test::NotePaths(true);
@@ -855,10 +982,15 @@ void Play(Road& r) {
     const auto note = [&](Stop stop) {
         for (const std::string& path : plat::test::TakeNotedPaths()) r.firstAt.emplace(path, stop);
     };
+    // What was read up to now is counted at `stop`, as the noting run counts it.
+    const auto reach = [&](Stop stop) {
+        if (!noting && r.reachedAt == kNowhere && plat::test::WatchedPathResolves() > 0) r.reachedAt = stop;
+    };
     // The program's start: the input object is made anew in the (damaged) data folder.
     g_Input.~CInputMgr();
     new (&g_Input) CInputMgr();
     if (noting) note(kProgramStart);
+    reach(kProgramStart);
 
     Driver d;
     std::vector<size_t> stepsOf;  // where each stop's steps begin among the driver's
@@ -868,7 +1000,8 @@ void Play(Road& r) {
     }
     r.at = 1;  // the program's start is behind
     HeldKeys keys;
-    uint64_t stopAt = 0, endAt = 0, lastNotice = 0;
+    PlayerTry player;
+    uint64_t stopAt = 0, endAt = 0, lastNotice = 0, tryAt = 0;
     const auto end = [&] {
         PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
         r.ended = true;
@@ -886,38 +1019,48 @@ void Play(Road& r) {
         // The stop the driver has come to; what was read before belongs to the stop left.
         size_t at = r.at;
         while (at + 1 < r.stops.size() && d.Reached() >= stepsOf[at + 1]) ++at;
+        reach(r.stops[r.at]);
+        if (OnEndScreen()) r.endScreen = true;
         if (stopAt == 0) stopAt = now;
         if (at != r.at) {
             if (noting) note(r.stops[r.at]);
-            if (r.stops[r.at] == kVillage) r.villageAt = now;
             r.at = at;
             stopAt = now;
         }
-        if (endAt == 0) {
-            if (d.Done()) {
-                if (r.stops[r.at] == kVillage) r.villageAt = now;
-                endAt = now + 500;
-            } else if (r.target > kVillage && r.at + 1 == r.stops.size() && plat::test::WatchedPathResolves() > 0) {
-                endAt = now + 1500;  // reached: a moment to show what the damage does
-            } else if (now > stopAt + StopLimit(r.stops[r.at])) {
-                r.stuck = true;
+        if (tryAt != 0) {
+            if (player.Tick(keys, r.endScreen)) {
+                r.wentOn = true;
                 endAt = now;
+            } else if (now > tryAt + kTryLimit) {
+                endAt = now;
+            }
+        } else if (endAt == 0) {
+            r.done = d.Done();
+            r.stuck = !r.done && now > stopAt + StopLimit(r.stops[r.at]);
+            if (r.done || r.stuck) {
+                if (!noting) tryAt = now;
+                else endAt = r.done ? now + 500 : now;
             }
         }
         if (endAt != 0 && now >= endAt) {
             if (r.blackAt.empty() && testsupport::OpenNotice() == nullptr && LitPixels() == 0) r.blackAt = r.Where();
             if (noting) note(r.stops[r.at]);
+            reach(r.stops[r.at]);
             return end();
         }
-        d.Tick();
+        if (tryAt == 0) d.Tick();
     });
-    t.At(120000, [&] {
+    // Past every stop's limit and the try's, the run has hung in a way the looks do not see.
+    uint64_t limit = kTryLimit + 10000;
+    for (Stop stop : r.stops) limit += StopLimit(stop);
+    t.At(limit, [&] {
         if (!r.ended) PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0);
     });
     t.Start();
     testsupport::RunGame();
     t.Stop();
     r.reached = plat::test::WatchedPathResolves() > 0;
+    if (!r.ended) reach(r.stops[r.at]);
     plat::test::WatchPath("");
     plat::test::NotePaths(false);
 }
@@ -976,7 +1119,7 @@ protected:
             Leave();
             NotedRoad noted;
             noted.firstAt = std::move(r.firstAt);
-            if (r.stuck) noted.stuckAt = r.Where();
+            if (!r.done) noted.stuckAt = r.Where();
             return noted;
         });
     }
@@ -1019,7 +1162,7 @@ const LeftToAnotherTest* LeftToOthers(const std::string& file) {
 // The undamaged game goes the whole road, and some stop of it reaches for every file of the
 // set (a story script no stop reads is run on its own).
 TEST_F(DamagedDataSetRoad, ReachesForEveryFileOfTheSet) {
-    ASSERT_EQ(Road().stuckAt, "") << "the road got stuck";
+    ASSERT_EQ(Road().stuckAt, "") << "the road did not go the whole way: it stopped there";
     std::map<Stop, std::string> files;
     for (const std::string& file : DataSetFiles()) {
         const Stop stop = StopOf(file);
@@ -1036,13 +1179,16 @@ TEST_F(DamagedDataSetRoad, ReachesForEveryFileOfTheSet) {
 
 // The game started in a data set with one file missing, empty, cut to half or with its
 // first 16 bytes changed, each a fresh run, played through the start-up, the title's intro,
-// the start menu and New Game into the village, and on to the stop where the game first
+// the start menu and New Game into the village, and on through the stop where the game first
 // reaches for the file. The game reaches for it there, and either names the file in words
-// (a box or a notice) or goes on; never a box or a debug line naming a source line
-// ("Assert("), never a black screen where the run settled.
+// (a box or a notice) or goes on: once the stop is over (its steps played, or its time up),
+// the player plays, an arrow moving the leader on its map or the world map's cursor (after
+// a battle a story script starts and the party loses, the start menu's row once the end
+// screen is passed). Never a box or a debug line naming a source line ("Assert("), never a
+// black screen where the run ended.
 TEST_P(DamagedDataSet, NamesTheFileOrGoesOn) {
     const std::string file = GetParam();
-    ASSERT_EQ(Road().stuckAt, "") << "the undamaged road got stuck";
+    ASSERT_EQ(Road().stuckAt, "") << "the undamaged road did not go the whole way";
     const Stop stop = StopOf(file);
     ASSERT_NE(stop, kNowhere) << "no stop of the road reaches for " << file;
     const std::pair<Damage, const char*> kDamages[] = {{Damage::Missing, "missing"},
@@ -1054,12 +1200,14 @@ TEST_P(DamagedDataSet, NamesTheFileOrGoesOn) {
         Enter(CaseName({Case{file, damage}, 0}), [&] { Spoil(m_copy / file, damage); });
         ::Road r;
         r.file = file;
-        r.target = stop;
         r.stops = RoadTo(stop);
         Play(r);
 
-        EXPECT_TRUE(r.reached) << what << ": the game never reached for it at " << kStopNames[stop] << " (the run was at "
-                               << r.Where() << (r.stuck ? ", stuck there)" : ")");
+        EXPECT_TRUE(r.reached) << what << ": the game never reached for it (the run was at " << r.Where()
+                               << (r.stuck ? ", stuck there)" : ")");
+        if (r.reached) {
+            EXPECT_STREQ(kStopNames[r.reachedAt], kStopNames[stop]) << what << ": reached for at another stop";
+        }
         std::string said = r.notices;
         const auto boxes = plat::headless::MessageBoxes();
         // The first box is the full-screen question.
@@ -1076,12 +1224,14 @@ TEST_P(DamagedDataSet, NamesTheFileOrGoesOn) {
             << what << ": the debug log names a source line: "
             << log.substr(assertAt == std::string::npos ? 0 : assertAt, 300);
         EXPECT_TRUE(r.blackAt.empty()) << what << ": a black screen at " << r.blackAt;
-        // Told in words, or played on into the village.
         const bool told = Names(said, file);
-        EXPECT_TRUE(told || r.villageAt != 0) << what << ": the game stopped at " << r.Where() << " without naming it:\n"
-                                              << said;
-        std::printf("%s: %s at %s, the run ended at %s%s%s\n", what.c_str(), r.reached ? "reached" : "NOT reached",
-                    kStopNames[stop], r.Where().c_str(), r.stuck ? " (stuck)" : "", told ? ", named" : "");
+        EXPECT_TRUE(told || r.wentOn) << what << ": not named, and after " << kStopNames[stop]
+                                      << " the player could not play (the run was at " << r.Where()
+                                      << (r.stuck ? ", stuck there" : "") << "); the player read:\n"
+                                      << said;
+        std::printf("%s: %s at %s, the run ended at %s%s%s%s%s\n", what.c_str(), r.reached ? "reached" : "NOT reached",
+                    kStopNames[r.reachedAt], r.Where().c_str(), r.stuck ? " (stuck)" : "", told ? ", named" : "",
+                    r.endScreen ? ", the end screen passed" : "", r.wentOn ? ", played on" : "");
         Leave();
     }
 }
