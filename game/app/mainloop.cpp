@@ -7,6 +7,7 @@
 #include "app/gamemain.h"
 #include "core/gamestate.h"
 #include "core/input.h"
+#include "core/keyflags.h"
 #include "app/sceneseam.h"
 #include "app/title.h"
 
@@ -88,9 +89,12 @@ void GameDrawFrame() {
 }
 
 LRESULT MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    const bool consoles = g_bInitDone && ConsoleKeeps(msg, wParam);
+    bool consoles = g_bInitDone && ConsoleKeeps(msg, wParam);
     // Both consoles see every message, to know the keys typed into them.
     const bool battleConsole = g_bInitDone && SCRIPTCONSOLE_KeepsMessage(msg, wParam);
+    // The release of a key the game heard go down before the console opened is the game's
+    // too, whenever it comes: the world map ends its speed-up on an arrow's release.
+    if (consoles && msg == WM_KEYUP && KEYFLAG_IsDown(wParam)) consoles = false;
     if (g_bInitDone) Forward(hWnd, msg, wParam, lParam, consoles, battleConsole);
 
     switch (msg) {

@@ -37,6 +37,11 @@ int FlagSlot(WPARAM vk) {
     }
 }
 
+bool InSet(unsigned set, WPARAM vk) {
+    const int slot = FlagSlot(vk);
+    return slot >= 0 && (set & (1u << slot)) != 0;
+}
+
 }  // namespace
 
 bool KEYFLAG_Press(WPARAM vk, bool repeat) {
@@ -56,10 +61,7 @@ bool KEYFLAG_Press(WPARAM vk, bool repeat) {
     return true;
 }
 
-bool KEYFLAG_IsNewPress(WPARAM vk) {
-    const int slot = FlagSlot(vk);
-    return slot >= 0 && (s_unseen & (1u << slot)) != 0;
-}
+bool KEYFLAG_IsNewPress(WPARAM vk) { return InSet(s_unseen, vk); }
 
 void KEYFLAG_Release(WPARAM vk) {
     const int slot = FlagSlot(vk);
@@ -68,6 +70,8 @@ void KEYFLAG_Release(WPARAM vk) {
     s_down &= ~bit;
     if (!(s_unseen & bit)) *kFlags[slot] = 0;
 }
+
+bool KEYFLAG_IsDown(WPARAM vk) { return InSet(s_down, vk); }
 
 void KEYFLAG_EndFrame() {
     for (int slot = 0; slot < kSlots; ++slot) {

@@ -35,6 +35,8 @@ extern int g_KeyDown;
 // key already down is one too. True for a new press of a key with a flag.
 bool KEYFLAG_Press(WPARAM vk, bool repeat = false);
 void KEYFLAG_Release(WPARAM vk);
+// The key went down for the game and has not come up since (keys without a flag: never).
+bool KEYFLAG_IsDown(WPARAM vk);
 // The end of a frame: releases that waited for a frame to see their press take effect, and
 // the next of the presses that came together gets the coming frame.
 void KEYFLAG_EndFrame();

@@ -24,10 +24,12 @@
 #include "core/gameglobals.h"
 #include "core/keyflags.h"
 #include "menu/savemenu.h"
+#include "playthrough_road.h"
 #include "support/demo_run.h"
 #include "support/dev_console.h"
 #include "support/run_driver.h"
 #include "support/timeline.h"
+#include "world/worldmap.h"
 
 namespace hl = plat::headless;
 namespace fs = std::filesystem;
@@ -642,5 +644,100 @@ TEST_F(HeldKeysRun, WhatIsTypedIntoTheBattleConsoleStaysWithIt) {
     EXPECT_EQ(lineOverPointer, "") << "Enter typed into the console attacked";
     EXPECT_EQ(levelAfterTaps, COMBAT_ITEM_LIST_ID) << "quick taps outside the console were lost";
     EXPECT_EQ(cursorAfterTaps, 1);
+    for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
+
+// ---------------------------------------------------------------- the world map
+
+// On the world map Up held past the repeat delay speeds the cursor up; F1 opens the console
+// while it is held, and it is let go under the open console, or after F1 closed the console
+// again (the key still the console's): either way the map hears it let go and ends the
+// speed-up, so the quick taps of Down that follow step at the slow pace, each tap a move.
+TEST_F(HeldKeysRun, AnArrowLetGoUnderTheConsoleEndsTheWorldMapsSpeedUp) {
+    const struct {
+        const char* name;
+        uint64_t upAt, closeAt;  // frames after Up went down
+    } kRounds[] = {{"let go under the open console", 30, 45}, {"let go after the console closed", 45, 30}};
+    constexpr size_t kTaps = 3;
+    struct Seen {
+        int stepWhenHeld = 0, countAfter = -1;
+        bool consoleOpened = false, consoleClosed = false;
+        std::vector<int> tapMoves, tapSteps;
+    };
+    Seen seen[std::size(kRounds)];
+    auto map = [] { return g_pScene->GetWorldMap(); };
+
+    Driver d;
+    d.Until(Walking);
+    d.Do([] { g_pScene->StopAllWanderers(); });
+    // South from the square until the world map opens.
+    d.Until([key = HeldDown{VK_DOWN}]() mutable {
+        key.Step();
+        if (!road::OnWorldMap()) return false;
+        hl::InjectKeyUp(VK_DOWN);
+        return true;
+    });
+    d.Pause(1000);
+    for (size_t r = 0; r < std::size(kRounds); ++r) {
+        Seen& s = seen[r];
+        // Off the places, low on the map: Up has room to speed up.
+        d.Do([&map] { map()->SetCursor(40, 460); });
+        d.Pause(200);
+        d.Do(TypePhrase);
+        {
+            Fingers f;
+            Held(f, VK_UP, 0, kRounds[r].upAt);
+            Tap(f, VK_F1, 20);
+            Tap(f, VK_F1, kRounds[r].closeAt);
+            Play(
+                d, f,
+                [&, start = uint64_t(0)]() mutable {
+                    const uint64_t frame = hl::LoopFrames();
+                    if (start == 0) start = frame;
+                    if (frame == start + 19) s.stepWhenHeld = map()->GetStep();
+                    s.consoleOpened |= ConsoleOpen();
+                },
+                15);
+        }
+        d.Do([&] {
+            s.consoleClosed = !ConsoleOpen();
+            s.countAfter = map()->GetStepCount();
+        });
+        for (size_t t = 0; t < kTaps; ++t) {
+            d.Do([&] {
+                s.tapMoves.push_back(map()->GetCursor().y);
+                s.tapSteps.push_back(0);
+            });
+            Fingers f;
+            Tap(f, VK_DOWN, 0);
+            // The step while the tap is down: what its next move takes.
+            Play(
+                d, f,
+                [&, start = uint64_t(0)]() mutable {
+                    const uint64_t frame = hl::LoopFrames();
+                    if (start == 0) start = frame;
+                    if (frame == start + 2) s.tapSteps.back() = map()->GetStep();
+                },
+                10);
+            d.Do([&] { s.tapMoves.back() = map()->GetCursor().y - s.tapMoves.back(); });
+        }
+    }
+    d.Do([] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+
+    const bool played = testsupport::PlayNewGame(d, 120000);
+    EXPECT_TRUE(played) << "stopped at step " << d.Reached();
+    for (size_t r = 0; r < std::size(kRounds); ++r) {
+        SCOPED_TRACE(kRounds[r].name);
+        const Seen& s = seen[r];
+        EXPECT_TRUE(s.consoleOpened);
+        EXPECT_TRUE(s.consoleClosed);
+        EXPECT_GE(s.stepWhenHeld, 7) << "the held arrow did not speed the cursor up";
+        EXPECT_EQ(s.countAfter, 1) << "the world map did not hear the arrow let go";
+        ASSERT_EQ(s.tapMoves.size(), kTaps);
+        for (size_t t = 0; t < kTaps; ++t) {
+            EXPECT_GT(s.tapMoves[t], 0) << "tap " << t << " was lost";
+            EXPECT_EQ(s.tapSteps[t], 4) << "tap " << t << " moves at the held arrow's pace";
+        }
+    }
     for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }
