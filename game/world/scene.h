@@ -354,6 +354,9 @@ private:
     CBmpAni m_PosterAni;
     BYTE m_bPoster;
     BYTE m_bEndKeysFree = 0;
+    // Space went to a talk or its dialogue and has not been let go since: its repeats start
+    // no talk (the one it read to its end would start again at once), a press afresh does.
+    BYTE m_bSpaceSpent = 0;
     // The notice that is up ends the game: the title comes back once it closes.
     BYTE m_bTitleAfterNotice = 0;
     // A map was loaded since the game started.

@@ -57,6 +57,7 @@ int CScene::Update() {
             if (!m_Script.IsRunning()) ControlLeader();
             if (!m_Script.IsRunning()) CheckScriptTrigger();
             if (g_KeySpace) {
+                if (m_Dialog.IsVisible()) m_bSpaceSpent = 1;
                 m_Dialog.Skip();
                 g_KeySpace = 0;
             }
@@ -275,7 +276,9 @@ bool CScene::CheckScriptTrigger() {
         StandParty();
         return true;
     }
-    if (!g_KeySpace) return false;
+    // Let go, Space is free for the next talk, held or not.
+    if (!KEYFLAG_IsDown(VK_SPACE)) m_bSpaceSpent = 0;
+    if (!g_KeySpace || (m_bSpaceSpent && !KEYFLAG_IsNewPress(VK_SPACE))) return false;
     const int dir = leader->GetDirection();
     for (int d = 1; d <= 3; ++d)
         for (int s = -1; s <= 1; ++s) {
@@ -293,13 +296,17 @@ bool CScene::CheckScriptTrigger() {
             // leader and the one he faces (as it does after he turns round) hides no one,
             // and a talking trigger under a member's feet still answers.
             const bool member = cell.nOccupant >= 0 && cell.nOccupant < PARTY_MAX;
-            if (!member && cell.nOccupant >= 0 && GetRole(cell.nOccupant) != nullptr) return TalkTo(cell.nOccupant);
+            if (!member && cell.nOccupant >= 0 && GetRole(cell.nOccupant) != nullptr) {
+                m_bSpaceSpent = 1;
+                return TalkTo(cell.nOccupant);
+            }
             const int k = cell.nTrigger;
             if (k >= 0 && k < MAP_TRIGGERS && m_Map.Triggers[k].nActivation == MAP_TRIGGER_ON_TALK &&
                 m_Map.Triggers[k].szText[0] != 0) {
                 leader->SetAction(ROLE_ACTION_STAND);
                 RunTriggerText(m_Map.Triggers[k]);
                 g_KeySpace = 0;
+                m_bSpaceSpent = 1;
                 return true;
             }
         }

@@ -29,6 +29,7 @@
 #include "support/dev_console.h"
 #include "support/run_driver.h"
 #include "support/timeline.h"
+#include "world/dialog.h"
 #include "world/worldmap.h"
 
 namespace hl = plat::headless;
@@ -647,7 +648,105 @@ TEST_F(HeldKeysRun, WhatIsTypedIntoTheBattleConsoleStaysWithIt) {
     for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }
 
-// ---------------------------------------------------------------- the world map
+// ---------------------------------------------------------------- a talk, the world map
+
+namespace {
+
+// The scene's dialogue box begins to open: true once on the frame it starts.
+struct BoxOpening {
+    bool was = false;
+    bool Look() {
+        const CDialog& box = g_pScene->GetDialog();
+        const bool opening = box.IsVisible() && box.GetState() == CDialog::OPENING;
+        const bool begun = opening && !was;
+        was = opening;
+        return begun;
+    }
+};
+bool BoxGone() { return !g_pScene->GetDialog().IsVisible(); }
+bool Free() { return Walking() && BoxGone(); }
+
+}  // namespace
+
+// Space held about 3 s at the elder: its repeats read his talk on to its end, and the talk
+// does not start again while the key stays down, nor does any box open. Let go and pressed
+// again between two frames, Space is pressed afresh: the talk starts again, and again its
+// repeats start none after its end. Quick taps each count: one starts the talk on the map's
+// first free frame, the next closes the page it finds read.
+TEST_F(HeldKeysRun, ATalkThatEndedUnderAHeldSpaceStartsAgainOnlyOnAFreshPress) {
+    int boxesAfterTheTalk = 0, boxesForTwoPresses = 0, tapsStarting = 0, tapsClosing = 0;
+    bool talkRead = false, freeAfterHold = false;
+
+    Driver d;
+    d.Until(Walking);
+    d.Do([] { g_pScene->StopAllWanderers(); });
+    d.Walk({{30, 30}, {30, 17}, {31, 17}});
+    d.Hold(VK_UP);  // the elder stands above: the leader turns to him
+    d.Pause(300);
+    {
+        Fingers f;
+        Held(f, VK_SPACE, 0, 100, " ");
+        Play(
+            d, f,
+            [&, box = BoxOpening{}]() mutable {
+                const bool opened = box.Look();
+                if (road::Flag("ElderMet") == 1) boxesAfterTheTalk += opened;
+            },
+            30);
+    }
+    d.Do([&] {
+        talkRead = road::Flag("ElderMet") == 1;
+        freeAfterHold = Free();
+    });
+    {
+        Fingers f;
+        Held(f, VK_SPACE, 0, 60, " ");
+        Held(f, VK_SPACE, 60, 60, " ");  // its key-up and this key-down come between two frames
+        Play(d, f, [&, box = BoxOpening{}]() mutable { boxesForTwoPresses += box.Look(); }, 30);
+    }
+    // Three rounds of two taps: one as soon as the map is free, one once the page is read.
+    d.Until([&, box = BoxOpening{}, round = 0, tapped = false, starting = false, upAt = uint64_t(0),
+             waited = uint64_t(0)]() mutable {
+        const uint64_t frame = hl::LoopFrames();
+        const bool opened = box.Look();
+        const CDialog& dialog = g_pScene->GetDialog();
+        if (upAt != 0 && frame >= upAt) {
+            hl::InjectKeyUp(VK_SPACE);
+            upAt = 0;
+        }
+        if (tapped) {
+            // A tap takes effect within a few frames or not at all.
+            if (starting && opened) ++tapsStarting, tapped = false;
+            if (!starting && dialog.GetState() == CDialog::CLOSING) ++tapsClosing, tapped = false;
+            if (frame > waited + 10) tapped = false;
+            return false;
+        }
+        if (upAt != 0) return false;
+        const bool read = dialog.IsVisible() && dialog.GetState() == CDialog::SHOWING &&
+                          dialog.GetSubState() == CDialog::PAGE_COMPLETE;
+        if (Free() && round == 3) return true;
+        if (!(Free() || read)) return false;
+        starting = !read;
+        round += starting;
+        hl::InjectKeyDown(VK_SPACE);
+        hl::InjectText(" ");
+        upAt = frame + 3;
+        waited = frame;
+        tapped = true;
+        return false;
+    });
+    d.Do([] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+
+    const bool played = testsupport::PlayNewGame(d, 120000);
+    EXPECT_TRUE(played) << "stopped at step " << d.Reached();
+    EXPECT_TRUE(talkRead) << "the held Space did not read the elder's talk to its end";
+    EXPECT_TRUE(freeAfterHold) << "the talk was still on when Space was let go";
+    EXPECT_EQ(boxesAfterTheTalk, 0) << "the held Space started the ended talk again";
+    EXPECT_EQ(boxesForTwoPresses, 2) << "two presses, each held past the talk's end";
+    EXPECT_EQ(tapsStarting, 3) << "a quick tap on the free map did not start the talk";
+    EXPECT_EQ(tapsClosing, 3) << "quick taps on read pages, each closing one";
+    for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
 
 // On the world map Up held past the repeat delay speeds the cursor up; F1 opens the console
 // while it is held, and it is let go under the open console, or after F1 closed the console

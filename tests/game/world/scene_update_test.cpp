@@ -378,6 +378,43 @@ TEST_F(ScenePlay, SpaceTalksToTheFirstRoleAheadAndAnEmptyTalkBlocks) {
     EXPECT_EQ(Flag("Talked"), 201);
 }
 
+// Space as the window procedure hands it on: the press that started a talk, held on with its
+// repeats, starts no talk again once the talk is over; the key let go, or let go and pressed
+// again before a frame saw it come up, does.
+TEST_F(ScenePlay, ASpaceHeldFromATalkStartsItAgainOnlyOncePressedAfresh) {
+    Play(BaseMap(), 1);
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_RIGHT);
+    PutRole(201, 6, 5);
+    auto talks = [this] {
+        SCRIPT_SetFlag("Talked", 0);
+        const bool talked = Scene().CheckScriptTrigger();
+        Scene().GetScript().Run();
+        KEYFLAG_EndFrame();
+        return talked && Flag("Talked") == 201;
+    };
+    KEYFLAG_ClearAll();
+    KEYFLAG_Press(VK_SPACE);
+    EXPECT_TRUE(talks()) << "a press";
+    KEYFLAG_Press(VK_SPACE, true);
+    EXPECT_FALSE(talks()) << "its repeat after the talk";
+    KEYFLAG_Press(VK_SPACE);  // a key-down of the key still down: a repeat too
+    EXPECT_FALSE(talks()) << "its second key-down";
+    KEYFLAG_Release(VK_SPACE);
+    KEYFLAG_Press(VK_SPACE);
+    EXPECT_TRUE(talks()) << "let go and pressed between two frames";
+    KEYFLAG_Release(VK_SPACE);
+    KEYFLAG_EndFrame();
+    EXPECT_FALSE(talks()) << "nothing pressed";
+    // Held down while the leader faced no one, it talks as he turns to someone.
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_LEFT);
+    KEYFLAG_Press(VK_SPACE);
+    EXPECT_FALSE(talks());
+    Scene().GetRole(0)->SetDirection(ROLE_DIR_RIGHT);
+    KEYFLAG_Press(VK_SPACE, true);
+    EXPECT_TRUE(talks()) << "a hold that found no one before";
+    KEYFLAG_ClearAll();
+}
+
 // The party's own members never hide whom the leader faces: the look-ahead passes over
 // them (their talk is empty) to the role or the talking trigger beyond, and a talking
 // trigger under a member's feet answers.
