@@ -158,10 +158,11 @@ int CSaveMenu::ReadSlot(int nSlot) {
     TakeText(banner, sizeof banner, header + SAVE_OFFSET_BANNER, SAVE_BANNER_SIZE);
     // The scene's check is the one its load makes; without a scene the header's.
     char unfit[SAVE_UNFIT_SIZE] = {};
+    bool dataDamaged = false;
     if (std::strcmp(banner, SAVE_BANNER) != 0 || ReadLE32(header + SAVE_OFFSET_VERSION) != SAVE_VERSION ||
-        (g_pScene != nullptr && !g_pScene->CheckSave(nSlot, unfit, sizeof unfit))) {
+        (g_pScene != nullptr && !g_pScene->CheckSave(nSlot, unfit, sizeof unfit, &dataDamaged))) {
         std::fclose(fp);
-        return unfit[0] != 0 ? MarkUnfit(nSlot, unfit) : MarkDamaged(nSlot);
+        return unfit[0] != 0 ? MarkUnfit(nSlot, unfit, dataDamaged) : MarkDamaged(nSlot);
     }
 
     const unsigned char* time = header + SAVE_OFFSET_TIME;
@@ -211,9 +212,11 @@ int CSaveMenu::MarkDamaged(int nSlot) {
     return 1;
 }
 
-int CSaveMenu::MarkUnfit(int nSlot, const char* szMissing) {
+int CSaveMenu::MarkUnfit(int nSlot, const char* szMissing, bool bDataDamaged) {
     m_nSlotState[nSlot - 1] = SAVE_SLOT_UNFIT;
-    std::snprintf(m_szTexts[nSlot - 1][0], sizeof m_szTexts[nSlot - 1][0], "%s", "存档与游戏数据不符");
+    // The slot is whole either way: what keeps it from loading lies with the data set.
+    const char* headline = bDataDamaged ? "游戏数据已损坏，无法读取" : "存档与游戏数据不符";
+    std::snprintf(m_szTexts[nSlot - 1][0], sizeof m_szTexts[nSlot - 1][0], "%s", headline);
     std::snprintf(m_szTexts[nSlot - 1][1], sizeof m_szTexts[nSlot - 1][1], "%s", szMissing);
     return 1;
 }

@@ -18,7 +18,8 @@ class CBmpAni;
 // What a row shows: no saved game, one that loads, one that is there but damaged (cut,
 // another version or banner, a map outside the data folder, values no game writes), or one
 // that is whole but needs what this data set lacks (a member of the character file, a map
-// or its background), named on the row.
+// or its background) or what a damaged file of it lost (members of a character file cut
+// short), named on the row.
 #define SAVE_SLOT_EMPTY 0
 #define SAVE_SLOT_GOOD 1
 #define SAVE_SLOT_DAMAGED 2
@@ -61,8 +62,9 @@ private:
     int ReadSlot(int nSlot);
     // The row of a slot that is there but does not load.
     int MarkDamaged(int nSlot);
-    // The row of a whole slot that needs what this data set lacks: that, in words.
-    int MarkUnfit(int nSlot, const char* szMissing);
+    // The row of a whole slot that needs what this data set lacks: that, in words; or, with
+    // bDataDamaged, what a damaged file of the set lost: the file, in words.
+    int MarkUnfit(int nSlot, const char* szMissing, bool bDataDamaged);
     void DrawRowTexts(int nRow);
 
     // The list background and the slot row picture (two frames: normal, selected).

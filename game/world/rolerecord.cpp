@@ -130,6 +130,16 @@ bool ROLE_FileReadable(const char* szFile) {
     return whole;
 }
 
+bool ROLE_FileCut(const char* szFile) {
+    int32_t count = 0;
+    FILE* fp = OpenRoleFile(szFile, &count);
+    if (fp == nullptr) return false;
+    const bool end = std::fseek(fp, 0, SEEK_END) == 0;
+    const long size = end ? std::ftell(fp) : -1;
+    std::fclose(fp);
+    return size >= 0 && count > 0 && size < ROLE_FILE_HEADER + int64_t{count} * ROLE_RECORD_SIZE;
+}
+
 bool ROLE_ReadFromFile(int32_t nId, const char* szFile, CRoleRecord* record) {
     if (record == nullptr) return false;
     int32_t count = 0;

@@ -134,3 +134,7 @@ bool ROLE_ReadFromFile(int32_t nId, const char* szFile, CRoleRecord* record);
 // The character file (null: "QEL.hmn") opens, is a character file and holds at least one
 // whole record.
 bool ROLE_FileReadable(const char* szFile);
+// The character file (null: "QEL.hmn") is one, but holds fewer bytes than its count of
+// records takes: a record cut short, or records the count names and the file lost. The
+// whole records before the cut are still read; those after it are lost with the cut.
+bool ROLE_FileCut(const char* szFile);

@@ -202,11 +202,14 @@ void CScene::StartGame(int slot) {
 
 bool CScene::LoadRunningGame(int slot) {
     char unfit[SAVE_UNFIT_SIZE];
-    if (!LoadOverRunningGame(slot, unfit, sizeof unfit)) {
+    bool dataDamaged = false;
+    if (!LoadOverRunningGame(slot, unfit, sizeof unfit, &dataDamaged)) {
         char text[200];
         const SAVE_SlotFiles files = SAVE_FilesToRead(slot);
         if (GetFileAttributes(files.main) == INVALID_FILE_ATTRIBUTES)
             std::snprintf(text, sizeof text, "没有可读取的存档 %s。", files.main);
+        else if (dataDamaged)
+            std::snprintf(text, sizeof text, "存档 %s 无法读取，%s。", files.main, unfit);
         else if (unfit[0] != 0)
             std::snprintf(text, sizeof text, "存档 %s 与游戏数据不符，%s。", files.main, unfit);
         else
@@ -220,6 +223,9 @@ bool CScene::LoadRunningGame(int slot) {
 }
 
 void CScene::TellDamagedGameFiles() {
+    // The characters whose records were lost with the cut are missing from the maps, and
+    // slots whose members they were do not load.
+    if (ROLE_FileCut(nullptr)) TellDamagedFile("人物文件", ROLE_FILE, "人物无法显示");
     // Without the item database every item, the party's and the shops', is a blank row.
     if (g_ItemList.GetCount(ITEM_CATEGORY_ALL) == 0) TellDamagedFile("物品文件", ITEM_DATABASE_FILE, "物品无法显示");
     // The recipes the party knows still cook; mixing finds no new dish.

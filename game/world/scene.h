@@ -167,8 +167,10 @@ public:
     // Every check of LoadGame; nothing changes. A slot refused that is whole but needs what
     // this data set lacks (a member the character file lacks, a map or its background) gets
     // the words that name it in `unfit` (up to `size` bytes, SAVE_UNFIT_SIZE is enough); a
-    // damaged or missing one leaves it empty.
-    bool CheckSave(int slot, char* unfit = nullptr, size_t size = 0);
+    // damaged or missing one leaves it empty. `dataDamaged` (when given) is set when the
+    // words name instead a file of this data set whose damage lost what the slot needs (a
+    // character file cut short that lacks a member).
+    bool CheckSave(int slot, char* unfit = nullptr, size_t size = 0, bool* dataDamaged = nullptr);
 
     CScriptEngine& GetScript() { return m_Script; }
     CDialog& GetDialog() { return m_Dialog; }
@@ -313,10 +315,11 @@ private:
     bool ReadSave(int slot, SAVE_Checked& out, bool whole);
     // ReadSave whole; once it passes, the running game cleared (Reset, the event queue, the
     // quest log) and the slot applied. False, with nothing changed, when it is refused;
-    // `unfit` as CheckSave's.
-    bool LoadOverRunningGame(int slot, char* unfit, size_t size);
-    // As a game starts or loads: the files read at start-up whose damage takes away what
-    // the player needs (the items, the recipes, the missions' texts, the labels' values).
+    // `unfit` and `dataDamaged` as CheckSave's.
+    bool LoadOverRunningGame(int slot, char* unfit, size_t size, bool* dataDamaged);
+    // As a game starts or loads: the files whose damage takes away what the player needs
+    // (the character file cut short, the items, the recipes, the missions' texts, the
+    // labels' values).
     void TellDamagedGameFiles();
     bool ApplySave(const SAVE_Checked& save);
     // The member on its saved cell, or the nearest free one.

@@ -54,6 +54,8 @@ struct SAVE_Checked {
     std::unique_ptr<CFoodTable> food;
     // A slot that is whole but needs what this data set lacks: the words that name it.
     char unfit[SAVE_UNFIT_SIZE] = {};
+    // The words name a file of this data set whose damage lost what the slot needs.
+    bool dataDamaged = false;
 };
 
 namespace {
@@ -343,6 +345,7 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
     // A damaged slot is damaged, whatever else it needs that this data set lacks.
     auto refuse = [&](const char* reason) {
         out.unfit[0] = 0;
+        out.dataDamaged = false;
         return log(reason);
     };
     // Whole, but for another data set: what it needs and this one lacks, in the player's words.
@@ -356,6 +359,7 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
                 "the last save of this slot did not finish: loading the whole save before it\n");
     std::snprintf(out.eventFile, sizeof out.eventFile, "%s", names.events);
     out.unfit[0] = 0;
+    out.dataDamaged = false;
 
     const long largest = SAVE_FileSize(SAVE_MAX_MEMBERS, SAVE_QUEST_MAX);
     const long size = FileSize(names.main);
@@ -388,6 +392,7 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
         if (f.Int(SAVE_OFFSET_MONEY) < 0) return "negative money\n";
         const std::unique_ptr<CRoleRecord> record(ZE_NEW CRoleRecord);
         const bool characters = ROLE_FileReadable(nullptr);
+        const bool charactersCut = characters && ROLE_FileCut(nullptr);
         for (int k = 0; k < n; ++k) {
             const long member = SAVE_MemberOffset(k);
             const int id = f.Int(member + SAVE_MEMBER_OFFSET_ID);
@@ -399,11 +404,17 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
             // The load builds each member from the character file before it takes the saved
             // record: a member the file lacks would be left out of the party. A character
             // file that cannot be read lacks everyone, and says nothing of the slot (the
-            // game does not start without it, and says so).
+            // game does not start without it, and says so). One cut short may have lost the
+            // member with its end: the file is damaged, not the slot made for another set.
             if (characters && !ROLE_ReadFromFile(id, nullptr, record.get())) {
                 char number[16];
                 std::snprintf(number, sizeof number, "%d", id);
-                unfit("缺少人物 %s", number);
+                if (!charactersCut) {
+                    unfit("缺少人物 %s", number);
+                } else if (out.unfit[0] == 0) {
+                    unfit("人物文件 %s 已损坏", ROLE_FILE);
+                    out.dataDamaged = true;
+                }
             }
             // Every record the game holds keeps the character file reader's rule: one it
             // would have to mend was written by no game.
@@ -484,15 +495,19 @@ bool CScene::ReadSave(int slot, SAVE_Checked& out, bool whole) {
         else if (!SCENE_BackgroundReadable(*m_pSaveMap))
             unfit("缺少地图背景 %s", out.mapFile);
     }
-    if (out.unfit[0] != 0) return log((std::string("the slot needs what this data set lacks: ") + out.unfit + "\n").c_str());
+    if (out.unfit[0] != 0) {
+        const char* why = out.dataDamaged ? "the slot needs what a damaged file of this data set lost: " : "the slot needs what this data set lacks: ";
+        return log((std::string(why) + out.unfit + "\n").c_str());
+    }
     out.map = m_pSaveMap.get();
     return true;
 }
 
-bool CScene::CheckSave(int slot, char* unfit, size_t size) {
+bool CScene::CheckSave(int slot, char* unfit, size_t size, bool* dataDamaged) {
     SAVE_Checked save;
     const bool loads = ReadSave(slot, save, false);
     if (unfit != nullptr && size > 0) std::snprintf(unfit, size, "%s", save.unfit);
+    if (dataDamaged != nullptr) *dataDamaged = save.dataDamaged;
     return loads;
 }
 
@@ -503,7 +518,7 @@ bool CScene::LoadGame(int slot) {
     return loaded;
 }
 
-bool CScene::LoadOverRunningGame(int slot, char* unfit, size_t size) {
+bool CScene::LoadOverRunningGame(int slot, char* unfit, size_t size, bool* dataDamaged) {
     SAVE_Checked save;
     const bool read = ReadSave(slot, save, true);
     if (read) {
@@ -513,6 +528,7 @@ bool CScene::LoadOverRunningGame(int slot, char* unfit, size_t size) {
         ApplySave(save);
     }
     std::snprintf(unfit, size, "%s", save.unfit);
+    *dataDamaged = save.dataDamaged;
     m_pSaveMap.reset();
     return read;
 }

@@ -77,7 +77,8 @@ void Spoil(const std::string& file, const Case& c) {
 // Where each is read: the item database, the recipes, the missions' texts and the labels
 // as the game starts, the character file's pictures as the map shows its characters, the
 // stock when a shop opens, the pack's menu pictures when the menu is built. The smith
-// stands below (26, 35). The middle of QEL.hmn is record 11's animation names.
+// stands below (26, 35). The middle of QEL.hmn is record 11's animation names; its first
+// half holds the party's records, and the village's 206 and 207 are lost with the rest.
 const Case kCases[] = {
     {"ItemDatabaseCut", {"Object.QEL"}, Damage::Cut, 1, Act::Nothing, false},
     {"ItemDatabaseHeaderKept", {"Object.QEL"}, Damage::Cut, 72, Act::Nothing, false},
@@ -90,6 +91,7 @@ const Case kCases[] = {
     {"MissionTextsHeader", {"Pictures/GameMission.ini"}, Damage::Header, 0, Act::Nothing, false},
     {"LabelValuesGarbled", {"Pictures/StringSheet.ini"}, Damage::Middle, 0, Act::Nothing, false},
     {"CharacterFileMiddle", {"QEL.hmn"}, Damage::Middle, 0, Act::Nothing, false},
+    {"CharacterFileHalf", {"QEL.hmn"}, Damage::Half, 0, Act::Nothing, false, "人物无法显示"},
     {"ShopStockCut", {"Pictures/ItemSale.InI"}, Damage::Cut, 1, Act::Smith, true},
     {"MenuPackCutShortEsc", {"Pictures/bitmap.gd"}, Damage::Cut, 5000000, Act::SystemMenu, false},
     {"MenuPackCutShortSmith", {"Pictures/bitmap.gd"}, Damage::Cut, 5000000, Act::Smith, false},

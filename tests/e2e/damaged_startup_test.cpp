@@ -385,6 +385,9 @@ struct SlotCase {
     // F5's notice.
     const char* unfit = nullptr;
     bool loads = false;  // whole and fitting: the row lists its place and the slot loads
+    // What the slot needs was lost with the damage of the data set's file that `unfit`
+    // names, which New Game tells too: the slot is not called one for another data set.
+    bool dataDamaged = false;
 };
 
 // The slots' recipe files (99 x 99 pair cells of 16 bytes, then 99 single ones: 158,400
@@ -446,6 +449,15 @@ const SlotCase kSlotCases[] = {
          std::memcpy(&b[213], "Map\\Bare.map\0", 13);
      },
      "缺少地图背景 Map\\Bare.map"},
+    // The character file cut inside its second record (72 + 9,980 + 4,990 bytes): the hero's
+    // is whole, the second member's is lost with the cut.
+    {"CharacterFileCutInsideTheSecondMember",
+     [](std::string&) {
+         const std::string hmn = testsupport::ReadBytes("QEL.hmn");
+         fs::remove("QEL.hmn");
+         testsupport::WriteBytes("QEL.hmn", hmn.substr(0, 15042));
+     },
+     "人物文件 QEL.hmn 已损坏", false, true},
 };
 
 class DamagedSlot : public MirroredRun<SlotCase> {
@@ -474,6 +486,8 @@ void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
 TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
     const bool whole = GetParam().loads;
     const char* unfit = GetParam().unfit;
+    const bool dataDamaged = GetParam().dataDamaged;
+    std::string toldAtStart;
     HeldKeys keys;
     int step = 0, lit = 0, state = -1;
     uint64_t chosenAt = 0, f5At = 0, noticeAt = 0;
@@ -530,6 +544,11 @@ TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
                 break;
             case 6: keys.Press(VK_RETURN); break;  // New Game
             case 7:
+                // A damaged file of the data set is told as the game starts.
+                if (toldAtStart.empty() && NoticeOpen(&toldAtStart, &lit)) {
+                    keys.Press(VK_RETURN);
+                    return;
+                }
                 if (!testsupport::Walking() || g_pScene->GetSwitch().IsRunning()) return;
                 before = g_pScene->GetRoleCell(0);
                 gameBefore = game();
@@ -564,7 +583,16 @@ TEST_P(DamagedSlot, IsMarkedInTheLoadListAndF5SaysSo) {
         EXPECT_TRUE(started) << "the whole slot did not load";
         return;
     }
-    if (unfit != nullptr) {
+    if (dataDamaged) {
+        // Whole, but what it needs was lost with the damaged file: that file named, and the
+        // slot called neither damaged nor one for another data set.
+        EXPECT_EQ(state, SAVE_SLOT_UNFIT);
+        EXPECT_EQ(row, "游戏数据已损坏，无法读取");
+        EXPECT_EQ(row2, unfit);
+        EXPECT_NE(text.find(unfit), std::string::npos) << text;
+        EXPECT_EQ(text.find("不符"), std::string::npos) << text;
+        EXPECT_NE(toldAtStart.find("人物文件 QEL.hmn 缺失或已损坏"), std::string::npos) << toldAtStart;
+    } else if (unfit != nullptr) {
         // Whole, for another data set: said so, and what it lacks named, never "damaged".
         EXPECT_EQ(state, SAVE_SLOT_UNFIT);
         EXPECT_EQ(row, "存档与游戏数据不符");

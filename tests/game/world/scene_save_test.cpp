@@ -396,6 +396,54 @@ TEST_F(SceneSave, AnUnreadableCharacterFileMakesNoSlotUnfit) {
     }
 }
 
+// A character file cut short (records 1, 2, 3 and 201 of 9,980 bytes after the 72-byte
+// header, the count at 68) lacks what it lost with its end: a slot whose member it lost is
+// whole, and is refused naming the damaged file, not as one for another data set; a slot
+// whose members it still holds loads. A smaller file that is whole lacks a member as
+// another data set does.
+TEST_F(SceneSave, ACharacterFileCutShortIsNamedForTheMembersItLost) {
+    WriteSlot(1, Save("Map\\Home.map", 500), {{"x", "y"}}, 7);
+    const std::string heroAlone = [&] {
+        std::string b = m_hmn.substr(0, 72 + 9980);
+        PutI32(b, 68, 1);
+        return b;
+    }();
+    const struct {
+        const char* what;
+        std::string hmn;
+        bool loads;
+        const char* words;
+        bool dataDamaged;
+    } cases[] = {
+        {"cut inside the second record", m_hmn.substr(0, 72 + 9980 + 4990), false, "人物文件 QEL.hmn 已损坏", true},
+        {"cut after the first record", m_hmn.substr(0, 72 + 9980), false, "人物文件 QEL.hmn 已损坏", true},
+        {"cut inside the last record", m_hmn.substr(0, 72 + 3 * 9980 + 100), true, "", false},
+        {"a whole file of the hero alone", heroAlone, false, "缺少人物 2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WriteBytes("QEL.hmn", c.hmn);
+        plat::FlushPathCache();
+        hl::ClearDebugOutput();
+        char unfit[SAVE_UNFIT_SIZE] = "x";
+        bool dataDamaged = !c.dataDamaged;
+        EXPECT_EQ(Scene().CheckSave(1, unfit, sizeof unfit, &dataDamaged), c.loads);
+        EXPECT_STREQ(unfit, c.words);
+        EXPECT_EQ(dataDamaged, c.dataDamaged);
+        EXPECT_EQ(Scene().LoadRunningGame(1), c.loads);
+        const std::string log = hl::DebugOutput();
+        if (c.loads) {
+            // The load tells the player of the damaged file.
+            EXPECT_NE(log.find("人物文件 QEL.hmn 缺失或已损坏，人物无法显示。"), std::string::npos) << log;
+        } else if (c.dataDamaged) {
+            EXPECT_NE(log.find("存档 Save\\SaveFile1 无法读取，人物文件 QEL.hmn 已损坏。"), std::string::npos) << log;
+            EXPECT_EQ(log.find("不符"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find("与游戏数据不符，缺少人物 2"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST_F(SceneSave, WhatTheGameOrTheDataMayHoldPassesTheCheckAndLoads) {
     const std::string good = Str(kt::MakeSaveFile(Save("Map\\Home.map", 500)));
     auto with = [&](std::initializer_list<std::pair<size_t, int32_t>> fields) {
