@@ -90,16 +90,21 @@ bool CHuman::Load(int id) {
         for (int d = 0; d < ROLE_DIRS; ++d) {
             CBmpAni*& ani = m_pAni[a][d];
             const char* name = m_Record.m_szAniNames[a][d];
-            // A name without a pack names nothing that could be loaded.
-            if (name[0] != '\0' && m_Record.m_szAniPack[0] != '\0') {
+            const char* fault = nullptr;
+            if (name[0] != '\0' && m_Record.m_szAniPack[0] == '\0') {
+                // A name without a pack names nothing that could be loaded: the record lost
+                // its pack, or the reader's rule emptied one that lay outside the data folder.
+                fault = ROLE_FILE;
+            } else if (name[0] != '\0') {
                 if (ani == nullptr) ani = ZE_NEW CBmpAni;
                 if (ani->Load(m_Record.m_szAniPack, name, 0)) continue;
                 // A whole pack without the animation, or names that are no text, were
                 // damaged in the character file; a missing or cut pack is the pack's fault.
                 const bool recordAtFault = ani->NotInPack() || !StrIsText(name) || !StrIsText(m_Record.m_szAniPack);
-                if (m_szPictureFault[0] == 0)
-                    std::snprintf(m_szPictureFault, sizeof m_szPictureFault, "%s", recordAtFault ? ROLE_FILE : ani->GetLoadFault());
+                fault = recordAtFault ? ROLE_FILE : ani->GetLoadFault();
             }
+            if (fault != nullptr && m_szPictureFault[0] == 0)
+                std::snprintf(m_szPictureFault, sizeof m_szPictureFault, "%s", fault);
             delete ani;
             ani = nullptr;
         }

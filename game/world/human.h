@@ -71,8 +71,9 @@ public:
     bool Load(int id);
     // The file to blame for the first animation of the record the last Load could not
     // take: the animation pack, or the picture pack its frames lie in, or the character
-    // file (ROLE_FILE) where the record names an animation that a whole pack lacks or a
-    // name that is no text. The character then shows without that action. Empty when
+    // file (ROLE_FILE) where the record names an animation that a whole pack lacks, a
+    // name that is no text, or names without a pack (one outside the data folder is
+    // emptied by the reader). The character then shows without that action. Empty when
     // every named animation loaded.
     const char* GetPictureFault() const { return m_szPictureFault; }
     bool LoadHmn(int id, const char* fileName);

@@ -31,8 +31,10 @@ using testsupport::Walking;
 namespace {
 
 // How the file is damaged: cut to its first `keep` bytes (the pack: 5 MB of it), cut to
-// half, 64 bytes in its middle or its first 16 overwritten with noise, or taken away.
-enum class Damage { Cut, Half, Middle, Header, Missing };
+// half, 64 bytes in its middle or its first 16 overwritten with noise, taken away, or (the
+// character file) the village elder's record with its animation pack outside the data
+// folder.
+enum class Damage { Cut, Half, Middle, Header, Missing, ElderPackOutside };
 
 // What the player does once the village shows: nothing, Esc (the system menu), Space on
 // the smith (his shop), or the story's command for the boss's battle from the console.
@@ -68,6 +70,8 @@ void Spoil(const std::string& file, const Case& c) {
         case Damage::Middle: garble(bytes.size() / 2, 64); break;
         case Damage::Header: garble(0, 16); break;
         case Damage::Missing: break;
+        // The elder (201) is the seventh record, at 72 + 6 x 9,980; its pack's name at + 1,916.
+        case Damage::ElderPackOutside: bytes.replace(61868, 15, std::string("..\\HumanAni.GD\0", 15)); break;
     }
     fs::remove(file);
     if (c.damage != Damage::Missing) testsupport::WriteBytes(file, bytes);
@@ -92,6 +96,7 @@ const Case kCases[] = {
     {"LabelValuesGarbled", {"Pictures/StringSheet.ini"}, Damage::Middle, 0, Act::Nothing, false},
     {"CharacterFileMiddle", {"QEL.hmn"}, Damage::Middle, 0, Act::Nothing, false},
     {"CharacterFileHalf", {"QEL.hmn"}, Damage::Half, 0, Act::Nothing, false, "人物无法显示"},
+    {"CharacterPackOutside", {"QEL.hmn"}, Damage::ElderPackOutside, 0, Act::Nothing, false, "人物无法显示"},
     {"ShopStockCut", {"Pictures/ItemSale.InI"}, Damage::Cut, 1, Act::Smith, true},
     {"MenuPackCutShortEsc", {"Pictures/bitmap.gd"}, Damage::Cut, 5000000, Act::SystemMenu, false},
     {"MenuPackCutShortSmith", {"Pictures/bitmap.gd"}, Damage::Cut, 5000000, Act::Smith, false},

@@ -342,7 +342,10 @@ TEST_F(Human, LoadBuildsAnimationsAndEquipment) {
     r.equip = {10001, 3, 30001, 40001};  // 3 is no item id, though the database has a record 3
     kt::RoleDesc noPack = Role(8);
     noPack.aniNames[0][0] = "Stand";
-    WriteCharacterFile({r, noPack});
+    kt::RoleDesc outside = Role(9);
+    outside.aniPack = "..\\Roles.GD";
+    outside.aniNames[0][0] = "Stand";
+    WriteCharacterFile({r, noPack, outside});
 
     CHuman h;
     hl::ClearMessageBoxes();
@@ -375,6 +378,14 @@ TEST_F(Human, LoadBuildsAnimationsAndEquipment) {
     EXPECT_EQ(h.GetAni(4, 0), nullptr);
     EXPECT_FALSE(h.Load(99));
     EXPECT_EQ(h.GetId(), 8);
+    // Names without a pack, or with one outside the data folder (the reader empties it),
+    // name nothing that loads: the record is damaged, and the character file is blamed.
+    for (int id : {8, 9}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(h.Load(id));
+        EXPECT_EQ(h.GetAni(0, 0), nullptr);
+        EXPECT_STREQ(h.GetPictureFault(), "QEL.hmn");
+    }
 }
 
 TEST_F(Human, EmotionsAndTheirSounds) {
