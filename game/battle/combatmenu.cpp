@@ -155,7 +155,6 @@ void CCombatMenu::OpenForCurrent() {
     FillCommands(actor && actor->GetId() >= COMBAT_BEAST_ID ? "BattleFucListEx" : "BattleFucList");
     m_CommandList.ResetCursor();
     m_CommandList.Refresh();
-    m_FreshKey.Reset();
     OpenFocusList(m_CommandList, COMBAT_COMMAND_LIST_ID);
 }
 
@@ -209,16 +208,10 @@ void CCombatMenu::ShowInfo() {
 }
 
 void CCombatMenu::OpenItems(int nCategory) {
-    m_FreshKey.Reset();
     FillItems(nCategory);
     ShowInfo();
     if (m_InfoBox.IsCreated() && m_InfoBox.GetState() == UIDS_CLOSED) m_InfoBox.Open(-1, -1, -1);
     OpenFocusList(m_ItemList, COMBAT_ITEM_LIST_ID);
-}
-
-void CCombatMenu::TakeKeysOnPointer(int nLevel) {
-    m_nLastID = nLevel;
-    m_FreshKey.Reset();
 }
 
 bool CCombatMenu::TakesKeys() {
@@ -353,7 +346,7 @@ void CCombatMenu::ChooseCommand(HWND hWnd) {
     const int id = actor->GetId();
     switch (Entry()) {
         case COMBAT_CMD_ATTACK:
-            TakeKeysOnPointer(COMBAT_LEVEL_ATTACK_TARGET);
+            TakeKeys(COMBAT_LEVEL_ATTACK_TARGET);
             m_bWholeSide = 0;
             PointAt(FirstStandingEnemy(), COMBAT_SIDE_ENEMY);
             break;
@@ -393,12 +386,12 @@ void CCombatMenu::ChooseItem() {
     const bool one = item->nTargetMode != 0;
     const int entry = Entry();
     if (entry == COMBAT_CMD_ITEM) {
-        TakeKeysOnPointer(COMBAT_LEVEL_ITEM_TARGET);
+        TakeKeys(COMBAT_LEVEL_ITEM_TARGET);
         CCombatRole* first = g_pCombatUI ? g_pCombatUI->GetRolePic(0) : nullptr;
         m_bWholeSide = one ? 0 : 1;
         PointAt(one ? (first ? first->GetId() : 0) : -1, COMBAT_SIDE_PARTY);
     } else if (entry == COMBAT_CMD_MAGIC) {
-        TakeKeysOnPointer(COMBAT_LEVEL_ATTACK_TARGET);
+        TakeKeys(COMBAT_LEVEL_ATTACK_TARGET);
         m_bWholeSide = one ? 0 : 1;
         PointAt(one ? FirstStandingEnemy() : -1, COMBAT_SIDE_ENEMY);
     }
@@ -457,12 +450,6 @@ void CCombatMenu::OnCancel(HWND) {
         m_ItemList.Close();
         if (m_InfoBox.IsCreated() && m_InfoBox.GetState() == UIDS_OPEN) m_InfoBox.Close(0);
     }
-}
-
-void CCombatMenu::OnEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    m_FreshKey.WatchPress(msg, lParam, TakesKeys());
-    if (msg == WM_GAME_KEY && !m_FreshKey.Pressed()) return;
-    CMenuBase::OnEvent(hWnd, msg, wParam, lParam);
 }
 
 void CCombatMenu::OnDialogOpened(HWND, int nID) { m_Reply.Take(nID, &m_nLastID); }

@@ -51,9 +51,6 @@ public:
     void OnCancel(HWND hWnd) override;
     void OnDialogOpened(HWND hWnd, int nID) override;
     void OnDialogClosed(HWND hWnd, int nID) override;
-    // Keys only once one was pressed after the list or pointer that has them stood open: the
-    // command list for this member, or what a choice on it opened.
-    void OnEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     // The lists and the information box; 0 when a picture name is missing or a list
     // cannot be made. Starts the battle music.
     int Init() override;
@@ -91,10 +88,10 @@ private:
     const ITEM_Struct* CursorItem();
     void ShowInfo();
     void OpenItems(int nCategory);
-    // The keys go to the pointer, which shows at once (level: an item's or an attack's target).
-    void TakeKeysOnPointer(int nLevel);
-    // The list or pointer that has the keys stands open, none on its way in or out.
-    bool TakesKeys();
+    // The list or pointer that has the keys stands open, none on its way in or out: keys count
+    // only once one was pressed after it stood open (the command list for this member, or what
+    // a choice on it opened; the pointer, level an item's or an attack's target, shows at once).
+    bool TakesKeys() override;
     void CloseBoth();
 
     // ---- the pointer
@@ -123,8 +120,4 @@ private:
     int m_nTarget;
     int m_bWholeSide;
     char m_szLine[128];
-    // A key held into the battle, or from the member before, and its repeats would choose a
-    // command nobody chose; the repeats of the key that chose a command would choose in the
-    // list or pointer the choice opened.
-    CFreshKey m_FreshKey;
 };

@@ -167,6 +167,7 @@ void CGameMenu::OpenSaveMenu() {
         m_pSaveMenu->Init(SAVE_MODE_SAVE);
         m_pSaveMenu->GetList()->Open();
         m_pSaveMenu->GetList()->HighlightCursor();
+        m_SaveKey.Reset();
     }
     g_MenuStatus.SetState(MENU_STATE_START_OR_SAVE, nullptr);
 }
@@ -451,8 +452,10 @@ int CGameMenu::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             // The menu may finish and be deleted inside these calls.
             if (m_pStartMenu)
                 m_pStartMenu->OnEvent(hWnd, msg, wParam, lParam);
-            else if (m_pSaveMenu && msg == WM_GAME_KEY)
-                OnSaveMenuKey(static_cast<int>(wParam));
+            else if (m_pSaveMenu && msg == WM_GAME_KEY) {
+                m_SaveKey.WatchPress(msg, lParam, true);
+                if (m_SaveKey.Pressed()) OnSaveMenuKey(static_cast<int>(wParam));
+            }
             break;
         case MENU_STATE_CREDITS:
             if (msg == WM_GAME_KEY && wParam == GAMEKEY_ESC && m_pCreditMenu) {

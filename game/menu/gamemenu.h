@@ -127,6 +127,9 @@ private:
     std::string m_sNotice;
     bool m_bNoticeClosing = false;
     CFreshKey m_NoticeKey;
+    // An arrow or Enter held as the stand-alone save menu opened (walking up to the stone)
+    // moves and saves nothing there.
+    CFreshKey m_SaveKey;
     // The shop that opens once the notice over it is closed: its menu state (0 none), its
     // kind and its section.
     int m_nShopAfterNotice = 0;

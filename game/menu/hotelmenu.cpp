@@ -127,6 +127,8 @@ void CHotelMenu::OpenSavePage() {
     list->HighlightCursor();
     list->Open();
     m_Reply.Set(SAVE_LIST_ID, SAVE_LIST_ID);
+    // The Enter that chose 存档, held on, saves into no slot.
+    m_FreshKey.Reset();
 }
 
 bool CHotelMenu::SendSave() {

@@ -253,7 +253,7 @@ void CSaleMenu::OnOk(HWND) {
         }
         if (row != SALE_MODE_BUY && row != SALE_MODE_SELL) return;
         FillItemList(row);
-        m_nLastID = SALE_ITEM_LIST_ID;
+        TakeKeys(SALE_ITEM_LIST_ID);
         m_ItemList.Open();
         m_ItemList.HighlightCursor();
         // The highlight draws the rows' pictures again: the cells go on top of them.

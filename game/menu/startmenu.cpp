@@ -78,7 +78,7 @@ void CStartMenu::OnOk(HWND) {
         if (c == rows - 1) {
             Finish(MENU_RESULT_QUIT);
         } else if (c == rows - 2) {
-            m_nLastID = START_CREDITS_ID;
+            TakeKeys(START_CREDITS_ID);
             delete m_pCredits;
             m_pCredits = ZE_NEW CWorkgroupMenu;
             m_pCredits->DrawTexts();
@@ -89,6 +89,8 @@ void CStartMenu::OnOk(HWND) {
             load->HighlightCursor();
             load->Open();
             m_Reply.Set(load->GetId(), load->GetId());
+            // The Enter that opened the list, held on, loads no slot.
+            m_FreshKey.Reset();
         } else if (rows == 5 && c == 1) {
             Finish(MENU_RESULT_SECOND_START);
         }

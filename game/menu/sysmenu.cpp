@@ -313,7 +313,7 @@ void CSystemMenu::OpenQuestion() {
     if (!m_Question.IsCreated()) return;
     m_Question.Open(-1, -1, -1);
     m_QuestionKey.Reset();
-    m_nLastID = SYS_QUESTION_ID;
+    TakeKeys(SYS_QUESTION_ID);
 }
 
 // ---------------------------------------------------------------- keys
@@ -380,7 +380,7 @@ void CSystemMenu::OnOk(HWND) {
             m_nMainRow = row;
             if (row == SYS_ROW_STATUS || row == SYS_ROW_EQUIP) {
                 if (!AnyPanel()) break;
-                m_nLastID = SYS_PANELS_ID;
+                TakeKeys(SYS_PANELS_ID);
                 HighlightPanels(true);
             } else if (RowCategory(row) >= 0) {
                 OpenItemPage(RowCategory(row), false);
@@ -514,7 +514,7 @@ void CSystemMenu::OpenItemPage(int nCategory, bool bUnequipRow) {
     m_ItemPage.Open();
     if (m_Description.IsCreated()) m_Description.Open(-1, -1, -1);
     ShowDescription();
-    m_nLastID = SYS_ITEM_PAGE_ID;
+    TakeKeys(SYS_ITEM_PAGE_ID);
 }
 
 void CSystemMenu::FillItemPage() {
@@ -581,7 +581,7 @@ void CSystemMenu::OnItemOk() {
         m_nPanel = 0;
         while (m_Panels[m_nPanel].GetRoleId() < 1) ++m_nPanel;
         HighlightPanels(true);
-        m_nLastID = SYS_PANELS_ID;
+        TakeKeys(SYS_PANELS_ID);
     }
 }
 

@@ -126,7 +126,7 @@ void CSystemMenu::OpenMixPage() {
     m_nChoosing = -1;
     FocusMixButton(0);
     if (m_MixPage.IsCreated()) m_MixPage.Open(-1, -1, -1);
-    m_nLastID = SYS_MIX_PAGE_ID;
+    TakeKeys(SYS_MIX_PAGE_ID);
 }
 
 void CSystemMenu::CloseMixPage() {

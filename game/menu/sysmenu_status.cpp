@@ -67,7 +67,7 @@ void CSystemMenu::OpenStatusPage() {
     FillStatusPage();
     if (m_StatusPage.IsCreated()) m_StatusPage.Open(-1, -1, -1);
     HighlightPanels(true);
-    m_nLastID = SYS_STATUS_PAGE_ID;
+    TakeKeys(SYS_STATUS_PAGE_ID);
 }
 
 void CSystemMenu::FillStatusPage() {

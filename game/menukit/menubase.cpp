@@ -92,13 +92,21 @@ void CMenuBase::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMenuBase::OnEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_GAME_KEY)
-        OnKey(hWnd, static_cast<int>(wParam));
-    else
+    if (msg != WM_GAME_KEY) {
         OnMessage(hWnd, msg, wParam, lParam);
+        return;
+    }
+    m_FreshKey.WatchPress(msg, lParam, TakesKeys());
+    if (m_FreshKey.Pressed()) OnKey(hWnd, static_cast<int>(wParam));
+}
+
+void CMenuBase::TakeKeys(int nID) {
+    m_nLastID = nID;
+    m_FreshKey.Reset();
 }
 
 int CMenuBase::OpenFocusList(CBasicList& list, int nID) {
+    m_FreshKey.Reset();
     list.HighlightCursor();
     // The highlight draws the rows' pictures again, over the cells a column list drew on
     // them: the rows show their texts again before the list is seen.

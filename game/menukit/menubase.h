@@ -79,7 +79,9 @@ public:
     virtual void OnKey(HWND hWnd, int nKey);
     // Dialog messages to their operations, anything else to OnOtherMessage.
     virtual void OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    // Menu keys to OnKey, everything else to OnMessage.
+    // Menu keys to OnKey, everything else to OnMessage. A menu key reaches OnKey only once a
+    // key was pressed after what has the keys was shown (see TakeKeys): the repeats of the key
+    // that opened a list, a page or a pointer do not act in it.
     virtual void OnEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
     int GetLastID() const { return m_nLastID; }
@@ -92,9 +94,19 @@ protected:
     // opened. A list whose picture failed (reported where it was loaded) never answers its
     // opening, so it takes them at once and the result is 0.
     int OpenFocusList(CBasicList& list, int nID);
+    // The keys go to nID, which the key just pressed has shown (a list, a page, a pointer):
+    // that key, held on, does not act in it; a key pressed afresh does. Going back to what
+    // stood open before the key went down keeps the key acting.
+    void TakeKeys(int nID);
+    // What has the keys can take a new press now (not while one of its dialogs opens or
+    // closes).
+    virtual bool TakesKeys() { return !m_Reply.IsActive(); }
 
     CUIMDialog m_Dialog;
     // The id of the list that has the keyboard focus; each menu sets it when it opens.
     int m_nLastID = 0;
     CPendingReply m_Reply;
+    // A key held into the menu, or the key that opened what has the keys, and its repeats
+    // would choose in a list nobody chose in.
+    CFreshKey m_FreshKey;
 };

@@ -71,7 +71,7 @@ void CScene::ReloadSurfaces() {
         if (ani != nullptr) ani->Reload();
 }
 
-void CScene::OnMapMessage(UINT msg, WPARAM wParam, LPARAM) {
+void CScene::OnMapMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_DIALOG_CLOSED:
             for (int slot = SCENE_SCRIPT_SLOT_FIRST; slot < SCENE_ROLES; ++slot) {
@@ -94,7 +94,10 @@ void CScene::OnMapMessage(UINT msg, WPARAM wParam, LPARAM) {
             if (m_pMusic != nullptr && m_pMusic->End()) m_pMusic->Play();
             break;
         case WM_GAME_KEY:
-            if (wParam != GAMEKEY_ESC || m_Script.IsRunning() || m_Switch.IsRunning()) break;
+            // A held Esc that closed the menu does not open it again.
+            if (wParam != GAMEKEY_ESC || (lParam & GAMEKEY_NEW_PRESS) == 0 || m_Script.IsRunning() ||
+                m_Switch.IsRunning())
+                break;
             // Without a system menu the map stays as it is.
             if (g_pMenuHost == nullptr || !g_pMenuHost->OpenSystemMenu()) break;
             m_State.SetState(CSceneState::MENU);

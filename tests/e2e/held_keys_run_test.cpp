@@ -1,7 +1,8 @@
 // Keys reach only what the player is using, in the whole game with keys held as a person
 // holds them (key-down, its repeats, key-up): what is typed into the open developer console
-// reaches neither the map, nor a menu behind it, nor the title's intro; and a key held into a
-// battle neither closes the speech bubble nor chooses a command.
+// reaches neither the map, nor a menu behind it, nor the title's intro; a key held into a
+// battle neither closes the speech bubble nor chooses a command; and a key held on a menu's
+// entry acts on no list, page or question that the entry opened.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,13 +24,18 @@
 #include "core/console.h"
 #include "core/gameglobals.h"
 #include "core/keyflags.h"
+#include "menu/hotelmenu.h"
+#include "menu/salemenu.h"
 #include "menu/savemenu.h"
+#include "menu/startmenu.h"
+#include "menu/sysmenu.h"
 #include "playthrough_road.h"
 #include "support/demo_run.h"
 #include "support/dev_console.h"
 #include "support/run_driver.h"
 #include "support/timeline.h"
 #include "world/dialog.h"
+#include "world/human.h"
 #include "world/worldmap.h"
 
 namespace hl = plat::headless;
@@ -838,5 +844,194 @@ TEST_F(HeldKeysRun, AnArrowLetGoUnderTheConsoleEndsTheWorldMapsSpeedUp) {
             EXPECT_EQ(s.tapSteps[t], 4) << "tap " << t << " moves at the held arrow's pace";
         }
     }
+    for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
+}
+
+// ---------------------------------------------------------------- the menus' lists
+// A key held on an entry that opens something (a list, a page, the panels to choose a member
+// on, the question) acts there once: the repeats wait for a key pressed after it, in the
+// system menu, the shops, the inn and the start menu. A held Esc goes back through what stood
+// open before it went down, and the map it reaches opens no menu again; a held Enter in a
+// shop's list buys again. Quick taps all count.
+
+namespace {
+
+constexpr int kMenuRice = 80101;
+
+CSystemMenu* SysMenu() { return g_GameMenu->GetSystemMenu(); }
+// Where the keys are: the map, or the menu and the id of its list that has them ("…" while a
+// list opens or closes).
+std::string KeysAt() {
+    auto at = [](const char* menu, CMenuBase* m) {
+        return std::string(menu) + " " + std::to_string(m->GetLastID()) + (m->GetReply().IsActive() ? "…" : "");
+    };
+    switch (MenuState()) {
+        case MENU_STATE_NONE: return Walking() ? "map" : "no menu";
+        case MENU_STATE_SYSTEM: return at("system", SysMenu());
+        case MENU_STATE_FOOD_SHOP:
+        case MENU_STATE_WEAPON_SHOP: return at("shop", g_GameMenu->GetSaleMenu());
+        case MENU_STATE_HOTEL: return at("inn", g_GameMenu->GetHotelMenu());
+        case MENU_STATE_START_OR_SAVE:
+            if (g_GameMenu->GetStartMenu() != nullptr) return at("start", g_GameMenu->GetStartMenu());
+            return "save stone row " + std::to_string(g_GameMenu->GetSaveMenu()->GetList()->GetCursor());
+        default: return "menu state " + std::to_string(MenuState());
+    }
+}
+std::string Id(int id) { return std::to_string(id); }
+std::string Rice() { return "rice " + std::to_string(testsupport::Party().CountItem(kMenuRice)); }
+// Esc opens the menu only on a map that no screen change is drawing over.
+bool EscOpens() { return Walking() && !g_pScene->GetSwitch().IsRunning(); }
+bool StartMenuTakesKeys() {
+    CStartMenu* menu = g_GameMenu->GetStartMenu();
+    return menu != nullptr && menu->GetLastID() == START_LIST_ID && !menu->GetReply().IsActive();
+}
+
+struct MenuStretch {
+    const char* what;
+    std::function<void(Driver&)> before;  // the way to where the fingers begin (may be null)
+    std::function<void(Fingers&)> fingers;
+    std::function<std::string()> look;  // where the keys are after the stretch, and what it changed
+    std::string want;
+};
+
+}  // namespace
+
+TEST_F(HeldKeysRun, AKeyHeldOnAMenuEntryActsOnlyOnTheListItWentDownOn) {
+    const auto held = [](int vk) { return [vk](Fingers& f) { Held(f, vk, 0, 70); }; };
+    const auto taps = [](std::vector<int> keys, int heldLast = 0) {
+        return [keys, heldLast](Fingers& f) {
+            uint64_t at = 0;
+            for (size_t i = 0; i < keys.size(); ++i, at += 10) {
+                if (heldLast != 0 && i + 1 == keys.size())
+                    Held(f, keys[i], at, 70);
+                else
+                    Tap(f, keys[i], at);
+            }
+        };
+    };
+    const auto look = [](std::function<std::string()> more = nullptr) {
+        return [more] { return KeysAt() + (more ? " " + more() : ""); };
+    };
+    const auto want = [](const char* menu, int id, std::string more = "") {
+        return std::string(menu) + " " + Id(id) + (more.empty() ? "" : " " + more);
+    };
+    const auto choice = [] { return "choice " + std::to_string(SysMenu()->GetChoice(0)); };
+    const auto weapon = [] { return "weapon " + std::to_string(testsupport::Party().GetMember(0)->GetEquip(0).Item.nID); };
+    const auto slot1 = [] { return std::string(SlotWritten(1) ? "slot 1 written" : "slot 1 empty"); };
+    const auto game = [] { return std::string(g_GameState->GetState() == CGameState::TITLE ? "title" : "game"); };
+    const int kEnter = VK_RETURN, kEsc = VK_ESCAPE, kDown = VK_DOWN;
+
+    const std::vector<MenuStretch> stretches = {
+        // The save stone, which Space opens while an arrow is still held from walking up to it.
+        {"Down held as Space opens the save stone", [](Driver& d) { d.Walk(kToTheStone); },
+         [](Fingers& f) {
+             Held(f, VK_DOWN, 0, 70);
+             Tap(f, VK_SPACE, 4);
+         },
+         look(), "save stone row 0"},
+        {"Down tapped, Esc", nullptr, taps({kDown, kEsc}), look(), "map"},
+        // The system menu.
+        {"Esc held on the map",
+         [](Driver& d) {
+             d.Walk({{33, 38}, {30, 38}, {30, 30}});
+             d.Until(EscOpens);
+         },
+         held(kEsc), look(), want("system", SYS_MAIN_LIST_ID)},
+        {"Enter held on 状态", nullptr, held(kEnter), look(), want("system", SYS_PANELS_ID)},
+        {"Esc back to the list", nullptr, taps({kEsc}), look(), want("system", SYS_MAIN_LIST_ID)},
+        {"Enter held on 食物", nullptr, taps({kDown, kDown, kDown, kDown, kEnter}, 1), look(Rice),
+         want("system", SYS_ITEM_PAGE_ID, "rice 2")},
+        {"Enter held on 大米", nullptr, held(kEnter), look(Rice), want("system", SYS_PANELS_ID, "rice 2")},
+        {"Esc to the food, Esc to the list", nullptr, taps({kEsc, kEsc}), look(Rice),
+         want("system", SYS_MAIN_LIST_ID, "rice 2")},
+        {"Enter held on 烹饪", nullptr, taps({kDown, kDown, kDown, kDown, kEnter}, 1), look(),
+         want("system", SYS_RECIPE_PAGE_ID)},
+        {"Enter held on the mixing row", nullptr, held(kEnter), look(), want("system", SYS_MIX_PAGE_ID)},
+        {"Enter held on the first ingredient", nullptr, held(kEnter), look(choice),
+         want("system", SYS_ITEM_PAGE_ID, "choice " + std::to_string(FOOD_NO_CHOICE))},
+        {"Esc held back through the pages, out of the menu", nullptr, held(kEsc), look(), "map"},
+        {"Esc tapped on the map", [](Driver& d) { d.Until(EscOpens); }, taps({kEsc}), look(),
+         want("system", SYS_MAIN_LIST_ID)},
+        {"Enter held on 装备", nullptr, taps({kDown, kEnter}, 1), look(), want("system", SYS_PANELS_ID)},
+        {"Enter tapped on the hero", nullptr, taps({kEnter}), look(weapon),
+         want("system", SYS_EQUIP_PAGE_ID, "weapon 0")},
+        {"Enter held on the weapon slot", nullptr, held(kEnter), look(weapon),
+         want("system", SYS_ITEM_PAGE_ID, "weapon 0")},
+        {"Esc to the slots, the panels, the list", nullptr, taps({kEsc, kEsc, kEsc}), look(),
+         want("system", SYS_MAIN_LIST_ID)},
+        {"Up, two quick taps on 状态", nullptr,
+         [](Fingers& f) {
+             Tap(f, VK_UP, 0);
+             Tap(f, VK_RETURN, 10);
+             Tap(f, VK_RETURN, 16);
+         },
+         look(), want("system", SYS_STATUS_PAGE_ID)},
+        {"Esc to the panels, Esc to the list", nullptr, taps({kEsc, kEsc}), look(), want("system", SYS_MAIN_LIST_ID)},
+        {"two taps on 状态 before one frame", nullptr,
+         [](Fingers& f) {
+             Held(f, VK_RETURN, 0, 0);
+             Held(f, VK_RETURN, 0, 0);
+         },
+         look(), want("system", SYS_STATUS_PAGE_ID)},
+        {"Esc held back to the map", nullptr, held(kEsc), look(), "map"},
+        // The grocer: buying, and the held Enter that buys again in the list it went down on.
+        {"Enter held on 买",
+         [](Driver& d) {
+             d.Walk({{30, 30}, {26, 30}, {26, 34}, {34, 34}, {34, 33}, {35, 33}, {35, 34}});
+             d.Key(VK_SPACE);
+             d.Until([] { return KeysAt() == "shop " + Id(SALE_FUNC_LIST_ID); });
+         },
+         held(kEnter), look(Rice), want("shop", SALE_ITEM_LIST_ID, "rice 2")},
+        {"Enter held on 大米 buys again", nullptr, held(kEnter), look([] {
+             return std::string(testsupport::Party().CountItem(kMenuRice) > 3 ? "rice bought again" : Rice());
+         }),
+         want("shop", SALE_ITEM_LIST_ID, "rice bought again")},
+        {"Esc to the functions, Esc out", nullptr, taps({kEsc, kEsc}), look(), "map"},
+        // The inn: the save page.
+        {"Enter held on 存档",
+         [](Driver& d) {
+             d.Walk({{36, 34}, {36, 38}, {35, 38}});
+             d.Key(VK_SPACE);
+             d.SpaceThrough([] { return KeysAt() == "inn " + Id(HOTEL_LIST_ID); });
+         },
+         taps({kDown, kEnter}, 1), look(slot1), want("inn", SAVE_LIST_ID, "slot 1 empty")},
+        {"Enter tapped on slot 1", nullptr, taps({kEnter}), look(slot1), want("inn", HOTEL_LIST_ID, "slot 1 written")},
+        // The start menu: the load list.
+        {"Enter held on 读取",
+         [](Driver& d) {
+             d.Key(VK_DOWN);
+             d.Key(VK_RETURN);
+             d.SpaceThrough(Walking);
+             d.Until(EscOpens);
+             d.Key(VK_ESCAPE);
+             d.Until([] { return KeysAt() == "system " + Id(SYS_MAIN_LIST_ID); });
+             for (int i = 0; i < 7; ++i) d.Key(VK_DOWN);
+             d.Key(VK_RETURN);
+             d.Until([] { return KeysAt() == "system " + Id(SYS_QUESTION_ID); });
+             d.Pause(300);
+             d.Key(VK_RETURN);
+             d.Until(StartMenuTakesKeys);
+             d.Pause(300);
+         },
+         taps({kDown, kEnter}, 1), look(game), want("start", SAVE_LIST_ID, "title")},
+        {"Esc back to the start list", nullptr, taps({kEsc}), look(game), want("start", START_LIST_ID, "title")},
+    };
+    std::vector<std::string> after(stretches.size(), "not played");
+
+    Driver d;
+    d.Until(Walking);
+    d.Do([] { g_pScene->StopAllWanderers(); });
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        if (stretches[i].before) stretches[i].before(d);
+        Fingers f;
+        stretches[i].fingers(f);
+        Play(d, f, nullptr, 40);
+        d.Do([&, i] { after[i] = stretches[i].look(); });
+    }
+    d.Do([] { PostMessage(DD_GetMainWindow(), WM_DESTROY, 0, 0); });
+
+    const bool played = testsupport::PlayNewGame(d, 240000);
+    EXPECT_TRUE(played) << "stopped at step " << d.Reached();
+    for (size_t i = 0; i < stretches.size(); ++i) EXPECT_EQ(after[i], stretches[i].want) << stretches[i].what;
     for (const auto& box : hl::MessageBoxes()) EXPECT_NE(box.text.rfind("Assert(", 0), 0u) << box.text;
 }

@@ -276,24 +276,22 @@ protected:
     }
 
     // A key as the window procedure turns it into flags (and, for Esc, an immediate
-    // menu key), then the frame that reads the flags. The menus hear the key-down first,
-    // a fresh press, or with `repeat` one the held key sends again.
+    // menu key), then the frame that reads the flags, then the key let go. The menus hear
+    // the key-down first, a fresh press, or with `repeat` one the held key sends again; the
+    // menu key says which.
     static void Press(int code, bool repeat = false) {
         static const int kVk[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_RETURN, VK_ESCAPE};
-        if (code >= 0 && code < 6)
-            SendMessage(DD_GetMainWindow(), WM_KEYDOWN, static_cast<WPARAM>(kVk[code]), repeat ? LPARAM(1) << 30 | 1 : 1);
-        switch (code) {
-            case GAMEKEY_ENTER: g_KeyEnter = 1; break;
-            case GAMEKEY_LEFT: g_KeyLeft = 1; break;
-            case GAMEKEY_RIGHT: g_KeyRight = 1; break;
-            case GAMEKEY_UP: g_KeyUp = 1; break;
-            case GAMEKEY_DOWN: g_KeyDown = 1; break;
-            case GAMEKEY_ESC:
-                g_KeyEsc = 1;
-                SendMessage(DD_GetMainWindow(), WM_GAME_KEY, GAMEKEY_ESC, 0);
-                break;
+        if (code < 0 || code >= 6) {
+            Frame();
+            return;
         }
+        const WPARAM vk = static_cast<WPARAM>(kVk[code]);
+        SendMessage(DD_GetMainWindow(), WM_KEYDOWN, vk, repeat ? LPARAM(1) << 30 | 1 : 1);
+        const bool fresh = KEYFLAG_Press(vk, repeat);
+        if (code == GAMEKEY_ESC) SendMessage(DD_GetMainWindow(), WM_GAME_KEY, GAMEKEY_ESC, fresh ? GAMEKEY_NEW_PRESS : 0);
         Frame();
+        KEYFLAG_Release(vk);
+        KEYFLAG_EndFrame();
     }
 
     // The WM_MENU_FINISHED messages seen since the last call.

@@ -62,12 +62,19 @@ public:
     void OnDialogClosed(HWND, int id) override { calls += "c" + std::to_string(id); }
     void OnDialogUpdated(HWND, int id) override { calls += "u" + std::to_string(id); }
     void OnOtherMessage(HWND, UINT msg, WPARAM, LPARAM) override { calls += "m" + std::to_string(msg); }
+    // Enter opens a page that takes the keys.
+    void OpenPage() { TakeKeys(3000); }
     std::string calls;
 };
 
 TEST(MenuBase, EventsReachTheirOperations) {
     Recorder menu;
-    for (int key : {0, 1, 2, 3, 4, 5, 6, 9}) menu.OnEvent(nullptr, WM_GAME_KEY, static_cast<WPARAM>(key), 0);
+    // A held key's repeats act once a key was pressed afresh: Left held into the menu
+    // does nothing until Right goes down; the keys then held on act.
+    menu.OnEvent(nullptr, WM_GAME_KEY, GAMEKEY_LEFT, 0);
+    EXPECT_EQ(menu.calls, "");
+    menu.OnEvent(nullptr, WM_GAME_KEY, GAMEKEY_LEFT, GAMEKEY_NEW_PRESS);
+    for (int key : {1, 2, 3, 4, 5, 6, 9}) menu.OnEvent(nullptr, WM_GAME_KEY, static_cast<WPARAM>(key), 0);
     menu.OnEvent(nullptr, 2024, 1000, 0);
     menu.OnEvent(nullptr, 2025, 2000, 7);
     menu.OnEvent(nullptr, 2026, static_cast<WPARAM>(-1), 0);
@@ -80,6 +87,21 @@ TEST(MenuBase, EventsReachTheirOperations) {
     menu.OnEvent(nullptr, WM_GAME_KEY, 4, 0);
     menu.OnEvent(nullptr, 2025, 2000, 0);
     EXPECT_EQ(menu.calls, "c2000");
+    // The reply taken, the keys held on act again.
+    menu.GetReply().Reset();
+    menu.OnEvent(nullptr, WM_GAME_KEY, GAMEKEY_DOWN, 0);
+    EXPECT_EQ(menu.calls, "c2000D");
+
+    // Once a page opened, the key held on does not act in it; a new press does, and its
+    // repeats after it.
+    menu.calls.clear();
+    menu.OpenPage();
+    menu.OnEvent(nullptr, WM_GAME_KEY, GAMEKEY_ENTER, 0);
+    menu.OnEvent(nullptr, WM_GAME_KEY, GAMEKEY_ENTER, 0);
+    EXPECT_EQ(menu.calls, "");
+    menu.OnEvent(nullptr, WM_GAME_KEY, GAMEKEY_DOWN, GAMEKEY_NEW_PRESS);
+    menu.OnEvent(nullptr, WM_GAME_KEY, GAMEKEY_DOWN, 0);
+    EXPECT_EQ(menu.calls, "DD");
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(StartMenuTest, EscInTheLoadListReturnsAfterItHasClosedAndKeysMeanwhileAre
     EXPECT_EQ(menu->GetLoadList()->GetList()->GetCursor(), 1);
     Press(U);
 
-    SendMessage(DD_GetMainWindow(), WM_GAME_KEY, GAMEKEY_ESC, 0);
+    SendMessage(DD_GetMainWindow(), WM_GAME_KEY, GAMEKEY_ESC, GAMEKEY_NEW_PRESS);
     EXPECT_TRUE(menu->GetReply().IsActive());
     // Enter before the close has been announced: ignored, nothing is loaded.
     g_KeyEnter = 1;

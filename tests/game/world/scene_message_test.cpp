@@ -60,14 +60,14 @@ protected:
 TEST_F(SceneMessage, EscOpensNoSystemMenuWhileThereIsNoneNorDuringAScriptOrATransition) {
     Play(BaseMap(), 1);
     ASSERT_EQ(Scene().GetScript().RunCommand("SetFlag(a,1)"), 1);  // counts as a running script
-    Send(WM_GAME_KEY, GAMEKEY_ESC);
+    Send(WM_GAME_KEY, GAMEKEY_ESC, GAMEKEY_NEW_PRESS);
     EXPECT_EQ(State(), CSceneState::MAP);
     Scene().GetScript().Run();
     Scene().GetSwitch().Start("ZigZag");
-    Send(WM_GAME_KEY, GAMEKEY_ESC);
+    Send(WM_GAME_KEY, GAMEKEY_ESC, GAMEKEY_NEW_PRESS);
     EXPECT_EQ(State(), CSceneState::MAP);
     EndSwitch();
-    Send(WM_GAME_KEY, GAMEKEY_ESC);
+    Send(WM_GAME_KEY, GAMEKEY_ESC, GAMEKEY_NEW_PRESS);
     EXPECT_EQ(State(), CSceneState::MAP) << "the system menu does not exist yet";
     EXPECT_FALSE(Scene().GetSwitch().IsRunning());
 }
